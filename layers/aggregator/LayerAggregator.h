@@ -1,0 +1,47 @@
+#pragma once
+
+#include "layers/aggregator/MeasurementScenarioTypes.h"
+
+#include <memory>
+
+namespace lumenoid
+{
+class AggregatorWindowController;
+
+/** The process-wide Aggregator: owns its one window controller and the measurement preferences
+    and window rectangle that every instance saves. All of it lives on the message thread. */
+class LayerAggregator
+{
+public:
+    /** The singleton, built empty on first use. */
+    static LayerAggregator& get();
+
+    /** Hides a visible window; otherwise builds it on first use and shows it in front. */
+    void toggleVisibility();
+
+    /** True when the window exists and is visible. */
+    bool isVisible() const;
+
+    /** Destroys the window controller, if any; the next toggle builds a new one. */
+    void releaseWindow();
+
+    /** A copy of the process-wide measurement preferences. */
+    static AggregatorMeasurementPrefs measurementPrefs();
+
+    /** Stores the preferences and applies them to an open window. */
+    static void setMeasurementPrefs (const AggregatorMeasurementPrefs& prefs);
+
+    /** The rectangle to save: the live window frame while open, else the stored rectangle. */
+    static AggregatorWindowState windowState();
+
+    /** Stores the rectangle the next window opens with. */
+    static void setWindowState (const AggregatorWindowState& state);
+
+    ~LayerAggregator();
+
+    std::unique_ptr<AggregatorWindowController> controller;
+
+private:
+    LayerAggregator() = default;
+};
+} // namespace lumenoid

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+/** Marks a function that must not block or allocate (audio and frame threads). On compilers that
+    know function effects this becomes [[clang::nonblocking]]; elsewhere it documents intent. */
+#if defined(__clang__) && __clang_major__ >= 20
+ #define LUMENOID_NONBLOCKING [[clang::nonblocking]]
+#else
+ #define LUMENOID_NONBLOCKING
+#endif
+
+namespace lumenoid::rt
+{
+//==============================================================================
+/** Relaxed atomic access to plain memory shared between one writer and unlocked readers.
+    A seqlock or a ring discards or tolerates torn copies; these keep each access a single,
+    race-free load or store (TSan understands them) while the storage stays a plain array. */
+template <typename T>
+inline T relaxedLoad (const T& src) noexcept
+{
+    static_assert (std::is_trivially_copyable_v<T> && sizeof (T) <= 8);
+    T out;
+    __atomic_load (&src, &out, __ATOMIC_RELAXED);
+    return out;
+}
+
+template <typename T>
+inline void relaxedStore (T& dst, T value) noexcept
+{
+    static_assert (std::is_trivially_copyable_v<T> && sizeof (T) <= 8);
+    __atomic_store (&dst, &value, __ATOMIC_RELAXED);
+}
+
+/** Copies n floats with relaxed 32-bit atomic loads and stores. [any thread] */
+inline void relaxedCopy (float* dst, const float* src, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        relaxedStore (dst[i], relaxedLoad (src[i]));
+}
+
+/** Copies n floats from plain memory into shared memory with relaxed atomic stores. [writer] */
+inline void relaxedCopyIn (float* sharedDst, const float* src, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        relaxedStore (sharedDst[i], src[i]);
+}
+
+/** Copies n floats from shared memory into plain memory with relaxed atomic loads. [reader] */
+inline void relaxedCopyOut (float* dst, const float* sharedSrc, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = relaxedLoad (sharedSrc[i]);
+}
+
+//==============================================================================
+/** Sets flush-to-zero and denormals-are-zero for its lifetime and restores the previous mode. */
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals() noexcept;
+    ~ScopedFlushDenormals() noexcept;
+    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
+
+private:
+    std::uint32_t previous = 0;
+};
+} // namespace lumenoid::rt

@@ -1,0 +1,346 @@
+#include "plugin/LumenoidAudioProcessor.h"
+
+#include "gate/GateLauncher.h"
+#include "layers/aggregator/LayerAggregator.h"
+#include "layers/cube/LayerCube.h"
+#include "layers/spectrum/LayerSpectrum.h"
+#include "layers/vectorscope/LayerVectorscope.h"
+#include "platform/Realtime.h"
+#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumenoid
+{
+std::atomic<std::int32_t> gInstanceCounter { 0 };
+}
+
+using lumenoid::LumenoidInstanceHub;
+
+namespace
+{
+constexpr int kStagingSamples = 4096;
+constexpr double kTwoPiTimes85Hz = 534.0707511102648;
+constexpr double kFallbackRate = 44100.0;
+constexpr double kMinMeterRate = 8000.0;
+constexpr float kLowEndAttack = 0.35f;
+constexpr float kLowEndRelease = 0.002f;
+constexpr float kPeakHoldSeconds = 0x1.800002p+0f; // one float step above 1.5 s
+constexpr float kHeldPeakFallSeconds = 0.3f;
+
+std::atomic<int> gTeardownRuns { 0 };
+
+// Analysis must not be poisoned by a NaN or an infinity the host hands us; the audio itself
+// passes untouched.
+inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+void updatePeakHold (float peak, float dt, float& held, float& remaining) noexcept
+{
+    if (peak >= held)
+    {
+        held = peak;
+        remaining = kPeakHoldSeconds;
+    }
+    else if (remaining > 0.0f)
+    {
+        remaining = std::max (remaining - dt, 0.0f);
+    }
+    else
+    {
+        held += (peak - held) * std::min (dt / kHeldPeakFallSeconds, 1.0f);
+    }
+}
+
+//==============================================================================
+/** Tears the process-wide windows down while JUCE still exists. JUCE deletes this object
+    during its own shutdown, before the message manager goes; the posted last-instance
+    message may never run then, and static destructors come too late for windows. */
+class WindowTeardownAtShutdown : public juce::DeletedAtShutdown
+{
+public:
+    static void ensureRegistered()
+    {
+        const juce::SpinLock::ScopedLockType lock (registrationLock());
+        if (instance == nullptr)
+            instance = new WindowTeardownAtShutdown();
+    }
+
+    ~WindowTeardownAtShutdown() override
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (registrationLock());
+            instance = nullptr;
+        }
+        LumenoidAudioProcessor::releaseAllWindows();
+    }
+
+private:
+    static juce::SpinLock& registrationLock()
+    {
+        static juce::SpinLock lock;
+        return lock;
+    }
+    static inline WindowTeardownAtShutdown* instance = nullptr;
+};
+} // namespace
+
+//==============================================================================
+LumenoidAudioProcessor::LumenoidAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    layerWindow.setAttribute ("x", "-1");
+    layerWindow.setAttribute ("y", "-1");
+    layerWindow.setAttribute ("w", "220");
+    layerWindow.setAttribute ("h", "480");
+
+    instanceSerial = lumenoid::gInstanceCounter.fetch_add (1, std::memory_order_acq_rel) + 1;
+    hubSlot = LumenoidInstanceHub::get().claimSlot ("Track " + std::to_string (instanceSerial));
+
+    staging.left.assign (kStagingSamples, 0.0f);
+    staging.right.assign (kStagingSamples, 0.0f);
+
+    WindowTeardownAtShutdown::ensureRegistered();
+}
+
+LumenoidAudioProcessor::~LumenoidAudioProcessor()
+{
+    const int remaining = LumenoidInstanceHub::get().releaseSlot (hubSlot);
+    if (remaining == 0)
+        juce::MessageManager::callAsync ([] { runLastInstanceTeardown(); });
+}
+
+void LumenoidAudioProcessor::runLastInstanceTeardown()
+{
+    if (LumenoidInstanceHub::get().activeCount.load (std::memory_order_acquire) != 0)
+        return;
+    gTeardownRuns.fetch_add (1, std::memory_order_relaxed);
+    releaseAllWindows();
+}
+
+void LumenoidAudioProcessor::releaseAllWindows()
+{
+    lumenoid::GateLauncher::closeIfOpen();
+    lumenoid::LayerAggregator::get().releaseWindow();
+    lumenoid::LayerSpectrum::get().releaseWindow();
+    lumenoid::LayerVectorscope::get().releaseWindow();
+    lumenoid::LayerCube::get().releaseWindow();
+}
+
+int LumenoidAudioProcessor::lastInstanceTeardownCount() noexcept
+{
+    return gTeardownRuns.load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+const juce::String LumenoidAudioProcessor::getName() const { return "Lumenoid"; }
+double LumenoidAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool LumenoidAudioProcessor::acceptsMidi() const { return false; }
+bool LumenoidAudioProcessor::producesMidi() const { return false; }
+bool LumenoidAudioProcessor::isMidiEffect() const { return false; }
+bool LumenoidAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* LumenoidAudioProcessor::createEditor() { return new LumenoidAudioProcessorEditor (*this); }
+int LumenoidAudioProcessor::getNumPrograms() { return 1; }
+int LumenoidAudioProcessor::getCurrentProgram() { return 0; }
+void LumenoidAudioProcessor::setCurrentProgram (int) {}
+const juce::String LumenoidAudioProcessor::getProgramName (int) { return {}; }
+void LumenoidAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool LumenoidAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+void LumenoidAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    hostSampleRate = sampleRate;
+    const double r = sampleRate > 0.0 ? sampleRate : kFallbackRate;
+    lowEndCoeff = (float) (1.0 - std::exp (-kTwoPiTimes85Hz / r));
+    lowEndLp = lowEndEnv = 0.0f;
+    lowEndCounter = lowEndHitSample = 0;
+    lowEndHit = false;
+
+    meter.prepare (std::max (sampleRate, kMinMeterRate));
+    meter.reset();
+
+    heldPeakL = holdRemainingL = heldPeakR = holdRemainingR = 0.0f;
+    lastPeakL = lastPeakR = lastPeakHoldL = lastPeakHoldR = 0.0f;
+}
+
+void LumenoidAudioProcessor::releaseResources()
+{
+    lowEndLp = lowEndEnv = 0.0f;
+    lowEndCounter = lowEndHitSample = 0;
+    lowEndHit = false;
+    meter.reset();
+    heldPeakL = holdRemainingL = heldPeakR = holdRemainingR = 0.0f;
+}
+
+void LumenoidAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    if (hubSlot < 0)
+        return;
+
+    const bool nameCounts = properties.name.isNotEmpty();
+    // JUCE 7 hands over a default (fully transparent, zero) colour when the host gave none.
+    const auto hostArgb = (std::uint32_t) properties.colour.getARGB();
+    const bool colourCounts = hostArgb != 0;
+
+    auto& hub = LumenoidInstanceHub::get();
+    const juce::ScopedLock lock (hub.mutex);
+    if (! LumenoidInstanceHub::isValidIndex (hubSlot))
+        return;
+    auto& slot = hub.slots[(size_t) hubSlot];
+    if (! slot.active.load (std::memory_order_acquire))
+        return;
+
+    if (nameCounts && ! slot.nameOverridden)
+        LumenoidInstanceHub::copyName (slot.name, properties.name.toStdString());
+    if (colourCounts && ! slot.colourOverridden)
+        slot.colour = hostArgb;
+}
+
+//==============================================================================
+void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const lumenoid::rt::ScopedFlushDenormals noDenormals;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto pos = head->getPosition())
+        {
+            if (const auto b = pos->getBpm())
+                bpm = *b;
+            if (const auto p = pos->getPpqPosition())
+                ppqPosition = *p;
+            if (const auto p = pos->getPpqPositionOfLastBarStart())
+                ppqOfLastBarStart = *p;
+            if (const auto ts = pos->getTimeSignature())
+            {
+                timeSigNumerator = ts->numerator;
+                timeSigDenominator = ts->denominator;
+            }
+            isPlaying = pos->getIsPlaying();
+        }
+    }
+
+    const int numIn = getTotalNumInputChannels();
+    if (numIn <= 0)
+        return;
+
+    for (int ch = numIn; ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    const float* left = buffer.getReadPointer (0);
+    const float* right = numIn == 1 ? left : buffer.getReadPointer (1);
+    const int n = buffer.getNumSamples();
+
+    // Low-end detector on the left channel.
+    if (n > 0)
+    {
+        const auto c0 = lowEndCounter;
+        for (int i = 0; i < n; ++i)
+        {
+            lowEndLp += (sanitise (left[i]) - lowEndLp) * lowEndCoeff;
+            const float a = std::abs (lowEndLp);
+            lowEndEnv += (a - lowEndEnv) * (a > lowEndEnv ? kLowEndAttack : kLowEndRelease);
+            if (lowEndEnv > lowEndThreshold)
+            {
+                lowEndHit = true;
+                lowEndHitSample = c0 + i;
+            }
+        }
+        lowEndCounter = c0 + n;
+    }
+
+    if (hostSampleRate > 0.0 && n > 0)
+    {
+        float peakL = 0.0f, peakR = 0.0f;
+        double sumL = 0.0, sumR = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = sanitise (left[i]);
+            const float r = sanitise (right[i]);
+            peakL = std::max (peakL, std::abs (l));
+            peakR = std::max (peakR, std::abs (r));
+            sumL += (double) l * l;
+            sumR += (double) r * r;
+            meter.addSample (l, r);
+        }
+        const float rmsL = (float) std::sqrt (sumL / n);
+        const float rmsR = (float) std::sqrt (sumR / n);
+        const float dt = (float) (n / hostSampleRate);
+
+        updatePeakHold (peakL, dt, heldPeakL, holdRemainingL);
+        updatePeakHold (peakR, dt, heldPeakR, holdRemainingR);
+
+        lastPeakL = peakL;
+        lastPeakR = peakR;
+        lastPeakHoldL = heldPeakL;
+        lastPeakHoldR = heldPeakR;
+        lastRmsL = rmsL;
+        lastRmsR = rmsR;
+        lastMomentaryLufs = meter.momentaryLufs;
+        lastShortTermLufs = meter.shortTermLufs;
+        lastIntegratedLufs = meter.integratedLufs;
+    }
+
+    if (hubSlot < 0)
+        return;
+
+    const int stagingSize = (int) std::min (staging.left.size(), staging.right.size());
+    auto fillStaging = [&] (int from, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            staging.left[(size_t) i] = sanitise (left[from + i]);
+            staging.right[(size_t) i] = sanitise (right[from + i]);
+        }
+        staging.numSamples = count;
+    };
+
+    const int m = std::min (n, stagingSize);
+    fillStaging (0, m);
+    staging.sampleRate = hostSampleRate;
+    staging.lowEndHit = lowEndHit;
+    staging.lowEndHitSample = lowEndHitSample;
+    staging.transientIndex = -1;
+    staging.peakL = lastPeakL;
+    staging.peakR = lastPeakR;
+    staging.peakHoldL = lastPeakHoldL;
+    staging.peakHoldR = lastPeakHoldR;
+    staging.rmsL = lastRmsL;
+    staging.rmsR = lastRmsR;
+    staging.momentaryLufs = lastMomentaryLufs;
+    staging.shortTermLufs = lastShortTermLufs;
+    staging.integratedLufs = lastIntegratedLufs;
+    staging.bpm = bpm;
+    staging.ppqPosition = ppqPosition;
+    staging.ppqOfLastBarStart = ppqOfLastBarStart;
+    staging.timeSigNumerator = timeSigNumerator;
+    staging.timeSigDenominator = timeSigDenominator;
+    staging.isPlaying = isPlaying;
+
+    auto& hub = LumenoidInstanceHub::get();
+    hub.publishSnapshot (hubSlot, staging);
+    hub.appendFreeze (hubSlot, staging);
+
+    // The snapshot shows the block's first 4096 samples, but the freeze rings must stay a
+    // continuous record of the audio: the rest of a long block goes to them in pieces.
+    if (stagingSize > 0)
+    {
+        for (int from = m; from < n; from += stagingSize)
+        {
+            fillStaging (from, std::min (stagingSize, n - from));
+            hub.appendFreeze (hubSlot, staging);
+        }
+        if (m < n)
+            staging.numSamples = m;
+    }
+}

@@ -1,0 +1,51 @@
+// The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
+// probe that the project's test host looks up with dlsym.
+#include "plugin/HubProbe.h"
+#include "plugin/LumenoidAudioProcessor.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#include <cstring>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LumenoidAudioProcessor();
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidHubProbe (int slot, LumenoidHubProbeSlot* out)
+{
+    using lumenoid::LumenoidInstanceHub;
+    if (out == nullptr || ! LumenoidInstanceHub::isValidIndex (slot))
+        return 0;
+    std::memset (out, 0, sizeof (*out));
+    auto& hub = LumenoidInstanceHub::get();
+    const auto name = hub.getName (slot);
+    std::strncpy (out->name, name.c_str(), sizeof (out->name) - 1);
+    {
+        const juce::ScopedLock lock (hub.mutex);
+        out->colour = hub.slots[(size_t) slot].colour;
+    }
+    out->freezeWritten = hub.slots[(size_t) slot].freezeWritten.load (std::memory_order_acquire);
+
+    lumenoid::AudioDataSnapshot snap;
+    if (! hub.readSnapshot (slot, snap))
+        return 0;
+    out->active = 1;
+    out->peakL = snap.peakL;
+    out->peakR = snap.peakR;
+    out->momentaryLufs = snap.momentaryLufs;
+    out->shortTermLufs = snap.shortTermLufs;
+    out->integratedLufs = snap.integratedLufs;
+    out->sampleRate = snap.sampleRate;
+    out->numSamples = snap.numSamples;
+    out->isPlaying = snap.isPlaying ? 1 : 0;
+    out->bpm = snap.bpm;
+    out->ppqPosition = snap.ppqPosition;
+    return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidHubCount (int* teardowns)
+{
+    if (teardowns != nullptr)
+        *teardowns = LumenoidAudioProcessor::lastInstanceTeardownCount();
+    return lumenoid::LumenoidInstanceHub::get().activeCount.load (std::memory_order_acquire);
+}
