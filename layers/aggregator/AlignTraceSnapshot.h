@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace lumenoid
+{
+/** What one scope frame hands to the message thread for the ALIGN and PHASE tools: per lane trace
+    its hub slot, colour, 2,048 signed peak columns (polarity applied), 2,048 low-end envelope
+    columns and vertical gain. Published whole under the controller's snapshot mutex by the frame
+    thread; readers copy it whole under the same mutex. Entries at and beyond traceCount hold slot 0,
+    colour 0, empty vectors and gain 0. */
+struct AlignTraceSnapshot
+{
+    static constexpr int kMaxTraces = 16;
+
+    bool valid = false;               ///< the publishing frame built at least one trace
+    std::int32_t traceCount = 0;      ///< lane traces, 0..16
+    double bpm = 120;
+    double sampleRate = 48000;
+    double visibleBeats = 4;          ///< quarter-note beats across the plot
+    std::int32_t visibleSamples = 0;  ///< samples across the plot
+    std::array<std::int32_t, kMaxTraces> slots {};
+    std::array<std::uint32_t, kMaxTraces> colours {}; ///< ARGB
+    std::array<std::vector<float>, kMaxTraces> lowEnvelope;
+    std::array<std::vector<float>, kMaxTraces> peaks;
+    std::array<float, kMaxTraces> gains {};
+};
+} // namespace lumenoid
