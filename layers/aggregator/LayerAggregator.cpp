@@ -10,6 +10,34 @@ namespace
 {
 AggregatorMeasurementPrefs gMeasurementPrefs;
 AggregatorWindowState gAggregatorWindowState;
+
+// Copies of the two records for threads other than the message thread (the saved state).
+struct PublishedRecords
+{
+    juce::SpinLock lock;
+    AggregatorMeasurementPrefs prefs;
+    AggregatorWindowState window;
+};
+
+PublishedRecords& published()
+{
+    static PublishedRecords records;
+    return records;
+}
+
+void publishPrefs (const AggregatorMeasurementPrefs& p)
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    r.prefs = p;
+}
+
+void publishWindow (const AggregatorWindowState& w)
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    r.window = w;
+}
 } // namespace
 
 LayerAggregator& LayerAggregator::get()
@@ -20,11 +48,18 @@ LayerAggregator& LayerAggregator::get()
 
 LayerAggregator::~LayerAggregator()
 {
-    // At process exit the window can only be taken down while JUCE still runs.
+    // At process exit the window can only be taken down while JUCE still runs. Without JUCE the
+    // controller is left behind, but its frame thread is still stopped and joined first: it must
+    // not go on reading the hub and drawing while the process's statics are destroyed.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
         controller.reset();
-    else
+    }
+    else if (controller != nullptr)
+    {
+        controller->stopFrameThread();
         (void) controller.release();
+    }
 }
 
 void LayerAggregator::toggleVisibility()
@@ -63,16 +98,45 @@ void LayerAggregator::setMeasurementPrefs (const AggregatorMeasurementPrefs& pre
     gMeasurementPrefs = prefs;
     auto& layer = get();
     if (layer.controller != nullptr)
+    {
         layer.controller->applyMeasurementPrefs (prefs);
+
+        // The mark slot must name one of the compare pair: it stays when it does, else it
+        // becomes A when set, else B (which may be none). The window's strip keeps `prefs`.
+        auto& g = gMeasurementPrefs;
+        const bool inPair = g.alignMarkSlot >= 0 && (g.alignMarkSlot == g.compareA || g.alignMarkSlot == g.compareB);
+        if (! inPair)
+            g.alignMarkSlot = g.compareA >= 0 ? g.compareA : g.compareB;
+    }
+    publishPrefs (gMeasurementPrefs);
 }
 
 AggregatorWindowState LayerAggregator::windowState()
 {
     auto& layer = get();
-    if (layer.controller != nullptr && layer.controller->isOpen())
-        return layer.controller->currentWindowFrame();
-    return gAggregatorWindowState;
+    const auto state = layer.controller != nullptr && layer.controller->isOpen() ? layer.controller->currentWindowFrame()
+                                                                                  : gAggregatorWindowState;
+    publishWindow (state);
+    return state;
 }
 
-void LayerAggregator::setWindowState (const AggregatorWindowState& state) { gAggregatorWindowState = state; }
+void LayerAggregator::setWindowState (const AggregatorWindowState& state)
+{
+    gAggregatorWindowState = state;
+    publishWindow (state);
+}
+
+AggregatorMeasurementPrefs LayerAggregator::publishedMeasurementPrefs()
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    return r.prefs;
+}
+
+AggregatorWindowState LayerAggregator::publishedWindowState()
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    return r.window;
+}
 } // namespace lumenoid

@@ -37,6 +37,13 @@ public:
     /** Stores the rectangle the next window opens with. */
     static void setWindowState (const AggregatorWindowState& state);
 
+    /** Copies of the preferences and the rectangle as the message thread last stored or read
+        them, for the saved state when the host saves off the message thread. [any thread]
+        Kept current by setMeasurementPrefs (after the open window has repaired the record),
+        setWindowState and windowState (which also mirrors the live frame it reads). */
+    static AggregatorMeasurementPrefs publishedMeasurementPrefs();
+    static AggregatorWindowState publishedWindowState();
+
     ~LayerAggregator();
 
     std::unique_ptr<AggregatorWindowController> controller;
