@@ -1,0 +1,58 @@
+#pragma once
+
+#include "plugin/HubProbe.h"
+
+#include <juce_core/juce_core.h>
+
+namespace lumenoid
+{
+/** Reads the hub inside a loaded plug-in binary through the two C functions it exports.
+    Every binary has its own hub (its symbols are hidden), so this is the only way in from the
+    host. The binary must already be loaded (by creating an instance); attach() never loads it.
+    While attached the binary stays loaded, so the hub outlives its last instance. Any thread. */
+class PluginHubProbe
+{
+public:
+    PluginHubProbe() = default;
+    ~PluginHubProbe();
+
+    /** The shared object inside a VST3 or LV2 bundle (or the path itself when it is a file);
+        an invalid File when none is found. */
+    static juce::File findBinaryInBundle (const juce::File& bundle);
+
+    /** Finds the two functions in the already-loaded binary at `binary`. False when it is not
+        loaded or does not export them. Attaching again first detaches. */
+    bool attach (const juce::File& binary);
+
+    /** Lets the binary go (it may then unload with its last instance). */
+    void detach();
+
+    bool isAttached() const noexcept { return probeFn != nullptr && countFn != nullptr; }
+
+    /** A slot's published values; false when the slot is inactive, out of range, the read
+        lost four times to the writer, or the probe is not attached. */
+    bool readSlot (int slot, LumenoidHubProbeSlot& out) const;
+
+    /** The live instance count of that binary's hub, or -1 when not attached. */
+    int activeCount() const;
+
+    /** How often the binary's last-instance clean-up has run, or -1 when not attached. */
+    int teardownCount() const;
+
+    /** Polls until the teardown count reaches `expected` or `timeoutMs` passes, sleeping 2 ms
+        between reads; returns the last count read. Needed because that clean-up runs on the
+        plug-in's own message thread, not the host's. Must not be called where the plug-in's
+        messages need this thread to run. */
+    int waitForTeardownCount (int expected, int timeoutMs) const;
+
+    /** Polls until `condition` holds for a slot's values or `timeoutMs` passes; true when it held. */
+    bool waitForSlot (int slot, const std::function<bool (const LumenoidHubProbeSlot&)>& condition, int timeoutMs) const;
+
+private:
+    void* handle = nullptr;
+    LumenoidHubProbeFn probeFn = nullptr;
+    LumenoidHubCountFn countFn = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginHubProbe)
+};
+} // namespace lumenoid

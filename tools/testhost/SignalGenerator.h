@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace lumenoid
+{
+/** Makes the test host's input audio: musical parts locked to a tempo, plain test signals, or a
+    WAV file looped. Every sample is a pure function of its absolute position, so two generators
+    of the same kind produce identical audio, block size or not. One thread at a time. */
+class SignalGenerator
+{
+public:
+    enum class Kind
+    {
+        silence,
+        kick,      ///< a pitched-down thump on every beat
+        bass,      ///< a four-note saw bass line, one note per beat
+        pad,       ///< a soft minor chord, slightly different per channel
+        hats,      ///< short noise ticks on the off-beat eighths
+        sine,      ///< 1 kHz at -20 dBFS
+        noise,     ///< white noise at about -12 dBFS
+        denormals, ///< a quiet sine with subnormal floats of both signs mixed in
+        nonFinite, ///< a sine with NaN, +inf and -inf mixed in
+        file       ///< a WAV file, looped; see loadFile()
+    };
+
+    /** A generator of the given kind at 48 kHz and 120 BPM. */
+    explicit SignalGenerator (Kind kind = Kind::sine);
+
+    /** Reads a kind from its name ("kick", "bass", "pad", "hats", "sine", "noise", "silence",
+        "denormals", "nonfinite"); false for anything else. */
+    static bool kindFromName (const juce::String& name, Kind& kind);
+
+    /** The names kindFromName() accepts, for help texts. */
+    static juce::String kindNames();
+
+    /** Makes this a file generator. The file is read whole; its sample rate is ignored (the
+        samples play at the host's rate). False, with the generator unchanged, when the file
+        cannot be read or holds no samples. */
+    bool loadFile (const juce::File& wavFile);
+
+    /** Sets the rate used to place beats and pitches; below 1 Hz counts as 48 kHz. */
+    void setSampleRate (double sampleRateHz) noexcept;
+
+    /** Sets the tempo that places the musical parts; below 1 BPM counts as 120. */
+    void setTempo (double beatsPerMinute) noexcept;
+
+    Kind getKind() const noexcept { return kind; }
+
+    /** Writes `numSamples` samples starting at absolute sample `startSample` into every channel
+        of `buffer` from `startInBuffer` on. */
+    void render (juce::AudioBuffer<float>& buffer, int startInBuffer, int numSamples, std::int64_t startSample) const;
+
+    /** One sample of one channel at an absolute position. */
+    float sampleAt (int channel, std::int64_t position) const noexcept;
+
+private:
+    static float noiseAt (std::uint64_t position) noexcept;
+
+    Kind kind;
+    double sampleRate = 48000.0;
+    double bpm = 120.0;
+    juce::AudioBuffer<float> fileSamples;
+};
+} // namespace lumenoid

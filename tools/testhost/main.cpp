@@ -1,0 +1,402 @@
+// lumenoid_testhost: loads the BUILT plug-in (VST3 or LV2) into this process through JUCE's
+// hosting classes and drives it without an audio device. See printHelp() for the modes.
+#include "testhost/PassthroughCheck.h"
+#include "testhost/RenderThread.h"
+#include "testhost/TestHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+using namespace lumenoid;
+
+namespace
+{
+constexpr const char* kX42EbuR128Uri = "http://gareus.org/oss/lv2/meters#EBUr128";
+
+void printHelp()
+{
+    std::cout <<
+        R"(lumenoid_testhost: runs the built Lumenoid plug-in (or another plug-in) in a host of the project's own.
+
+usage: lumenoid_testhost <mode> [options]
+
+modes:
+  demo         Four generated tracks (kick on every beat, bass line, pad, hats) at 120 BPM,
+               transport playing, one plug-in instance per track. With a display (DISPLAY set)
+               the first instance's editor opens in a window and audio runs in real time until
+               the window is closed or --seconds pass (default: until closed). Without a display
+               it renders --seconds of audio (default 3) as fast as it can. Either way it then
+               prints one line per track read back from the plug-in's hub: slot, name, colour,
+               peak, momentary and integrated loudness.
+  bench        Times --blocks blocks (default 2000) of --block frames (default 512), stereo, at
+               --rate Hz (default 48000) for each plug-in named with --lv2 URI or --vst3 BUNDLE
+               (any plug-in, several allowed, in order) and prints microseconds per block. With
+               no plug-in named: Lumenoid VST3, Lumenoid LV2 and the x42 EBU R128 meter.
+  describe     Prints the loaded plug-in's description as XML (JUCE's PluginDescription), so
+               another process can create instances without scanning (a VST3 scan makes and
+               destroys one instance, which uses up an instance number).
+  passthrough  Feeds a signal through one instance and checks that every output sample equals
+               its input bit for bit. Exit status 0 when bit-exact, 1 when not, 2 on errors.
+
+options:
+  --format vst3|lv2    plug-in format of Lumenoid (default vst3)
+  --plugin BUNDLE      Lumenoid bundle to load (default: the built one beside this program)
+  --seconds S          audio seconds (demo, passthrough; default 3 headless, 2 for passthrough)
+  --rate HZ            sample rate (default 48000)
+  --block N            frames per block (default 512; passthrough allows more than 4096)
+  --channels 1|2       mono or stereo (passthrough; default 2)
+  --signal NAME        passthrough signal: )" << SignalGenerator::kindNames().toStdString() << R"(
+                       (default noise)
+  --wav FILE           passthrough a WAV file instead of a generated signal
+  --lv2 URI            bench an LV2 plug-in by URI (searched in ~/.lv2, /usr/lib/lv2,
+                       /usr/local/lib/lv2, LV2_PATH and beside the built Lumenoid bundle)
+  --vst3 BUNDLE        bench a VST3 plug-in bundle
+  --blocks N           bench block count (default 2000)
+  --help               this text
+)";
+}
+
+//==============================================================================
+struct Options
+{
+    juce::String mode;
+    TestHost::Format format = TestHost::Format::vst3;
+    juce::File bundle;
+    double seconds = -1.0;
+    double rate = 48000.0;
+    int block = 512;
+    int channels = 2;
+    juce::String signal = "noise";
+    juce::File wav;
+    int blocks = 2000;
+    struct BenchTarget
+    {
+        bool lv2;
+        juce::String id;
+    };
+    std::vector<BenchTarget> benchTargets;
+};
+
+bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
+{
+    if (argc < 2)
+    {
+        error = "no mode given";
+        return false;
+    }
+    o.mode = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto value = [&]() -> juce::String
+        {
+            if (i + 1 >= argc)
+            {
+                error = arg + " needs a value";
+                return {};
+            }
+            return juce::String (argv[++i]);
+        };
+
+        if (arg == "--format")
+        {
+            const auto v = value();
+            if (v == "vst3")
+                o.format = TestHost::Format::vst3;
+            else if (v == "lv2")
+                o.format = TestHost::Format::lv2;
+            else
+                error = "unknown format " + v;
+        }
+        else if (arg == "--plugin")
+            o.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (arg == "--seconds")
+            o.seconds = value().getDoubleValue();
+        else if (arg == "--rate")
+            o.rate = value().getDoubleValue();
+        else if (arg == "--block")
+            o.block = value().getIntValue();
+        else if (arg == "--channels")
+            o.channels = value().getIntValue();
+        else if (arg == "--signal")
+            o.signal = value();
+        else if (arg == "--wav")
+            o.wav = juce::File::getCurrentWorkingDirectory().getChildFile (value());
+        else if (arg == "--blocks")
+            o.blocks = value().getIntValue();
+        else if (arg == "--lv2")
+            o.benchTargets.push_back ({ true, value() });
+        else if (arg == "--vst3")
+            o.benchTargets.push_back ({ false, juce::File::getCurrentWorkingDirectory().getChildFile (value()).getFullPathName() });
+        else
+            error = "unknown option " + arg;
+
+        if (error.isNotEmpty())
+            return false;
+    }
+    if (o.rate < 8000.0 || o.rate > 384000.0 || o.block < 1 || o.block > 65536 || o.blocks < 1 || (o.channels != 1 && o.channels != 2))
+    {
+        error = "an option is out of range";
+        return false;
+    }
+    return true;
+}
+
+bool haveDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0 && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+// A bare X server (no window manager) can send errors such as BadAtom that Xlib's default
+// handler turns into an exit; a host ignores them. libX11 is loaded by JUCE at run time.
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+juce::String colourText (std::uint32_t argb)
+{
+    return "#" + juce::String::toHexString ((int) (argb & 0xffffffu)).paddedLeft ('0', 6) + " (0x"
+           + juce::String::toHexString ((int) argb).paddedLeft ('0', 8) + ")";
+}
+
+juce::String lufsText (double lufs)
+{
+    return std::isfinite (lufs) ? juce::String (lufs, 1) + " LUFS" : juce::String ("-inf LUFS");
+}
+
+void printHubTracks (const PluginHubProbe& probe)
+{
+    for (int slot = 0; slot < 128; ++slot)
+    {
+        LumenoidHubProbeSlot s {};
+        if (! probe.readSlot (slot, s))
+            continue;
+        std::cout << "slot " << slot << "  " << juce::String (s.name).paddedRight (' ', 10) << "  colour " << colourText (s.colour)
+                  << "  peak " << juce::String (juce::jmax (s.peakL, s.peakR), 3) << "  momentary " << lufsText (s.momentaryLufs)
+                  << "  integrated " << lufsText (s.integratedLufs) << "\n";
+    }
+}
+
+//==============================================================================
+int runDemo (const Options& o)
+{
+    TestHost host;
+    juce::String error;
+    if (! host.loadLumenoid (o.format, error, o.bundle))
+    {
+        std::cerr << error << "\n";
+        return 2;
+    }
+
+    host.getTransport().setTempo (120.0);
+    host.getTransport().setPlaying (true);
+    for (auto kind : { SignalGenerator::Kind::kick, SignalGenerator::Kind::bass, SignalGenerator::Kind::pad, SignalGenerator::Kind::hats })
+    {
+        if (host.addTrack (SignalGenerator (kind), error) == nullptr)
+        {
+            std::cerr << error << "\n";
+            return 2;
+        }
+    }
+    if (! host.prepareAll (o.rate, o.block, 2))
+    {
+        std::cerr << "the plug-in refused a stereo layout\n";
+        return 2;
+    }
+    if (! host.getProbe().isAttached())
+        std::cerr << "note: the plug-in's hub probe was not found; no per-track lines\n";
+
+    if (haveDisplay())
+    {
+        auto& first = host.getTrack (0);
+        if (! first.openEditor())
+        {
+            std::cerr << "the editor could not be opened\n";
+            return 2;
+        }
+        bool closed = false;
+        first.getEditorWindow()->onClose = [&closed] { closed = true; };
+
+        RenderThread audio (host, o.rate, o.block);
+        audio.startThread (juce::Thread::Priority::high);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (! closed && (o.seconds <= 0 || juce::Time::getMillisecondCounterHiRes() - start < o.seconds * 1000.0))
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        audio.stopThread (2000);
+        first.closeEditor();
+    }
+    else
+    {
+        const double seconds = o.seconds > 0 ? o.seconds : 3.0;
+        const auto total = (std::int64_t) (seconds * o.rate);
+        for (std::int64_t done = 0; done < total; done += o.block)
+            host.renderBlock (o.block);
+    }
+
+    printHubTracks (host.getProbe());
+    return 0;
+}
+
+//==============================================================================
+int runBench (Options o)
+{
+    if (o.benchTargets.empty())
+    {
+        o.benchTargets.push_back ({ false, TestHost::findBuiltBundle (TestHost::Format::vst3).getFullPathName() });
+        o.benchTargets.push_back ({ true, TestHost::kLumenoidLv2Uri });
+        o.benchTargets.push_back ({ true, kX42EbuR128Uri });
+    }
+
+    juce::String lv2Path = TestHost::findBuiltBundle (TestHost::Format::lv2).getParentDirectory().getFullPathName();
+    if (const char* env = std::getenv ("LV2_PATH"))
+        lv2Path << ";" << juce::String (env).replaceCharacter (':', ';');
+
+    // Audio-like input, made once so that generating it is not timed.
+    juce::AudioBuffer<float> source (2, o.block), work (2, o.block);
+    SignalGenerator (SignalGenerator::Kind::noise).render (source, 0, o.block, 0);
+
+    std::cout << "bench: " << o.blocks << " blocks of " << o.block << " frames, stereo, " << o.rate << " Hz\n";
+    int failures = 0;
+    for (const auto& target : o.benchTargets)
+    {
+        TestHost host;
+        juce::String error;
+        const bool ok = target.lv2 ? host.loadLv2 (target.id, lv2Path, error) : host.loadVst3 (juce::File (target.id), error);
+        auto instance = ok ? host.createInstance (error, o.rate, o.block) : nullptr;
+        if (instance == nullptr)
+        {
+            std::cout << target.id << ": " << error << "\n";
+            ++failures;
+            continue;
+        }
+        auto& track = host.addTrack (std::move (instance), SignalGenerator (SignalGenerator::Kind::noise));
+        if (! track.prepare (o.rate, o.block, 2))
+        {
+            std::cout << target.id << ": refuses a stereo layout\n";
+            ++failures;
+            continue;
+        }
+        const int warmUp = juce::jmin (200, o.blocks);
+        auto runBlocks = [&] (int count)
+        {
+            for (int b = 0; b < count; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    work.copyFrom (ch, 0, source, ch, 0, o.block);
+                track.process (work);
+                host.getTransport().advance (o.block);
+            }
+        };
+        runBlocks (warmUp);
+        const auto t0 = std::chrono::steady_clock::now();
+        runBlocks (o.blocks);
+        const auto t1 = std::chrono::steady_clock::now();
+        const double us = std::chrono::duration<double, std::micro> (t1 - t0).count() / o.blocks;
+        std::cout << juce::String (host.getDescription().name + " (" + host.getDescription().pluginFormatName + ")").paddedRight (' ', 34)
+                  << juce::String (us, 2).paddedLeft (' ', 9) << " us per block   " << target.id << "\n";
+    }
+    return failures == 0 ? 0 : 2;
+}
+
+//==============================================================================
+int runPassthrough (const Options& o)
+{
+    SignalGenerator generator;
+    if (o.wav != juce::File())
+    {
+        if (! generator.loadFile (o.wav))
+        {
+            std::cerr << "cannot read " << o.wav.getFullPathName() << "\n";
+            return 2;
+        }
+    }
+    else
+    {
+        SignalGenerator::Kind kind;
+        if (! SignalGenerator::kindFromName (o.signal, kind))
+        {
+            std::cerr << "unknown signal " << o.signal << "\n";
+            return 2;
+        }
+        generator = SignalGenerator (kind);
+    }
+    generator.setSampleRate (o.rate);
+
+    TestHost host;
+    juce::String error;
+    auto* track = host.loadLumenoid (o.format, error, o.bundle) ? host.addTrack (generator, error) : nullptr;
+    if (track == nullptr)
+    {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    if (! track->prepare (o.rate, o.block, o.channels))
+    {
+        std::cerr << "the plug-in refused the layout\n";
+        return 2;
+    }
+    const double seconds = o.seconds > 0 ? o.seconds : 2.0;
+    const auto result = PassthroughCheck::run (*track, generator, o.block, (std::int64_t) (seconds * o.rate));
+    std::cout << host.getDescription().pluginFormatName << " " << o.signal << ": " << result.describe() << "\n";
+    return result.bitExact ? 0 : 1;
+}
+//==============================================================================
+int runDescribe (const Options& o)
+{
+    TestHost host;
+    juce::String error;
+    if (! host.loadLumenoid (o.format, error, o.bundle))
+    {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    std::cout << host.getDescription().createXml()->toString (juce::XmlElement::TextFormat().singleLine()) << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    juce::String error;
+    if (argc >= 2 && (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h" || juce::String (argv[1]) == "help"))
+    {
+        printHelp();
+        return 0;
+    }
+    if (! parseOptions (argc, argv, options, error))
+    {
+        std::cerr << error << "\n\n";
+        printHelp();
+        return 2;
+    }
+
+    ignoreXErrors();
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (options.mode == "demo")
+        return runDemo (options);
+    if (options.mode == "bench")
+        return runBench (options);
+    if (options.mode == "passthrough")
+        return runPassthrough (options);
+    if (options.mode == "describe")
+        return runDescribe (options);
+
+    std::cerr << "unknown mode " << options.mode << "\n\n";
+    printHelp();
+    return 2;
+}
