@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/GlProgram.h"
+#include "platform/GlTexture.h"
+#include "platform/OverlaySnapshot.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumenoid
+{
+/** Blends the overlay picture over a finished frame as the frame's last step: uploads the snapshot
+    when it changed, then draws it across the whole drawable with premultiplied blending
+    (ONE, ONE_MINUS_SRC_ALPHA). Programs come from `shaders/overlay.vert|frag`. [frame thread] */
+class GlOverlayCompositor
+{
+public:
+    /** Compiles the program; false when it does not compile (draw() then does nothing). */
+    bool create();
+
+    /** Uploads a newer snapshot and blends it over the drawable of width x height pixels. Returns
+        true when something was drawn. A picture of another size is stretched to the drawable. */
+    bool draw (const OverlaySnapshot& snapshot, int drawableWidth, int drawableHeight);
+
+    /** Deletes the GL objects (context current). */
+    void release();
+
+private:
+    GlProgram program;
+    GlTexture texture;
+    unsigned int emptyVertexArray = 0;
+    std::uint64_t uploadedGeneration = 0;
+    std::vector<std::uint32_t> scratch;
+    bool hasPicture = false;
+};
+} // namespace lumenoid

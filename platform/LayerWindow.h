@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/WindowPlacement.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace lumenoid
+{
+/** A layer's top-level window (the stand-in for a native document window): a JUCE window with
+    the system's title bar, a content component that fills it, a minimum size, and a close button
+    that only reports (the owner hides). Its rectangle is always the CONTENT rectangle in desktop
+    points, both when it is placed and when it is read back, so a saved rectangle reopens exactly
+    where it was, without growing by a title bar each time. [message thread] */
+class LayerWindow
+{
+public:
+    /** Builds the window off screen; nothing shows until open(). */
+    LayerWindow (const juce::String& title, juce::Colour background, int minWidth, int minHeight);
+
+    /** Leaves full screen and removes the window from the desktop. Anything drawing into it from
+        another thread must have stopped before. */
+    ~LayerWindow();
+
+    /** Places the window by placeLayerWindow() with the saved content rectangle and the screens
+        present, adds it to the desktop and shows it in front. The content must be set first. */
+    void open (const PlacementRect& savedContentRect, const PlacementRules& rules);
+
+    /** The content component, owned by the caller; it fills the window. */
+    void setContent (juce::Component* content);
+
+    void show();
+    void hide();
+    void bringToFront();
+
+    /** True when on the desktop and visible. */
+    bool isShowing() const;
+
+    /** The content rectangle in desktop points (what open() and setContentRect() take). */
+    PlacementRect getContentRect() const;
+
+    /** Moves and resizes the content rectangle (the minimum size still holds). */
+    void setContentRect (const PlacementRect& r);
+
+    /** Physical pixels per point of the window's screen (1 without a peer). */
+    float getPixelScale() const;
+
+    /** The X window id of the window, 0 when it is not on the desktop. */
+    std::uintptr_t getNativeWindowId() const;
+
+    /** Enters or leaves full screen (JUCE kiosk mode). Leaving raises onDidLeaveFullScreen. */
+    void setFullScreen (bool shouldBeFullScreen);
+    bool isFullScreen() const;
+
+    /** The window's JUCE component, for hit tests and screenshots. */
+    juce::Component& getComponent();
+
+    //==============================================================================
+    /** The close button was pressed; the window stays as it is (the owner decides). */
+    std::function<void()> onCloseButton;
+    /** The content rectangle changed size. */
+    std::function<void()> onResized;
+    /** The content rectangle moved. */
+    std::function<void()> onMoved;
+    /** Full screen has been left, by setFullScreen (false) or by hiding the window. */
+    std::function<void()> onDidLeaveFullScreen;
+
+private:
+    class Window;
+    std::unique_ptr<Window> window;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayerWindow)
+};
+} // namespace lumenoid

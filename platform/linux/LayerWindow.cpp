@@ -1,0 +1,141 @@
+#include "platform/LayerWindow.h"
+
+namespace lumenoid
+{
+class LayerWindow::Window : public juce::DocumentWindow
+{
+public:
+    Window (LayerWindow& o, const juce::String& title, juce::Colour background)
+        : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, false),
+          owner (o)
+    {
+        // The system's title bar sits outside the component, so the component's bounds are the
+        // content rectangle and nothing has to be added or taken off when saving and restoring.
+        setUsingNativeTitleBar (true);
+        setResizable (true, false);
+    }
+
+    void closeButtonPressed() override
+    {
+        if (owner.onCloseButton)
+            owner.onCloseButton();
+    }
+
+    void resized() override
+    {
+        juce::DocumentWindow::resized();
+        if (owner.onResized)
+            owner.onResized();
+    }
+
+    void moved() override
+    {
+        juce::DocumentWindow::moved();
+        if (owner.onMoved)
+            owner.onMoved();
+    }
+
+    LayerWindow& owner;
+    bool fullScreen = false;
+};
+
+LayerWindow::LayerWindow (const juce::String& title, juce::Colour background, int minWidth, int minHeight)
+    : window (std::make_unique<Window> (*this, title, background))
+{
+    window->setResizeLimits (minWidth, minHeight, 16384, 16384);
+}
+
+LayerWindow::~LayerWindow()
+{
+    onDidLeaveFullScreen = nullptr; // nobody is left to tell
+    setFullScreen (false);
+    window->clearContentComponent();
+    window->removeFromDesktop();
+}
+
+void LayerWindow::open (const PlacementRect& saved, const PlacementRules& rules)
+{
+    std::vector<PlacementRect> screens;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (const auto* primary = displays.getPrimaryDisplay())
+        screens.push_back ({ primary->userArea.getX(), primary->userArea.getY(), primary->userArea.getWidth(), primary->userArea.getHeight() });
+    for (const auto& d : displays.displays)
+        if (! d.isMain)
+            screens.push_back ({ d.userArea.getX(), d.userArea.getY(), d.userArea.getWidth(), d.userArea.getHeight() });
+
+    const auto r = placeLayerWindow (saved, screens, rules);
+    window->setBounds (r.x, r.y, r.w, r.h);
+    window->addToDesktop();
+    window->setVisible (true);
+    window->toFront (true);
+}
+
+void LayerWindow::setContent (juce::Component* content) { window->setContentNonOwned (content, false); }
+
+void LayerWindow::show()
+{
+    if (! window->isOnDesktop())
+        window->addToDesktop();
+    window->setVisible (true);
+    window->toFront (true);
+}
+
+void LayerWindow::hide()
+{
+    setFullScreen (false);
+    window->setVisible (false);
+}
+
+void LayerWindow::bringToFront()
+{
+    if (window->isVisible())
+        window->toFront (true);
+}
+
+bool LayerWindow::isShowing() const { return window->isOnDesktop() && window->isVisible(); }
+
+PlacementRect LayerWindow::getContentRect() const
+{
+    const auto b = window->getBounds();
+    return { b.getX(), b.getY(), b.getWidth(), b.getHeight() };
+}
+
+void LayerWindow::setContentRect (const PlacementRect& r) { window->setBounds (r.x, r.y, r.w, r.h); }
+
+float LayerWindow::getPixelScale() const
+{
+    if (auto* peer = window->getPeer())
+        return (float) (peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor());
+    return 1.0f;
+}
+
+std::uintptr_t LayerWindow::getNativeWindowId() const
+{
+    if (auto* peer = window->getPeer())
+        return (std::uintptr_t) peer->getNativeHandle();
+    return 0;
+}
+
+void LayerWindow::setFullScreen (bool shouldBeFullScreen)
+{
+    if (shouldBeFullScreen == window->fullScreen)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+    window->fullScreen = shouldBeFullScreen;
+    if (shouldBeFullScreen)
+    {
+        desktop.setKioskModeComponent (window.get(), false);
+        return;
+    }
+    if (desktop.getKioskModeComponent() == window.get())
+        desktop.setKioskModeComponent (nullptr, false);
+    // The platform sends no notification for this; the window raises it itself.
+    if (onDidLeaveFullScreen)
+        onDidLeaveFullScreen();
+}
+
+bool LayerWindow::isFullScreen() const { return window->fullScreen; }
+
+juce::Component& LayerWindow::getComponent() { return *window; }
+} // namespace lumenoid

@@ -1,0 +1,244 @@
+#include "PlatformTestSupport.h"
+
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace lumenoid
+{
+namespace
+{
+using namespace lumenoid::testing;
+
+/** Clears the drawable to one colour; counts frames. */
+struct ClearRenderer : GpuViewRenderer
+{
+    std::atomic<std::uint32_t> colour { 0xff2050a0 };
+    std::atomic<int> started { 0 }, stopped { 0 };
+
+    bool gpuStarted() override
+    {
+        ++started;
+        return true;
+    }
+    void drawFrame (int w, int h, float) override
+    {
+        const auto c = colour.load();
+        glViewport (0, 0, w, h);
+        glDisable (GL_BLEND);
+        glClearColor ((float) ((c >> 16) & 0xff) / 255.0f, (float) ((c >> 8) & 0xff) / 255.0f, (float) (c & 0xff) / 255.0f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+    }
+    void gpuStopping() override { ++stopped; }
+};
+
+/** A half-transparent white square: what an overlay snapshot must blend over the frame. */
+struct SquareOverlay : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white.withAlpha (0.5f)); }
+};
+
+/** A window whose content is a grey panel with the GPU area inset at (100, 50). */
+struct TestGpuWindow
+{
+    explicit TestGpuWindow (ClearRenderer& r, AliveToken alive = nullptr)
+        : window ("GPU test", juce::Colours::black, 200, 150),
+          view (r, std::move (alive))
+    {
+        content.setSize (640, 400);
+        content.addAndMakeVisible (view.getArea());
+        window.setContent (&content);
+        view.getArea().setBounds (100, 50, 400, 300);
+        window.open ({ 40, 40, 640, 400 }, {});
+    }
+
+    ~TestGpuWindow()
+    {
+        view.stop(); // before the window goes
+        window.setContent (nullptr);
+    }
+
+    LayerWindow window;
+    juce::Component content;
+    GpuView view;
+};
+
+class GpuViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+    }
+};
+
+TEST_F (GpuViewTest, DrawsIntoTheAreaAndReadsBack)
+{
+    ClearRenderer renderer;
+    TestGpuWindow w (renderer);
+    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId())) << "no GL 3.2 core context";
+    pumpFor (50);
+
+    std::vector<std::uint32_t> px;
+    int width = 0, height = 0;
+    ASSERT_TRUE (w.view.readBackNextFrame (px, width, height, 3000));
+    EXPECT_EQ (width, 400);
+    EXPECT_EQ (height, 300);
+    EXPECT_TRUE (colourNear (px[(size_t) (150 * width + 200)], 0xff2050a0, 2));
+    savePng (px, width, height, "gpu_view_clear.png");
+}
+
+TEST_F (GpuViewTest, OverlayIsBlendedPremultipliedOverTheFrame)
+{
+    ClearRenderer renderer;
+    renderer.colour = 0xff000000;
+    TestGpuWindow w (renderer);
+    SquareOverlay square;
+    w.view.getArea().addAndMakeVisible (square);
+    square.setBounds (0, 0, 100, 100);
+    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    pumpUntil ([&] { return w.view.getFramesDrawn() > 3; }, 2000);
+    pumpFor (100); // the snapshot follows the overlay's paint
+
+    std::vector<std::uint32_t> px;
+    int width = 0, height = 0;
+    ASSERT_TRUE (w.view.readBackNextFrame (px, width, height, 3000));
+    // 50 % white over black: mid grey inside the square, black outside.
+    EXPECT_TRUE (colourNear (px[(size_t) (50 * width + 50)], 0xff808080, 3)) << std::hex << px[(size_t) (50 * width + 50)];
+    EXPECT_TRUE (colourNear (px[(size_t) (200 * width + 300)], 0xff000000, 1));
+    savePng (px, width, height, "gpu_view_overlay.png");
+}
+
+TEST_F (GpuViewTest, HiddenViewDoesNoFrameWork)
+{
+    ClearRenderer renderer;
+    TestGpuWindow w (renderer);
+    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 2; }, 2000));
+
+    w.view.setActive (false);
+    w.window.hide();
+    pumpFor (30);
+    const auto drawn = w.view.getFramesDrawn();
+    const auto callbacks = w.view.getFrameCallbacks();
+    pumpFor (200); // twelve frame periods
+    EXPECT_EQ (w.view.getFramesDrawn(), drawn);
+    EXPECT_EQ (w.view.getFrameCallbacks(), callbacks);
+
+    w.window.show();
+    w.view.setActive (true);
+    EXPECT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > drawn + 2; }, 2000));
+}
+
+TEST_F (GpuViewTest, ClearedTokenStopsFrameWork)
+{
+    ClearRenderer renderer;
+    auto alive = makeAliveToken();
+    TestGpuWindow w (renderer, alive);
+    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 1; }, 2000));
+    alive->store (false);
+    pumpFor (20);
+    const auto drawn = w.view.getFramesDrawn();
+    pumpFor (100);
+    EXPECT_EQ (w.view.getFramesDrawn(), drawn);
+}
+
+TEST_F (GpuViewTest, StopReleasesTheContextOnTheFrameThread)
+{
+    ClearRenderer renderer;
+    {
+        TestGpuWindow w (renderer);
+        ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+        ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 0; }, 2000));
+    }
+    EXPECT_EQ (renderer.started.load(), 1);
+    EXPECT_EQ (renderer.stopped.load(), 1);
+}
+
+TEST_F (GpuViewTest, ResizeFollowsTheArea)
+{
+    ClearRenderer renderer;
+    TestGpuWindow w (renderer);
+    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    w.view.getArea().setBounds (100, 50, 250, 120);
+    pumpFor (30);
+    std::vector<std::uint32_t> px;
+    int width = 0, height = 0;
+    ASSERT_TRUE (w.view.readBackNextFrame (px, width, height, 3000));
+    EXPECT_EQ (width, 250);
+    EXPECT_EQ (height, 120);
+}
+
+//==============================================================================
+TEST_F (GpuViewTest, LayerWindowSavesWhatItRestores)
+{
+    juce::Component content;
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        LayerWindow window ("placement", juce::Colours::black, 520, 320);
+        window.setContent (&content);
+        window.open ({ 120, 90, 900, 500 }, {});
+        pumpFor (20);
+        const auto r = window.getContentRect();
+        EXPECT_EQ (r, (PlacementRect { 120, 90, 900, 500 })) << "cycle " << cycle;
+        window.setContent (nullptr);
+    }
+}
+
+TEST_F (GpuViewTest, LayerWindowOffScreenOpensCentredOnMain)
+{
+    juce::Component content;
+    LayerWindow window ("placement", juce::Colours::black, 520, 320);
+    window.setContent (&content);
+    window.open ({ 9000, 9000, 800, 600 }, {});
+    const auto main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto r = window.getContentRect();
+    EXPECT_EQ (r.x, main.getX() + (main.getWidth() - 800) / 2);
+    EXPECT_EQ (r.y, main.getY() + (main.getHeight() - 600) / 2);
+    window.setContent (nullptr);
+}
+
+TEST_F (GpuViewTest, LayerWindowRaisesDidLeaveFullScreen)
+{
+    juce::Component content;
+    LayerWindow window ("full", juce::Colours::black, 520, 320);
+    window.setContent (&content);
+    window.open ({ -1, -1, 800, 600 }, {});
+    int left = 0;
+    window.onDidLeaveFullScreen = [&] { ++left; };
+    window.setFullScreen (true);
+    EXPECT_TRUE (window.isFullScreen());
+    window.setFullScreen (false);
+    EXPECT_EQ (left, 1);
+    window.setFullScreen (true);
+    window.hide(); // hiding leaves full screen too
+    EXPECT_EQ (left, 2);
+    EXPECT_FALSE (window.isFullScreen());
+    window.setContent (nullptr);
+}
+
+TEST_F (GpuViewTest, CloseButtonOnlyReports)
+{
+    juce::Component content;
+    LayerWindow window ("close", juce::Colours::black, 520, 320);
+    window.setContent (&content);
+    window.open ({ -1, -1, 800, 600 }, {});
+    int closes = 0;
+    window.onCloseButton = [&] { ++closes; };
+    auto* doc = dynamic_cast<juce::DocumentWindow*> (&window.getComponent());
+    ASSERT_NE (doc, nullptr);
+    doc->closeButtonPressed(); // no title bar under a bare X server: call the action directly
+    EXPECT_EQ (closes, 1);
+    EXPECT_TRUE (window.isShowing());
+    window.setContent (nullptr);
+}
+} // namespace
+} // namespace lumenoid

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace lumenoid::testing
+{
+/** JUCE's GUI side for the whole test program, created on first use on the calling (main) thread
+    and kept until the process ends. */
+inline void ensureJuceGui()
+{
+    static auto* init = new juce::ScopedJuceInitialiser_GUI(); // kept: windows may outlive a test
+    (void) init;
+}
+
+/** True when an X display with at least one screen is there (GL tests skip otherwise). */
+inline bool hasDisplay()
+{
+    ensureJuceGui();
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+/** Runs the message loop until `done` returns true or `timeoutMs` passes; returns done(). */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+
+/** Runs the message loop for a while. */
+inline void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** True when each channel of `argb` is within `tolerance` of `expected` (alpha ignored). */
+inline bool colourNear (std::uint32_t argb, std::uint32_t expected, int tolerance)
+{
+    for (int shift : { 0, 8, 16 })
+    {
+        const int a = (int) ((argb >> shift) & 0xff), b = (int) ((expected >> shift) & 0xff);
+        if (std::abs (a - b) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+/** Writes pixels (0xAARRGGBB, top row first) as an opaque PNG into the build folder. */
+inline juce::File savePng (const std::vector<std::uint32_t>& argb, int width, int height, const juce::String& name)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x] | 0xff000000u));
+    auto file = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+} // namespace lumenoid::testing
