@@ -1,0 +1,86 @@
+#pragma once
+
+#include "layers/aggregator/LowEndEnvelopeFilter.h"
+#include "layers/aggregator/PeakEnvelopeColumns.h"
+#include "platform/Realtime.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumenoid
+{
+/** The column work of one scope lane, done once per sample instead of once per frame.
+
+    Samples are appended as they arrive (each identified by its absolute index: the number of
+    samples the stream had produced before it). Every sample's value and its low-end envelope
+    (a LowEndEnvelopeFilter run continuously over the stream) are kept for the newest kWindow
+    samples, together with per-block summaries of 16 samples. computeColumns then reduces any
+    stretch of those samples to display columns with the layout and tie rules of decimatePeakInto,
+    visiting whole blocks instead of samples: a frame costs one pass over the new samples plus
+    about (stretch / 16 + 32) steps per column.
+
+    The peak columns equal decimatePeakInto's exactly. The envelope columns differ from
+    lowEndEnvelopeInto only in the filter's history: here it runs on from earlier samples instead
+    of starting from silence at the first sample of the stretch (so the left edge shows the true
+    envelope rather than a 60 ms settling ramp), and a sample shared by two columns is not fed twice.
+
+    [frame thread] Allocates only in the first reset (about 6.3 MB); appending and computing never do. */
+class ScopeLaneColumnCache
+{
+public:
+    /** The longest stretch that can be reduced: the length of a hub freeze ring. */
+    static constexpr int kWindow = 768000;
+    static constexpr int kBlockSize = 16;
+    /** Storage in samples: the window plus room so that no block of the window is being reused. */
+    static constexpr int kCapacity = kWindow + 64 * kBlockSize;
+    static_assert (kCapacity % kBlockSize == 0 && kWindow % kBlockSize == 0);
+
+    ScopeLaneColumnCache() = default;
+
+    /** Forgets every sample; the next appended sample gets absolute index `nextIndex`.
+        `sampleRate` (Hz) sets the envelope filter. Allocates the storage the first time. */
+    void reset (std::uint64_t nextIndex, double sampleRate);
+
+    /** Appends n samples of value (left[i] + right[i]) * 0.5, or left[i] alone when right is null. */
+    void appendStereo (const float* left, const float* right, int n) noexcept LUMENOID_NONBLOCKING;
+
+    /** Appends n mono sample values as they are. */
+    void appendMono (const float* values, int n) noexcept LUMENOID_NONBLOCKING;
+
+    /** Absolute index one past the newest sample. */
+    std::uint64_t endIndex() const noexcept { return nextIndex; }
+
+    /** Absolute index of the oldest sample that can still be reduced. */
+    std::uint64_t firstIndex() const noexcept;
+
+    /** Samples available for reduction: min(samples appended since reset, kWindow). */
+    int available() const noexcept { return (int) (nextIndex - firstIndex()); }
+
+    /** The sample rate the envelope runs at. */
+    double getSampleRate() const noexcept { return filter.getSampleRate(); }
+
+    /** True once reset has run. */
+    bool isReady() const noexcept { return ! values.empty(); }
+
+    /** Reduces absolute samples [firstSample, firstSample + sampleCount) to columnCount columns and
+        writes columns [0, columnCount) to peaksOut and envelopeOut (each may be null): peaks
+        are the signed sample of largest magnitude times gain, envelopes the largest envelope value
+        times |gain|. Returns false and writes nothing when the stretch is not wholly available, or
+        columnCount is not above 0, or sampleCount is negative; sampleCount 0 writes zeros. */
+    bool computeColumns (std::uint64_t firstSample, int sampleCount, float gain,
+                         float* peaksOut, float* envelopeOut, int columnCount) const noexcept LUMENOID_NONBLOCKING;
+
+    /** The value and envelope of one available sample (tests). */
+    float valueAt (std::uint64_t index) const noexcept { return values[(size_t) (index % kCapacity)]; }
+    float envelopeAt (std::uint64_t index) const noexcept { return envelopes[(size_t) (index % kCapacity)]; }
+
+private:
+    void push (float v) noexcept;
+    void reduceSpan (std::uint64_t begin, std::uint64_t end, float& value, float& magnitude, float& envelope) const noexcept;
+
+    std::vector<float> values, envelopes;                   // per sample, ring by absolute index
+    std::vector<float> blockValue, blockMagnitude, blockEnvelope; // per block of kBlockSize
+    std::uint64_t nextIndex = 0, resetIndex = 0;
+    LowEndEnvelopeFilter filter;
+};
+} // namespace lumenoid
