@@ -230,12 +230,15 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         }
     }
 
-    const int numIn = getTotalNumInputChannels();
+    // Never index past the channels the host really handed over. Outputs beyond the inputs hold
+    // whatever the host left there: clear them even when there is no input at all.
+    const int numIn = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    for (int ch = std::max (numIn, 0); ch < numOut; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
     if (numIn <= 0)
         return;
-
-    for (int ch = numIn; ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
 
     const float* left = buffer.getReadPointer (0);
     const float* right = numIn == 1 ? left : buffer.getReadPointer (1);

@@ -1,0 +1,716 @@
+#include "plugin/LoudnessMeter.h"
+#include "plugin/LumenoidAudioProcessor.h"
+#include "plugin/LumenoidInstanceHub.h"
+#include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using lumenoid::LumenoidInstanceHub;
+using lumenoid::test::freezeWritten;
+using lumenoid::test::makeBuffer;
+using lumenoid::test::process;
+using lumenoid::test::publishedSnapshot;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+const double kMinusInf = -std::numeric_limits<double>::infinity();
+
+LumenoidInstanceHub& hub() { return LumenoidInstanceHub::get(); }
+
+std::unique_ptr<LumenoidAudioProcessor> preparedProcessor (double rate = kRate, int blockSize = 512)
+{
+    auto p = std::make_unique<LumenoidAudioProcessor>();
+    p->prepareToPlay (rate, blockSize);
+    return p;
+}
+
+void processConstant (LumenoidAudioProcessor& p, int n, float left, float right)
+{
+    auto buffer = makeBuffer ({ std::vector<float> ((size_t) n, left), std::vector<float> ((size_t) n, right) });
+    process (p, buffer);
+}
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
+//==============================================================================
+// Construction: serials, names and slots.
+TEST (Processor, SerialsNameTheSlotsAndAFreedSlotIsReused)
+{
+    ASSERT_EQ (hub().activeCount.load(), 0) << "another test left an instance alive";
+    lumenoid::gInstanceCounter.store (0); // as in a fresh process
+
+    auto first = std::make_unique<LumenoidAudioProcessor>();
+    auto second = std::make_unique<LumenoidAudioProcessor>();
+    EXPECT_EQ (first->instanceSerial, 1);
+    EXPECT_EQ (second->instanceSerial, 2);
+    EXPECT_EQ (first->hubSlot, 0);
+    EXPECT_EQ (second->hubSlot, 1);
+    EXPECT_EQ (hub().getName (0), "Track 1");
+    EXPECT_EQ (hub().getName (1), "Track 2");
+    EXPECT_EQ (hub().activeCount.load(), 2);
+
+    first.reset();
+    second.reset();
+    EXPECT_EQ (hub().activeCount.load(), 0);
+
+    auto third = std::make_unique<LumenoidAudioProcessor>();
+    EXPECT_EQ (third->hubSlot, 0);
+    EXPECT_EQ (hub().getName (0), "Track 3");
+}
+
+TEST (Processor, StartsWithTheDocumentedDefaults)
+{
+    LumenoidAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Lumenoid");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.getBus (true, 0)->isEnabled());
+
+    EXPECT_EQ (p.staging.left.size(), 4096u);
+    EXPECT_EQ (p.staging.right.size(), 4096u);
+    EXPECT_EQ (p.hostSampleRate, 44100.0);
+    EXPECT_EQ (p.lowEndThreshold, 0.08f);
+    EXPECT_EQ (p.bpm, 120.0);
+    EXPECT_EQ (p.presetId, "orb");
+    EXPECT_EQ (p.gateWindow.w, 1280);
+    EXPECT_EQ (p.gateWindow.h, 720);
+    EXPECT_EQ (p.gateWindow.x, -1);
+    EXPECT_EQ (p.layerWindow.getTagName(), "LayerWindow");
+    EXPECT_EQ (p.layerWindow.getNumAttributes(), 4);
+    EXPECT_EQ (p.layerWindow.getAttributeName (0), "x");
+    EXPECT_EQ (p.layerWindow.getAttributeName (3), "h");
+    EXPECT_EQ (p.layerWindow.getStringAttribute ("w"), "220");
+    EXPECT_EQ (p.layerWindow.getStringAttribute ("h"), "480");
+}
+
+//==============================================================================
+// Bus layouts.
+struct LayoutCase
+{
+    const char* name;
+    std::vector<juce::AudioChannelSet> inputs, outputs;
+    bool accepted;
+    friend void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+const auto mono = juce::AudioChannelSet::mono();
+const auto stereo = juce::AudioChannelSet::stereo();
+const auto off = juce::AudioChannelSet::disabled();
+// clang-format off
+const LayoutCase layoutCases[] = {
+    { "StereoToStereo",   { stereo }, { stereo }, true },
+    { "MonoToMono",       { mono },   { mono },   true },
+    { "MonoToStereo",     { mono },   { stereo }, false },
+    { "StereoToMono",     { stereo }, { mono },   false },
+    { "NoOutputBus",      { stereo }, {},         false },
+    { "DisabledOutput",   { stereo }, { off },    false },
+    { "DisabledInput",    { off },    { stereo }, false },
+    { "NoBusesAtAll",     {},         {},         false },
+    { "Surround",         { juce::AudioChannelSet::create5point1() }, { juce::AudioChannelSet::create5point1() }, false },
+};
+// clang-format on
+class ProcessorLayout : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P (ProcessorLayout, AcceptsOnlyMatchingMonoOrStereo)
+{
+    LumenoidAudioProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    for (const auto& s : GetParam().inputs)
+        layout.inputBuses.add (s);
+    for (const auto& s : GetParam().outputs)
+        layout.outputBuses.add (s);
+    EXPECT_EQ (p.isBusesLayoutSupported (layout), GetParam().accepted);
+}
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorLayout, ::testing::ValuesIn (layoutCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Host track properties.
+struct TrackCase
+{
+    const char* name;
+    bool nameOverridden, colourOverridden;
+    juce::String hostName;
+    std::uint32_t hostColour;
+    std::string expectedName;
+    std::uint32_t expectedColour;
+    friend void PrintTo (const TrackCase& c, std::ostream* os) { *os << c.name; }
+};
+constexpr std::uint32_t kUserColour = 0xff123456;
+// clang-format off
+const TrackCase trackCases[] = {
+    { "HostNameAndColourReachTheSlot",  false, false, "Drums",  0xff00ff00, "Drums", 0xff00ff00 },
+    { "OverriddenNameIsKept",           true,  false, "Drums",  0xff00ff00, "User",  0xff00ff00 },
+    { "OverriddenColourIsKept",         false, true,  "Drums",  0xff00ff00, "Drums", kUserColour },
+    { "EmptyHostNameIsIgnored",         false, false, "",       0xff00ff00, "User",  0xff00ff00 },
+    { "TranslucentColourKeepsItsAlpha", false, false, "Drums",  0x8000ff00, "Drums", 0x8000ff00 },
+    { "UnknownColourIsIgnored",         false, false, "Drums",  0x00000000, "Drums", kUserColour },
+    { "LongHostNameIsCut",              false, false, juce::String::repeatedString ("n", 80), 0xff00ff00,
+                                                                                      std::string (63, 'n'), 0xff00ff00 },
+};
+// clang-format on
+class ProcessorTrackProperties : public ::testing::TestWithParam<TrackCase>
+{
+};
+
+TEST_P (ProcessorTrackProperties, RespectTheOverriddenFlags)
+{
+    const auto& c = GetParam();
+    LumenoidAudioProcessor p;
+    ASSERT_GE (p.hubSlot, 0);
+    hub().setName (p.hubSlot, "User", c.nameOverridden);
+    hub().setColour (p.hubSlot, kUserColour, c.colourOverridden);
+
+    juce::AudioProcessor::TrackProperties props;
+    props.name = c.hostName;
+    props.colour = juce::Colour (c.hostColour);
+    p.updateTrackProperties (props);
+
+    EXPECT_EQ (hub().getName (p.hubSlot), c.expectedName);
+    const juce::ScopedLock lock (hub().mutex);
+    const auto& slot = hub().slots[(size_t) p.hubSlot];
+    EXPECT_EQ (slot.colour, c.expectedColour);
+    EXPECT_EQ (slot.nameOverridden, c.nameOverridden) << "flags never change here";
+    EXPECT_EQ (slot.colourOverridden, c.colourOverridden);
+}
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorTrackProperties, ::testing::ValuesIn (trackCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// prepareToPlay.
+struct PrepareCase
+{
+    const char* name;
+    double rate;
+    double coefficientRate;
+    double meterRate;
+    int hopSize;
+    friend void PrintTo (const PrepareCase& c, std::ostream* os) { *os << c.name; }
+};
+// clang-format off
+const PrepareCase prepareCases[] = {
+    { "At48000",   48000, 48000, 48000, 4800 },
+    { "At44100",   44100, 44100, 44100, 4410 },
+    { "ZeroRate",      0, 44100,  8000,  800 },
+    { "Negative",     -1, 44100,  8000,  800 },
+    { "VeryLow",    4000,  4000,  8000,  800 },
+};
+// clang-format on
+class ProcessorPrepare : public ::testing::TestWithParam<PrepareCase>
+{
+};
+
+TEST_P (ProcessorPrepare, SetsDetectorCoefficientAndMeterRate)
+{
+    const auto& c = GetParam();
+    LumenoidAudioProcessor p;
+    p.prepareToPlay (c.rate, 512);
+    EXPECT_EQ (p.hostSampleRate, c.rate);
+    EXPECT_EQ (p.lowEndCoeff, (float) (1.0 - std::exp (-534.0707511102648 / c.coefficientRate)));
+    EXPECT_EQ (p.meter.sampleRate, c.meterRate);
+    EXPECT_EQ (p.meter.hopSize, c.hopSize);
+}
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorPrepare, ::testing::ValuesIn (prepareCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Processor, PrepareAtRateZeroUsesTheFallbackCoefficient)
+{
+    LumenoidAudioProcessor p;
+    p.prepareToPlay (0.0, 512);
+    EXPECT_NEAR (p.lowEndCoeff, 0.0120, 0.0001);
+}
+
+TEST (Processor, PrepareResetsPeaksButKeepsRmsLoudnessAndTransport)
+{
+    auto p = preparedProcessor();
+    lumenoid::test::ScriptedPlayHead head;
+    head.position = juce::AudioPlayHead::PositionInfo();
+    head.position->setBpm (97.0);
+    p->setPlayHead (&head);
+    const auto tone = lumenoid::test::sine (kRate, 1000.0, 0.5f, 48000);
+    lumenoid::test::processInBlocks (*p, tone, tone, 512);
+    ASSERT_GT (p->lastRmsL, 0.0f);
+    ASSERT_TRUE (std::isfinite (p->lastMomentaryLufs));
+    const float rms = p->lastRmsL;
+    const double momentary = p->lastMomentaryLufs;
+
+    p->setPlayHead (nullptr);
+    p->prepareToPlay (kRate, 512);
+    EXPECT_EQ (p->heldPeakL, 0.0f);
+    EXPECT_EQ (p->holdRemainingL, 0.0f);
+    EXPECT_EQ (p->lastPeakL, 0.0f);
+    EXPECT_EQ (p->lastPeakHoldR, 0.0f);
+    EXPECT_EQ (p->lastRmsL, rms);
+    EXPECT_EQ (p->lastMomentaryLufs, momentary);
+    EXPECT_EQ (p->bpm, 97.0);
+    EXPECT_EQ (p->meter.momentaryLufs, kMinusInf);
+}
+
+TEST (Processor, ReleaseResourcesResetsDetectorMeterAndHolds)
+{
+    auto p = preparedProcessor();
+    processConstant (*p, 2048, 0.5f, 0.5f);
+    const auto tone = lumenoid::test::sine (kRate, 1000.0, 0.5f, 24000);
+    lumenoid::test::processInBlocks (*p, tone, tone, 512);
+    ASSERT_TRUE (p->lowEndHit);
+    const float coeff = p->lowEndCoeff;
+
+    p->releaseResources();
+    EXPECT_FALSE (p->lowEndHit);
+    EXPECT_EQ (p->lowEndCounter, 0);
+    EXPECT_EQ (p->lowEndHitSample, 0);
+    EXPECT_EQ (p->lowEndEnv, 0.0f);
+    EXPECT_EQ (p->lowEndCoeff, coeff);
+    EXPECT_EQ (p->heldPeakL, 0.0f);
+    EXPECT_EQ (p->holdRemainingR, 0.0f);
+    EXPECT_EQ (p->meter.momentaryLufs, kMinusInf);
+    EXPECT_EQ (p->meter.integratedLufs, kMinusInf);
+}
+
+//==============================================================================
+// Peak hold.
+TEST (Processor, PeakHoldLastsOneFloatStepAbove1Point5Seconds)
+{
+    // Blocks of a quarter second make every step exact: with a plain 1.5 s the held value would
+    // start falling one block earlier.
+    auto p = preparedProcessor (kRate, 12000);
+    processConstant (*p, 12000, 0.9f, 0.0f);
+    EXPECT_EQ (p->heldPeakL, 0.9f);
+    EXPECT_EQ (bitsOf (p->holdRemainingL), 0x3fc00001u);
+
+    for (int block = 1; block <= 7; ++block)
+    {
+        processConstant (*p, 12000, 0.0f, 0.0f);
+        EXPECT_EQ (p->heldPeakL, 0.9f) << "silent block " << block;
+        EXPECT_EQ (publishedSnapshot (*p).peakHoldL, 0.9f);
+    }
+    EXPECT_EQ (p->holdRemainingL, 0.0f);
+
+    processConstant (*p, 12000, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ (p->heldPeakL, 0.9f - 0.9f * (0.25f / 0.3f));
+    EXPECT_EQ (publishedSnapshot (*p).peakL, 0.0f);
+}
+
+TEST (Processor, HeldPeakFallsByDtOver0Point3PerBlock)
+{
+    auto p = preparedProcessor();
+    processConstant (*p, 512, 0.0f, 0.9f);
+    const float dt = (float) (512 / kRate);
+    const int holdBlocks = (int) std::ceil (1.5000001 / dt);
+    for (int i = 0; i < holdBlocks; ++i)
+        processConstant (*p, 512, 0.0f, 0.0f);
+    ASSERT_EQ (p->heldPeakR, 0.9f);
+    ASSERT_EQ (p->holdRemainingR, 0.0f);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const float before = p->heldPeakR;
+        processConstant (*p, 512, 0.0f, 0.0f);
+        EXPECT_NEAR (p->heldPeakR / before, 1.0f - dt / 0.3f, 1e-6) << "block " << i; // about 3.6 % per block
+    }
+    EXPECT_EQ (p->heldPeakL, 0.0f); // the left channel never had a peak
+}
+
+TEST (Processor, PeakEqualToTheHeldValueRestartsTheHold)
+{
+    auto p = preparedProcessor();
+    processConstant (*p, 512, 0.9f, 0.0f);
+    for (int i = 0; i < 50; ++i)
+        processConstant (*p, 512, 0.0f, 0.0f);
+    ASSERT_LT (p->holdRemainingL, 1.0f);
+
+    processConstant (*p, 512, -0.9f, 0.0f); // the magnitude counts
+    EXPECT_EQ (bitsOf (p->holdRemainingL), 0x3fc00001u);
+    EXPECT_EQ (p->heldPeakL, 0.9f);
+}
+
+//==============================================================================
+// Low-end detector.
+TEST (Processor, ConstantHalfOnTheLeftFiresTheLowEndDetectorAtIndex17)
+{
+    auto p = preparedProcessor();
+    processConstant (*p, 17, 0.5f, 0.0f);
+    EXPECT_FALSE (p->lowEndHit);
+    EXPECT_FALSE (publishedSnapshot (*p).lowEndHit);
+
+    processConstant (*p, 1, 0.5f, 0.0f);
+    EXPECT_TRUE (p->lowEndHit);
+    EXPECT_EQ (p->lowEndHitSample, 17);
+    EXPECT_TRUE (publishedSnapshot (*p).lowEndHit);
+    EXPECT_EQ (publishedSnapshot (*p).lowEndHitSample, 17);
+
+    processConstant (*p, 100, 0.5f, 0.0f);
+    EXPECT_EQ (p->lowEndHitSample, 117); // follows the latest sample above the threshold
+    EXPECT_EQ (p->lowEndCounter, 118);
+
+    processConstant (*p, 48000, 0.0f, 0.0f);
+    EXPECT_TRUE (p->lowEndHit) << "the flag stays until the next prepare";
+    EXPECT_LT (p->lowEndEnv, p->lowEndThreshold);
+    const auto lastAbove = p->lowEndHitSample;
+    EXPECT_GT (lastAbove, 117);
+    EXPECT_LT (lastAbove, 118 + 48000);
+    processConstant (*p, 512, 0.0f, 0.0f);
+    EXPECT_EQ (p->lowEndHitSample, lastAbove);
+}
+
+TEST (Processor, LowEndDetectorListensToTheLeftChannelOnly)
+{
+    auto p = preparedProcessor();
+    processConstant (*p, 4800, 0.0f, 0.9f);
+    EXPECT_FALSE (p->lowEndHit);
+}
+
+//==============================================================================
+// Transport.
+TEST (Processor, WithoutAPlayHeadTheSnapshotKeepsTransportDefaults)
+{
+    auto p = preparedProcessor();
+    processConstant (*p, 512, 0.1f, 0.1f);
+    const auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.bpm, 120.0);
+    EXPECT_EQ (s.timeSigNumerator, 4);
+    EXPECT_EQ (s.timeSigDenominator, 4);
+    EXPECT_FALSE (s.isPlaying);
+    EXPECT_EQ (s.ppqPosition, 0.0);
+    EXPECT_EQ (s.ppqOfLastBarStart, 0.0);
+    EXPECT_EQ (s.transientIndex, -1);
+    EXPECT_EQ (s.sampleRate, kRate);
+}
+
+TEST (Processor, PlayHeadFieldsAreCopiedOnlyWhenGiven)
+{
+    auto p = preparedProcessor();
+    lumenoid::test::ScriptedPlayHead head;
+    p->setPlayHead (&head);
+
+    juce::AudioPlayHead::PositionInfo full;
+    full.setBpm (128.0);
+    full.setPpqPosition (33.5);
+    full.setPpqPositionOfLastBarStart (32.0);
+    full.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+    full.setIsPlaying (true);
+    head.position = full;
+    processConstant (*p, 256, 0.0f, 0.0f);
+    auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.bpm, 128.0);
+    EXPECT_EQ (s.ppqPosition, 33.5);
+    EXPECT_EQ (s.ppqOfLastBarStart, 32.0);
+    EXPECT_EQ (s.timeSigNumerator, 7);
+    EXPECT_EQ (s.timeSigDenominator, 8);
+    EXPECT_TRUE (s.isPlaying);
+
+    head.position = juce::AudioPlayHead::PositionInfo(); // stopped, nothing else known
+    processConstant (*p, 256, 0.0f, 0.0f);
+    s = publishedSnapshot (*p);
+    EXPECT_EQ (s.bpm, 128.0);
+    EXPECT_EQ (s.ppqPosition, 33.5);
+    EXPECT_EQ (s.timeSigNumerator, 7);
+    EXPECT_FALSE (s.isPlaying);
+
+    full.setIsPlaying (true);
+    head.position = full;
+    processConstant (*p, 256, 0.0f, 0.0f);
+    head.position.reset(); // the play head answers nothing: everything stays, playing included
+    processConstant (*p, 256, 0.0f, 0.0f);
+    EXPECT_TRUE (publishedSnapshot (*p).isPlaying);
+    p->setPlayHead (nullptr);
+}
+
+//==============================================================================
+// Channels and block sizes.
+
+/** Lets a test put the processor into a configuration no host gets through isBusesLayoutSupported. */
+class AnyLayoutProcessor : public LumenoidAudioProcessor
+{
+public:
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+};
+
+TEST (Processor, WithoutInputChannelsNothingIsPublishedButTransportMoves)
+{
+    AnyLayoutProcessor p;
+    p.setPlayConfigDetails (0, 2, kRate, 512);
+    ASSERT_EQ (p.getTotalNumInputChannels(), 0);
+    p.prepareToPlay (kRate, 512);
+    const auto before = publishedSnapshot (p);
+    const auto seqBefore = hub().slots[(size_t) p.hubSlot].seq.load();
+
+    lumenoid::test::ScriptedPlayHead head;
+    head.position = juce::AudioPlayHead::PositionInfo();
+    head.position->setBpm (140.0);
+    p.setPlayHead (&head);
+    auto buffer = makeBuffer ({ std::vector<float> (512, 0.7f), std::vector<float> (512, 0.7f) });
+    process (p, buffer);
+    p.setPlayHead (nullptr);
+
+    EXPECT_EQ (p.bpm, 140.0);
+    EXPECT_EQ (hub().slots[(size_t) p.hubSlot].seq.load(), seqBefore);
+    EXPECT_EQ (publishedSnapshot (p).bpm, before.bpm);
+    EXPECT_EQ (freezeWritten (p), 0u);
+    EXPECT_EQ (p.lastPeakL, 0.0f);
+    // Outputs without a matching input carry whatever the host left there: they are cleared.
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+}
+
+TEST (Processor, OutputsBeyondTheInputsAreCleared)
+{
+    AnyLayoutProcessor p;
+    p.setPlayConfigDetails (1, 2, kRate, 512);
+    ASSERT_EQ (p.getTotalNumInputChannels(), 1);
+    p.prepareToPlay (kRate, 512);
+    auto buffer = makeBuffer ({ std::vector<float> (512, 0.25f), std::vector<float> (512, 0.7f) });
+    process (p, buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 512), 0.25f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 512), 0.0f);
+}
+
+TEST (Processor, BufferWithFewerChannelsThanTheLayoutIsReadSafely)
+{
+    auto p = preparedProcessor();
+    auto buffer = makeBuffer ({ std::vector<float> (256, 0.5f) });
+    process (*p, buffer);
+    const auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.numSamples, 256);
+    EXPECT_EQ (s.right[100], 0.5f);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+}
+
+TEST (Processor, EmptyBlockRepublishesThePreviousLevels)
+{
+    auto p = preparedProcessor();
+    const auto tone = lumenoid::test::sine (kRate, 1000.0, 0.5f, 24000);
+    lumenoid::test::processInBlocks (*p, tone, tone, 512);
+    const auto before = publishedSnapshot (*p);
+    const auto written = freezeWritten (*p);
+    const auto seq = hub().slots[(size_t) p->hubSlot].seq.load();
+    ASSERT_GT (before.peakL, 0.0f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    process (*p, empty);
+    const auto after = publishedSnapshot (*p);
+    EXPECT_EQ (hub().slots[(size_t) p->hubSlot].seq.load(), seq + 2);
+    EXPECT_EQ (after.numSamples, 0);
+    EXPECT_EQ (after.peakL, before.peakL);
+    EXPECT_EQ (after.peakHoldR, before.peakHoldR);
+    EXPECT_EQ (after.rmsL, before.rmsL);
+    EXPECT_EQ (after.momentaryLufs, before.momentaryLufs);
+    EXPECT_EQ (after.integratedLufs, before.integratedLufs);
+    EXPECT_EQ (freezeWritten (*p), written);
+}
+
+TEST (Processor, RateZeroPublishesSamplesWithoutLevels)
+{
+    auto p = preparedProcessor (0.0);
+    processConstant (*p, 512, 0.5f, 0.5f);
+    const auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.numSamples, 512);
+    EXPECT_EQ (s.left[0], 0.5f);
+    EXPECT_EQ (s.sampleRate, 0.0);
+    EXPECT_EQ (s.peakL, 0.0f);
+    EXPECT_EQ (s.rmsL, 0.0f);
+    EXPECT_EQ (s.momentaryLufs, kMinusInf);
+    EXPECT_EQ (freezeWritten (*p), 512u);
+}
+
+TEST (Processor, MonoInputPublishesLeftAsRight)
+{
+    auto p = preparedProcessor();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (p->setBusesLayout (layout));
+    ASSERT_EQ (p->getTotalNumInputChannels(), 1);
+    p->prepareToPlay (kRate, 512);
+
+    const auto tone = lumenoid::test::sine (kRate, 997.0, 0.3f, 24000);
+    for (size_t start = 0; start < tone.size(); start += 480)
+    {
+        auto buffer = makeBuffer ({ std::vector<float> (tone.begin() + (long) start, tone.begin() + (long) start + 480) });
+        process (*p, buffer);
+    }
+    const auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.left, s.right);
+    EXPECT_EQ (s.rmsL, s.rmsR);
+    EXPECT_EQ (s.peakL, s.peakR);
+
+    std::vector<float> l, r;
+    ASSERT_EQ (hub().readFreezeBuffer (p->hubSlot, l, r, 24000), 24000);
+    EXPECT_EQ (l, r);
+    EXPECT_EQ (l, tone);
+
+    lumenoid::LoudnessMeter reference;
+    reference.prepare (kRate);
+    reference.reset();
+    for (float x : tone)
+        reference.addSample (x, x);
+    EXPECT_EQ (s.momentaryLufs, reference.momentaryLufs);
+    EXPECT_EQ (s.integratedLufs, reference.integratedLufs);
+}
+
+TEST (Processor, LongBlockPublishesItsFirst4096SamplesButRingsTakeTheWholeBlock)
+{
+    auto p = preparedProcessor (kRate, 8192);
+    const auto written = freezeWritten (*p);
+    std::vector<float> left (8192), right (8192);
+    for (size_t i = 0; i < 8192; ++i)
+    {
+        left[i] = (float) i / 8192.0f * 0.5f;
+        right[i] = -left[i];
+    }
+    left[6000] = 0.95f; // beyond the published part, still measured
+    auto buffer = makeBuffer ({ left, right });
+    process (*p, buffer);
+
+    const auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.numSamples, 4096);
+    for (size_t i = 0; i < 4096; ++i)
+        ASSERT_EQ (s.left[i], left[i]) << i;
+    EXPECT_EQ (s.peakL, 0.95f);
+    EXPECT_FLOAT_EQ (s.peakR, 8191.0f / 8192.0f * 0.5f);
+    double sum = 0;
+    for (float x : right)
+        sum += (double) x * x;
+    EXPECT_EQ (s.rmsR, (float) std::sqrt (sum / 8192));
+
+    EXPECT_EQ (freezeWritten (*p), written + 8192);
+    std::vector<float> l, r;
+    ASSERT_EQ (hub().readFreezeBuffer (p->hubSlot, l, r, 8192), 8192);
+    EXPECT_EQ (l, left);
+    EXPECT_EQ (r, right);
+}
+
+TEST (Processor, NonFiniteInputPassesUnchangedAndDoesNotPoisonAnalysis)
+{
+    const auto tone = lumenoid::test::sine (kRate, 60.0, 0.5f, 48000);
+    auto withNaN = tone;
+    const float specials[] = { NAN, INFINITY, -INFINITY };
+    for (size_t i = 100; i < withNaN.size(); i += 997)
+        withNaN[i] = specials[i % 3];
+    auto zeroed = withNaN;
+    for (auto& x : zeroed)
+        x = std::isfinite (x) ? x : 0.0f;
+
+    auto poisoned = preparedProcessor();
+    auto clean = preparedProcessor();
+    for (size_t start = 0; start < tone.size(); start += 512)
+    {
+        const auto n = std::min<size_t> (512, tone.size() - start);
+        std::vector<float> a (withNaN.begin() + (long) start, withNaN.begin() + (long) (start + n));
+        std::vector<float> b (zeroed.begin() + (long) start, zeroed.begin() + (long) (start + n));
+        auto bufA = makeBuffer ({ a, a });
+        auto bufB = makeBuffer ({ b, b });
+        process (*poisoned, bufA);
+        process (*clean, bufB);
+        for (size_t i = 0; i < n; ++i) // the audio is not ours to change
+            ASSERT_EQ (bitsOf (bufA.getSample (0, (int) i)), bitsOf (a[i])) << start + i;
+    }
+
+    EXPECT_TRUE (std::isfinite (poisoned->meter.integratedLufs));
+    EXPECT_EQ (poisoned->meter.integratedLufs, clean->meter.integratedLufs);
+    EXPECT_EQ (poisoned->lastMomentaryLufs, clean->lastMomentaryLufs);
+    EXPECT_EQ (poisoned->lowEndLp, clean->lowEndLp);
+    EXPECT_EQ (poisoned->lowEndEnv, clean->lowEndEnv);
+    EXPECT_EQ (poisoned->lowEndHit, clean->lowEndHit);
+    EXPECT_EQ (poisoned->heldPeakL, clean->heldPeakL);
+    EXPECT_LE (poisoned->heldPeakL, 0.5f);
+    EXPECT_EQ (poisoned->lastRmsL, clean->lastRmsL);
+
+    const auto s = publishedSnapshot (*poisoned);
+    for (int i = 0; i < s.numSamples; ++i)
+        ASSERT_TRUE (std::isfinite (s.left[(size_t) i])) << i;
+    std::vector<float> l, r;
+    hub().readFreezeBuffer (poisoned->hubSlot, l, r, 48000);
+    for (float x : l)
+        ASSERT_TRUE (std::isfinite (x));
+}
+
+TEST (Processor, InstanceWithoutSlotStillAnalysesButPublishesNothing)
+{
+    auto p = preparedProcessor();
+    const int slot = p->hubSlot;
+    const auto seq = hub().slots[(size_t) slot].seq.load();
+    p->hubSlot = -1;
+    processConstant (*p, 512, 0.5f, 0.25f);
+    EXPECT_EQ (p->lastPeakL, 0.5f);
+    EXPECT_EQ (p->lastPeakR, 0.25f);
+    juce::AudioProcessor::TrackProperties props;
+    props.name = "Ignored";
+    p->updateTrackProperties (props);
+    p->hubSlot = slot;
+    EXPECT_EQ (hub().slots[(size_t) slot].seq.load(), seq);
+    EXPECT_NE (hub().getName (slot), "Ignored");
+}
+
+//==============================================================================
+// Last-instance teardown, with a real message loop.
+class ProcessorTeardown : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ (hub().activeCount.load(), 0) << "another test left an instance alive"; }
+
+    static void runMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+
+TEST_F (ProcessorTeardown, DestroyingTheLastInstanceTearsDownOnceItsMessageRuns)
+{
+    const int before = LumenoidAudioProcessor::lastInstanceTeardownCount();
+    auto a = std::make_unique<LumenoidAudioProcessor>();
+    auto b = std::make_unique<LumenoidAudioProcessor>();
+    auto c = std::make_unique<LumenoidAudioProcessor>();
+
+    a.reset();
+    b.reset();
+    runMessages();
+    EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before) << "instances are still alive";
+
+    c.reset();
+    EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before) << "only when the message runs";
+    runMessages();
+    EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before + 1);
+    runMessages();
+    EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before + 1);
+}
+
+TEST_F (ProcessorTeardown, NewInstanceBeforeTheMessageRunsSkipsTheTeardown)
+{
+    const int before = LumenoidAudioProcessor::lastInstanceTeardownCount();
+    auto a = std::make_unique<LumenoidAudioProcessor>();
+    a.reset();
+    auto b = std::make_unique<LumenoidAudioProcessor>();
+    runMessages();
+    EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before);
+
+    b.reset();
+    runMessages();
+    EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before + 1);
+}
+} // namespace
