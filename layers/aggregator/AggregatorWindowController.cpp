@@ -39,8 +39,8 @@ public:
 };
 
 //==============================================================================
-AggregatorWindowController::AggregatorWindowController()
-    : alive (makeAliveToken())
+AggregatorWindowController::AggregatorWindowController (LumenoidInstanceHub& h)
+    : hub (h), alive (makeAliveToken())
 {
 }
 
@@ -207,7 +207,7 @@ void AggregatorWindowController::applyMeasurementPrefs (const AggregatorMeasurem
 
 int AggregatorWindowController::currentStripHeight() const noexcept
 {
-    return kStripHintHeight; // the strip's taller forms come with the strip itself
+    return stripHeightPts.load (std::memory_order_acquire);
 }
 
 void AggregatorWindowController::layoutScopeOverlays (int width, int height)
@@ -287,20 +287,54 @@ void AggregatorWindowController::gpuStopping() { glRenderer->release(); }
 
 void AggregatorWindowController::frameFinished() { glRenderer->frameSubmitted(); }
 
+ScopeFrameInputs AggregatorWindowController::frameInputs() const
+{
+    // [frame thread] Copies of what the message thread keeps current; no component is read.
+    ScopeFrameInputs in;
+    in.hasSidebar = true; // displaySettings are the sidebar column's settings (its defaults until it writes them)
+    in.mode = displaySettings.mode.load (std::memory_order_acquire);
+    in.sum = displaySettings.sum.load (std::memory_order_acquire);
+    in.freeze = displaySettings.freeze.load (std::memory_order_acquire);
+    in.bars = displaySettings.bars.load (std::memory_order_acquire);
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        in.viewZoom = viewZoom;
+        in.viewCentre = viewCentre;
+    }
+    in.compareMode = compareMode.load (std::memory_order_acquire);
+    in.publishAlignSnapshot = publishAlignSnapshot.load (std::memory_order_acquire);
+    in.compareA = compareA.load (std::memory_order_acquire);
+    in.compareB = compareB.load (std::memory_order_acquire);
+    in.stripHeightPts = (float) stripHeightPts.load (std::memory_order_acquire);
+    return in;
+}
+
 void AggregatorWindowController::drawFrame (int tw, int th, float s)
 {
     // GpuView has checked `alive`, the visibility and the drawable before calling.
-    // The drawable is the scope area itself: the sidebar and the strip are JUCE components beside it.
-    ScopeGlRenderer::clear (tw, th, kClearR, kClearG, kClearB, 1.0f);
-
-    fillScopePlotLayout (timebase, (float) tw / s, (float) th / s);
+    const auto in = frameInputs();
+    frame.compute (hub, in);
+    if (frame.shouldClearAlignMarkers())
+        requestClearAlignMarkers();
+    if (frame.hasAlignSnapshot())
     {
-        const std::lock_guard<std::mutex> lock (layoutMutex);
-        publishedTimebase = timebase;
+        const std::lock_guard<std::mutex> lock (snapshotMutex);
+        std::swap (alignSnapshot, frame.getAlignSnapshot()); // the frame refills its copy next time
     }
 
-    const auto mode = timebase.mode == 1 ? LayerScopeRenderer::Mode::Lanes : LayerScopeRenderer::Mode::Overlay;
-    if (renderer.buildDrawList (0.0f, 0.0f, (float) tw, (float) th, drawTraces, gridLines, mode, s))
+    // The drawable is the scope area alone: the sidebar and the strip are JUCE components beside
+    // it. The frame places the scope in the whole content, so hand it that size and draw at (0, 0).
+    const int contentW = tw + (int) std::lround ((float) kSidebarWidth * s);
+    const int contentH = th + (int) std::lround (in.stripHeightPts * s);
+    const auto area = frame.placeScope (contentW, contentH, s);
+    {
+        const std::lock_guard<std::mutex> lock (layoutMutex);
+        publishedTimebase = frame.getTimebase();
+    }
+
+    ScopeGlRenderer::clear (tw, th, kClearR, kClearG, kClearB, 1.0f);
+    if (area.drawable
+        && renderer.buildDrawList (0.0f, 0.0f, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), s))
         glRenderer->execute (renderer.getVertices(), renderer.getItems(), tw, th);
 }
 } // namespace lumenoid

@@ -3,6 +3,7 @@
 #include "layers/aggregator/AlignTraceSnapshot.h"
 #include "layers/aggregator/LayerScopeRenderer.h"
 #include "layers/aggregator/MeasurementScenarioTypes.h"
+#include "layers/aggregator/ScopeFrame.h"
 #include "layers/aggregator/ScopeTimebaseView.h"
 #include "platform/DeferredCall.h"
 #include "platform/GpuView.h"
@@ -47,7 +48,8 @@ public:
     /** Smallest content size of the window in points. */
     static constexpr int kMinWidth = 520, kMinHeight = 320;
 
-    AggregatorWindowController();
+    /** A closed controller that will draw the slots of `hub` (the process-wide hub by default). */
+    explicit AggregatorWindowController (LumenoidInstanceHub& hub = LumenoidInstanceHub::get());
 
     /** Tears everything down in order (see the class comment). [message thread] */
     ~AggregatorWindowController() override;
@@ -132,6 +134,7 @@ private:
     void frameFinished() override;
     void gpuStopping() override;
 
+    ScopeFrameInputs frameInputs() const;
     void requestClearAlignMarkers();
     void clearAlignMarkers();
     void storeWindowFrame();
@@ -141,15 +144,17 @@ private:
     // Life
     bool opened = false;
 
-    // Frame-thread drawing: the draw list builder and its GL executor
+    LumenoidInstanceHub& hub;
+
+    // Frame-thread work: the frame's CPU side, the draw list builder and its GL executor
+    ScopeFrame frame;
     LayerScopeRenderer renderer;
     std::unique_ptr<ScopeGlRenderer> glRenderer;
 
     // Children (message thread)
     std::unique_ptr<Content> content;
 
-    // The frame's working time base (frame thread) and its published copy
-    ScopeTimebaseView timebase;
+    // The published copy of the frame's time base
     mutable std::mutex layoutMutex;
     ScopeTimebaseView publishedTimebase; // guarded by layoutMutex
 
@@ -160,6 +165,7 @@ private:
     std::atomic<bool> compareMode { true };
     std::atomic<bool> publishAlignSnapshot { true };
     std::atomic<std::int32_t> compareA { -1 }, compareB { -1 };
+    std::atomic<int> stripHeightPts { kStripHintHeight }; // the strip's preferred height, points
     std::int32_t dragSlot = -1; // message thread
     int markerClears = 0;       // message thread
     std::atomic<bool> markerClearPending { false };
@@ -173,10 +179,6 @@ private:
     std::unique_ptr<GpuView> gpuView;
     std::unique_ptr<LayerWindow> window;
     std::unique_ptr<AggregatorWindowDelegate> delegate;
-
-    // The frame's working storage (frame thread)
-    std::vector<LayerScopeRenderer::Trace> drawTraces;
-    std::vector<LayerScopeRenderer::GridLine> gridLines;
 
     AliveToken alive;
 

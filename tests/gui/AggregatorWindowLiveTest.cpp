@@ -1,0 +1,184 @@
+#include "PlatformTestSupport.h"
+
+#include "layers/aggregator/AggregatorWindowController.h"
+#include "layers/aggregator/LayerAggregator.h"
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace lumenoid
+{
+namespace
+{
+using namespace lumenoid::testing;
+
+constexpr std::uint32_t kScopeClear = 0xff0a0c0b;
+
+/** Plays a sine into one hub slot as a processor would: blocks of 4096 samples at 48 kHz,
+    120 bpm 4/4, the song position advancing. */
+struct SinePlayer
+{
+    SinePlayer (LumenoidInstanceHub& h, const char* name, double hz) : hub (h), frequencyHz (hz)
+    {
+        slot = hub.claimSlot (name);
+        block.left.assign (4096, 0.0f);
+        block.right.assign (4096, 0.0f);
+        block.numSamples = 4096;
+        block.sampleRate = 48000;
+        block.isPlaying = true;
+    }
+    ~SinePlayer() { hub.releaseSlot (slot); }
+
+    void play (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 4096; ++i)
+            {
+                const auto v = (float) (0.8 * std::sin (2.0 * M_PI * frequencyHz * (double) (written + i) / 48000.0));
+                block.left[(size_t) i] = v;
+                block.right[(size_t) i] = v;
+            }
+            written += 4096;
+            block.ppqPosition = (double) written / 24000.0; // 120 bpm: 24,000 samples per beat
+            block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
+            hub.publishSnapshot (slot, block);
+            hub.appendFreeze (slot, block);
+        }
+    }
+
+    LumenoidInstanceHub& hub;
+    double frequencyHz;
+    int slot = -1;
+    std::int64_t written = 0;
+    AudioDataSnapshot block;
+};
+
+class AggregatorWindowLiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+        LayerAggregator::get().releaseWindow();
+        LayerAggregator::setWindowState ({ 60, 40, 1100, 720 });
+        AggregatorMeasurementPrefs prefs;
+        prefs.scenario = MeasurementScenario::Timing; // all shown slots, not a compare pair
+        LayerAggregator::setMeasurementPrefs (prefs);
+    }
+
+    void TearDown() override
+    {
+        if (hasDisplay())
+        {
+            LayerAggregator::get().releaseWindow();
+            LayerAggregator::setMeasurementPrefs ({});
+        }
+    }
+};
+
+TEST_F (AggregatorWindowLiveTest, AggTileShowsALiveScopeOfTheActiveSlots)
+{
+    auto& hub = LumenoidInstanceHub::get();
+    SinePlayer kick (hub, "Kick", 55.0), bass (hub, "Bass", 110.0);
+    ASSERT_GE (kick.slot, 0);
+    ASSERT_GE (bass.slot, 0);
+    kick.play (30);
+    bass.play (30);
+
+    auto& layer = LayerAggregator::get();
+    layer.toggleVisibility(); // what the AGG tile calls
+    ASSERT_NE (layer.controller, nullptr);
+    ASSERT_TRUE (layer.controller->isOpen());
+    auto* view = layer.controller->getGpuView();
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            {
+                                kick.play (1);
+                                bass.play (1);
+                                return layer.controller->getPublishedTimebase().hasTraces;
+                            },
+                            3000));
+    const auto tb = layer.controller->getPublishedTimebase();
+    EXPECT_EQ (tb.laneCount, 2);
+    EXPECT_FALSE (tb.frozen);
+
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE (view->readBackNextFrame (px, w, h, 3000));
+    savePng (px, w, h, "aggregator_scope_live.png");
+
+    // The plot (points inset 12, 46, 12, 10) holds the two ribbons; outside it only grid lines.
+    int lit = 0, nearKick = 0, nearBass = 0;
+    const auto kickColour = kLayerPalette[(size_t) (kick.slot % 16)];
+    const auto bassColour = kLayerPalette[(size_t) (bass.slot % 16)];
+    for (int y = 46; y < h - 10; y += 2)
+        for (int x = 12; x < w - 12; x += 2)
+        {
+            const auto c = px[(size_t) (y * w + x)];
+            lit += colourNear (c, kScopeClear, 24) ? 0 : 1;
+            nearKick += colourNear (c, kickColour, 40) ? 1 : 0;
+            nearBass += colourNear (c, bassColour, 40) ? 1 : 0;
+        }
+    EXPECT_GT (lit, 2000) << "traces drawn";
+    EXPECT_GT (nearKick, 50);
+    EXPECT_GT (nearBass, 50);
+    // The header band above the plot stays background (no grid line reaches into it).
+    EXPECT_TRUE (colourNear (px[(size_t) (20 * w + w / 2)], kScopeClear, 4));
+}
+
+TEST_F (AggregatorWindowLiveTest, FreezeSwitchDrawsTheCaptureAndClearsMarkers)
+{
+    auto& hub = LumenoidInstanceHub::get();
+    SinePlayer track (hub, "Pad", 220.0);
+    track.play (30);
+
+    auto& layer = LayerAggregator::get();
+    layer.toggleVisibility();
+    ASSERT_TRUE (layer.controller->isOpen());
+    auto& c = *layer.controller;
+    ASSERT_TRUE (pumpUntil ([&]
+                            {
+                                track.play (1);
+                                return c.getPublishedTimebase().hasTraces;
+                            },
+                            3000));
+    const int clearsBefore = c.getMarkerClearCount();
+    c.displaySettings.freeze = true;
+    EXPECT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return c.getMarkerClearCount() > clearsBefore; }, 3000))
+        << "entering freeze asks the message thread to clear the markers";
+    EXPECT_TRUE (c.getPublishedTimebase().hasTraces);
+}
+
+TEST_F (AggregatorWindowLiveTest, DesktopScreenshotShowsSidebarBesideTheScope)
+{
+    LayerAggregator::get().toggleVisibility();
+    ASSERT_TRUE (LayerAggregator::get().controller->isOpen());
+    auto* view = LayerAggregator::get().controller->getGpuView();
+    ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
+    pumpFor (100);
+
+    const auto file = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile ("aggregator_desktop.png");
+    file.getParentDirectory().createDirectory();
+    const auto command = "import -window root " + file.getFullPathName().quoted() + " 2>/dev/null";
+    if (std::system (command.toRawUTF8()) != 0)
+        GTEST_SKIP() << "imagemagick's import is not available";
+    const auto shot = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (shot.isValid());
+
+    // Window content at (60, 40): the sidebar column is the panel colour, the scope area below
+    // the strip band is the GL child window's clear colour.
+    const auto sidebar = shot.getPixelAt (60 + 130, 40 + 400).getARGB();
+    const auto scope = shot.getPixelAt (60 + 260 + 300, 40 + 118 + 30).getARGB();
+    EXPECT_TRUE (colourNear (sidebar, 0xff0a0c0b, 3)) << std::hex << sidebar;
+    EXPECT_TRUE (colourNear (scope, kScopeClear, 3)) << std::hex << scope;
+}
+} // namespace
+} // namespace lumenoid
