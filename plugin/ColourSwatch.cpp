@@ -1,0 +1,85 @@
+#include "plugin/ColourSwatch.h"
+
+#include "plugin/LumenoidInstanceHub.h"
+
+namespace lumenoid
+{
+namespace
+{
+constexpr int kSelectorWidth = 220, kSelectorHeight = 240;
+constexpr float kCorner = 3.0f;
+const juce::Colour kOutline (0x40ffffff);
+} // namespace
+
+ColourSwatch::ColourSwatch (LumenoidInstanceHub& h, int s) : hub (&h), slot (s)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+ColourSwatch::~ColourSwatch()
+{
+    closeSelector();
+}
+
+void ColourSwatch::closeSelector()
+{
+    if (auto* selector = openSelector.getComponent())
+        selector->removeChangeListener (this);
+    // Deleting a modal box is safe: JUCE's modal manager forgets it without deleting it again.
+    if (auto* box = openBox.getComponent())
+        delete box;
+    openBox = nullptr;
+    openSelector = nullptr;
+}
+
+juce::Colour ColourSwatch::slotColour() const
+{
+    if (! LumenoidInstanceHub::isValidIndex (slot))
+        return juce::Colour (0x00000000);
+    const juce::ScopedLock lock (hub->mutex);
+    return juce::Colour (hub->slots[(size_t) slot].colour);
+}
+
+void ColourSwatch::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat().reduced (1.0f);
+    const auto r = area.withSize (std::max (area.getWidth(), 0.0f), std::max (area.getHeight(), 0.0f));
+    g.setColour (slotColour());
+    g.fillRoundedRectangle (r, kCorner);
+    g.setColour (kOutline);
+    g.drawRoundedRectangle (r, kCorner, 1.0f);
+}
+
+void ColourSwatch::mouseDown (const juce::MouseEvent&)
+{
+    closeSelector();
+
+    auto selector = std::make_unique<juce::ColourSelector> (kSelectorFlags);
+    selector->setName ("Track colour");
+    selector->setCurrentColour (slotColour(), juce::dontSendNotification);
+    selector->setSize (kSelectorWidth, kSelectorHeight);
+    selector->addChangeListener (this);
+    openSelector = selector.get();
+
+    openBox = &juce::CallOutBox::launchAsynchronously (std::move (selector), getScreenBounds(), nullptr);
+}
+
+void ColourSwatch::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* selector = dynamic_cast<juce::ColourSelector*> (source);
+    if (selector == nullptr)
+        return;
+
+    // Without an alpha slider the colour is opaque already; the hub expects opaque track colours.
+    const auto argb = selector->getCurrentColour().getARGB() | 0xff000000u;
+    if (LumenoidInstanceHub::isValidIndex (slot))
+    {
+        const juce::ScopedLock lock (hub->mutex);
+        hub->slots[(size_t) slot].colour = argb;
+        hub->slots[(size_t) slot].colourOverridden = true;
+    }
+    repaint();
+    if (onChange)
+        onChange();
+}
+} // namespace lumenoid

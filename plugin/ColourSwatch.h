@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
+
+namespace lumenoid
+{
+class LumenoidInstanceHub;
+
+/** The small square showing the instance's track colour. A press opens a colour selector in a
+    call-out box; every change the user makes is written at once into the hub slot, opaque and
+    marked overridden, under the hub mutex.
+
+    The selector never outlives the swatch: the swatch keeps track of the box it opened and, when
+    it goes (or opens another), stops listening and deletes the box with the selector in it, so
+    no change message can reach a destroyed swatch. [message thread] */
+class ColourSwatch : public juce::Component,
+                     public juce::ChangeListener
+{
+public:
+    /** The selector's option flags: colour at top, sliders and colour space; no alpha slider
+        and no editable colour text (the value 26). */
+    static constexpr int kSelectorFlags = juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders
+                                          | juce::ColourSelector::showColourspace;
+
+    /** A swatch for one hub slot; every hub access is skipped for an index outside 0..127. */
+    ColourSwatch (LumenoidInstanceHub& hub, int slot);
+
+    /** Closes an open selector first (see the class comment). */
+    ~ColourSwatch() override;
+
+    /** Any press opens the selector ("Track colour", 220 x 240) pointing at the swatch. */
+    void mouseDown (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+
+    /** Writes the selector's colour into the slot; ignores null and non-selector sources. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** The selector that is open now, or null. */
+    juce::ColourSelector* getOpenSelector() const noexcept { return openSelector.getComponent(); }
+
+    /** Called after a new colour has been written; the editor leaves it empty. */
+    std::function<void()> onChange;
+
+private:
+    juce::Colour slotColour() const;
+    void closeSelector();
+
+    LumenoidInstanceHub* hub;
+    int slot;
+    juce::Component::SafePointer<juce::CallOutBox> openBox;
+    juce::Component::SafePointer<juce::ColourSelector> openSelector;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColourSwatch)
+};
+} // namespace lumenoid
