@@ -1,0 +1,27 @@
+#pragma once
+
+#include "testhost/TestHost.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace lumenoid::integration
+{
+/** The built bundle of a format, from the paths the build passes in. */
+juce::File builtBundle (TestHost::Format format);
+
+/** "VST3" or "LV2", for test names. */
+const char* formatName (TestHost::Format format);
+
+/** True when an X display is usable (DISPLAY set and JUCE sees a screen). [message thread] */
+bool haveDisplay();
+
+/** Loads the built plug-in into `host` without a scanning instance: the description comes
+    from the test host program's `describe` mode in a child process, so the first instance
+    created here is the binary's first one (the VST3 scan would make and destroy one).
+    Fails the current test when that does not work. */
+bool loadWithoutScan (TestHost& host, TestHost::Format format);
+
+/** Runs the host's message loop for about `ms` milliseconds. [message thread] */
+void pumpMessages (int ms);
+} // namespace lumenoid::integration
