@@ -1,6 +1,7 @@
 #include "layers/aggregator/LayerAggregator.h"
 
 #include "layers/aggregator/AggregatorWindowController.h"
+#include "layers/aggregator/ComparePair.h"
 
 #include <juce_events/juce_events.h>
 
@@ -104,11 +105,38 @@ void LayerAggregator::setMeasurementPrefs (const AggregatorMeasurementPrefs& pre
         // The mark slot must name one of the compare pair: it stays when it does, else it
         // becomes A when set, else B (which may be none). The window's strip keeps `prefs`.
         auto& g = gMeasurementPrefs;
-        const bool inPair = g.alignMarkSlot >= 0 && (g.alignMarkSlot == g.compareA || g.alignMarkSlot == g.compareB);
-        if (! inPair)
-            g.alignMarkSlot = g.compareA >= 0 ? g.compareA : g.compareB;
+        g.alignMarkSlot = ComparePair { g.compareA, g.compareB }.repairedMarkSlot (g.alignMarkSlot);
     }
     publishPrefs (gMeasurementPrefs);
+}
+
+namespace
+{
+bool publishComparePair (const ComparePair& next)
+{
+    if (next == ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB })
+        return false;
+    auto prefs = gMeasurementPrefs;
+    prefs.compareA = next.a;
+    prefs.compareB = next.b;
+    LayerAggregator::setMeasurementPrefs (prefs);
+    return true;
+}
+} // namespace
+
+int LayerAggregator::comparePickIndexOf (int slot)
+{
+    return ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB }.pickIndexOf (slot);
+}
+
+bool LayerAggregator::pickCompareRow (int slot)
+{
+    return publishComparePair (ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB }.afterRowPicked (slot));
+}
+
+bool LayerAggregator::keepComparePairValid (const LumenoidInstanceHub& hub)
+{
+    return publishComparePair (ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB }.afterTick (hub));
 }
 
 AggregatorWindowState LayerAggregator::windowState()

@@ -7,6 +7,7 @@
 namespace lumenoid
 {
 class AggregatorWindowController;
+class LumenoidInstanceHub;
 
 /** The process-wide Aggregator: owns its one window controller and the measurement preferences
     and window rectangle that every instance saves. All of it lives on the message thread. */
@@ -36,6 +37,20 @@ public:
 
     /** Stores the rectangle the next window opens with. */
     static void setWindowState (const AggregatorWindowState& state);
+
+    /** The compare-pair role of a hub slot in the stored preferences: 0 for A, 1 for B, -1 for
+        neither (always -1 for a negative slot). The sidebar's pickIndexOf. */
+    static int comparePickIndexOf (int slot);
+
+    /** The sidebar's row pick: edits the stored compare pair by ComparePair::afterRowPicked and, when
+        it changed, publishes it through setMeasurementPrefs. Returns true when it changed; the
+        caller then clears the alignment markers and the drag and repaints the readout overlay. */
+    static bool pickCompareRow (int slot);
+
+    /** The sidebar's tick: keeps the stored compare pair valid against the hub
+        (ComparePair::afterTick) and publishes it when it changed. Returns true when it changed,
+        with the same duty for the caller as pickCompareRow. */
+    static bool keepComparePairValid (const LumenoidInstanceHub& hub);
 
     /** Copies of the preferences and the rectangle as the message thread last stored or read
         them, for the saved state when the host saves off the message thread. [any thread]

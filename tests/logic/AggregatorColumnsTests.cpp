@@ -1,0 +1,310 @@
+#include "layers/aggregator/LowEndEnvelopeFilter.h"
+#include "layers/aggregator/PeakEnvelopeColumns.h"
+#include "layers/aggregator/ScopeLaneColumnCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kUnwritten = 99.0f;
+
+//==============================================================================
+struct SpanCase
+{
+    const char* name;
+    std::int64_t samples, columns;
+    std::vector<ColumnSpan> expected;
+    friend void PrintTo (const SpanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const SpanCase spanCases[] = {
+    { "FourSamplesTwoColumns",  4, 2, { { 0, 2 }, { 2, 4 } } },
+    { "TwoSamplesFourColumns",  2, 4, { { 0, 1 }, { 0, 1 }, { 1, 2 }, { 1, 2 } } },
+    { "UnevenSplit",            5, 2, { { 0, 2 }, { 2, 5 } } },
+    { "NoSamplesNoSpans",       0, 2, { { 0, 0 }, { 0, 0 } } },
+};
+// clang-format on
+
+class ColumnSpanCases : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P (ColumnSpanCases, CoversTheExpectedSamples)
+{
+    const auto& c = GetParam();
+    for (size_t i = 0; i < c.expected.size(); ++i)
+    {
+        SCOPED_TRACE ("column " + std::to_string (i));
+        const auto span = columnSpanOf ((std::int64_t) i, c.samples, c.columns);
+        EXPECT_EQ (span.begin, c.expected[i].begin);
+        EXPECT_EQ (span.end, c.expected[i].end);
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, ColumnSpanCases, ::testing::ValuesIn (spanCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ColumnSpan, HugeProductsDoNotOverflow)
+{
+    const auto span = columnSpanOf (2047, 768000LL * 4096, 2048);
+    EXPECT_EQ (span.end, 768000LL * 4096);
+}
+
+//==============================================================================
+struct PeakCase
+{
+    const char* name;
+    std::vector<float> left, right;
+    int sampleCount;
+    float gain;
+    int firstColumn, columnCount, firstSample;
+    std::vector<float> out; // initial content
+    std::vector<float> expected;
+    friend void PrintTo (const PeakCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const float u = kUnwritten;
+// clang-format off
+const PeakCase peakCases[] = {
+    { "TwoPerColumn",              { 1, -1, 0.5f, 0.25f }, { 1, -1, 0.5f, 0.25f }, 4, 1, 0, 2, 0, { u, u }, { 1, 0.5f } },
+    { "FewerSamplesThanColumns",   { 0.5f, -0.25f }, { 0.5f, -0.25f }, 2, 1, 0, 4, 0, { u, u, u, u }, { 0.5f, 0.5f, -0.25f, -0.25f } },
+    { "EarlierOfEqualMagnitudes",  { 0.5f, -0.5f }, { 0.5f, -0.5f }, 2, 1, 0, 1, 0, { u }, { 0.5f } },
+    { "GainMinusOneFlipsTheSign",  { 0.5f, -0.5f }, { 0.5f, -0.5f }, 2, -1, 0, 1, 0, { u }, { -0.5f } },
+    { "StereoIsAveraged",          { 1, 0 }, { 0, 0 }, 2, 1, 0, 1, 0, { u }, { 0.5f } },
+    { "ShortRightUsesLeftAlone",   { 0.8f, 0.2f }, { 0.1f }, 2, 1, 0, 1, 0, { u }, { 0.8f } },
+    { "ColumnsBeyondOutputSkipped",{ 1, 2, 3, 4 }, {}, 4, 1, 1, 4, 0, { u, u, u }, { u, 1, 2 } },
+    { "NegativeFirstColumn",       { 1, 2, 3, 4 }, {}, 4, 1, -2, 4, 0, { u, u, u }, { 3, 4, u } },
+    { "ShortLeftLeavesOutput",     { 1, 2 }, {}, 3, 1, 0, 1, 0, { u }, { u } },
+    { "FirstSampleOffset",         { 9, 9, 1, -3 }, {}, 2, 1, 0, 1, 2, { u }, { -3 } },
+    { "NaNNeverWins",              { kNaN, 0.25f, kNaN }, {}, 3, 1, 0, 1, 0, { u }, { 0.25f } },
+    { "ZeroColumnsWritesNothing",  { 1 }, {}, 1, 1, 0, 0, 0, { u }, { u } },
+    { "ZeroSamplesGiveZeros",      { 1 }, {}, 0, 1, 0, 2, 0, { u, u }, { 0, 0 } },
+    { "NegativeCountIsRefused",    { 1 }, {}, -1, 1, 0, 1, 0, { u }, { u } },
+};
+// clang-format on
+
+class DecimatePeakCases : public ::testing::TestWithParam<PeakCase> {};
+
+TEST_P (DecimatePeakCases, ReducesToExpectedColumns)
+{
+    const auto& c = GetParam();
+    auto out = c.out;
+    decimatePeakInto (c.left, c.right, c.sampleCount, c.gain, out, c.firstColumn, c.columnCount, c.firstSample);
+    ASSERT_EQ (out.size(), c.expected.size());
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        SCOPED_TRACE ("column " + std::to_string (i));
+        EXPECT_EQ (out[i], c.expected[i]);
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, DecimatePeakCases, ::testing::ValuesIn (peakCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+std::vector<float> constantThenSilence (int onSamples, int offSamples)
+{
+    std::vector<float> v ((size_t) (onSamples + offSamples), 0.0f);
+    std::fill (v.begin(), v.begin() + onSamples, 1.0f);
+    return v;
+}
+
+TEST (LowEndEnvelope, ConstantInputRisesWithTheAttackAndFallsWithTheRelease)
+{
+    constexpr int rate = 48000;
+    const auto input = constantThenSilence (rate / 2, rate / 2);
+    std::vector<float> env (input.size(), kUnwritten);
+    // One column per sample: the columns are the envelope itself.
+    lowEndEnvelopeInto (input, {}, (int) input.size(), 1.0f, env, 0, (int) input.size(), 0, rate);
+
+    EXPECT_NEAR (env[(size_t) rate / 2 - 1], 1.0f, 0.01f); // settled on the level after half a second
+    for (int i = 1000; i < rate / 2; ++i)
+        ASSERT_GE (env[(size_t) i] + 1e-3f, env[(size_t) i - 1]) << i; // no dip while the level holds
+
+    const auto dropAt = (size_t) rate / 2;
+    const float at60ms = env[dropAt + (size_t) (0.06 * rate)];
+    EXPECT_GT (at60ms, 0.2f); // about 1/e of the level, delayed by the filter
+    EXPECT_LT (at60ms, 0.55f);
+    EXPECT_LT (env[dropAt + (size_t) (0.4 * rate)], 0.01f);
+}
+
+TEST (LowEndEnvelope, PassesLowNotesAndRejectsHighOnes)
+{
+    constexpr double rate = 48000;
+    auto peakFor = [&] (double hz)
+    {
+        std::vector<float> sine (24000);
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = (float) std::sin (2.0 * 3.14159265358979 * hz * (double) i / rate);
+        // Ten columns of 50 ms; the last one is well past the filter's start-up.
+        std::vector<float> cols (10, 0.0f);
+        lowEndEnvelopeInto (sine, {}, (int) sine.size(), 1.0f, cols, 0, 10, 0, rate);
+        return cols[9];
+    };
+    EXPECT_GT (peakFor (50.0), 0.9f);
+    EXPECT_LT (peakFor (1000.0), 0.01f);
+}
+
+TEST (LowEndEnvelope, RateZeroRunsAtOneThousand)
+{
+    const auto input = constantThenSilence (300, 300);
+    std::vector<float> a (8, kUnwritten), b (8, kUnwritten);
+    lowEndEnvelopeInto (input, {}, (int) input.size(), 1.0f, a, 0, 8, 0, 0.0);
+    lowEndEnvelopeInto (input, {}, (int) input.size(), 1.0f, b, 0, 8, 0, 1000.0);
+    EXPECT_EQ (a, b);
+    EXPECT_GT (a[3], 0.5f);
+}
+
+TEST (LowEndEnvelope, SharedSamplesPassTheFilterTwice)
+{
+    const std::vector<float> input { 1.0f, -1.0f };
+    std::vector<float> cols (4, kUnwritten);
+    lowEndEnvelopeInto (input, {}, 2, 1.0f, cols, 0, 4, 0, 48000.0);
+
+    LowEndEnvelopeFilter f (48000.0);
+    const float e0 = f.process (1.0f), e1 = f.process (1.0f), e2 = f.process (-1.0f), e3 = f.process (-1.0f);
+    EXPECT_EQ (cols, (std::vector<float> { e0, e1, e2, e3 }));
+}
+
+TEST (LowEndEnvelope, ShortLeftLeavesOutputUntouched)
+{
+    std::vector<float> out (2, kUnwritten);
+    lowEndEnvelopeInto ({ 1.0f }, {}, 2, 1.0f, out, 0, 2, 0, 48000.0);
+    EXPECT_EQ (out, (std::vector<float> { kUnwritten, kUnwritten }));
+}
+
+TEST (LowEndEnvelope, ANonFiniteSampleDoesNotStick)
+{
+    LowEndEnvelopeFilter f (48000.0);
+    f.process (std::numeric_limits<float>::infinity());
+    f.process (kNaN);
+    float e = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+        e = f.process (0.0f);
+    EXPECT_TRUE (std::isfinite (e));
+    EXPECT_LT (e, 1e-3f);
+    EXPECT_TRUE (std::isfinite (f.process (std::numeric_limits<float>::max())));
+}
+
+//==============================================================================
+/** A signal with ties, sign changes, silence and NaN, so the block summaries meet every rule. */
+std::vector<float> awkwardSignal (size_t n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+    std::vector<float> v (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto r = rng() % 16;
+        v[i] = r == 0 ? 0.5f : (r == 1 ? -0.5f : (r == 2 ? kNaN : (r < 5 ? 0.0f : level (rng))));
+    }
+    return v;
+}
+
+struct CacheCase
+{
+    const char* name;
+    std::int64_t first, count;
+    int columns;
+    float gain;
+    friend void PrintTo (const CacheCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const CacheCase cacheCases[] = {
+    { "WholeStretchManyPerColumn",   0,     200000, 2048,  1 },
+    { "UnalignedStart",              13,    150001, 2048,  1 },
+    { "InvertedPolarity",            7,     90000,  2048, -1 },
+    { "ShortStretchOnePerColumn",    5000,  2048,   2048,  1 },
+    { "FewerSamplesThanColumns",     777,   300,    2048,  1 },
+    { "RightAlignedPartialColumns",  1000,  40000,  517,   1 },
+    { "TwoSamples",                  31,    2,      2048,  1 },
+};
+// clang-format on
+
+class ColumnCacheCases : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P (ColumnCacheCases, PeaksEqualTheDirectReduction)
+{
+    const auto& c = GetParam();
+    const auto left = awkwardSignal (210000, 7);
+    const auto right = awkwardSignal (210000, 8);
+
+    ScopeLaneColumnCache cache;
+    cache.reset (0, 48000.0);
+    cache.appendStereo (left.data(), right.data(), (int) left.size());
+
+    std::vector<float> expected ((size_t) c.columns, kUnwritten), peaks ((size_t) c.columns, kUnwritten);
+    decimatePeakInto (left, right, (int) c.count, c.gain, expected, 0, c.columns, (int) c.first);
+    ASSERT_TRUE (cache.computeColumns ((std::uint64_t) c.first, (int) c.count, c.gain, peaks.data(), nullptr, c.columns));
+    for (size_t i = 0; i < peaks.size(); ++i)
+        ASSERT_EQ (peaks[i], expected[i]) << "column " << i;
+}
+INSTANTIATE_TEST_SUITE_P (Table, ColumnCacheCases, ::testing::ValuesIn (cacheCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ColumnCache, EnvelopeEqualsTheDirectReductionAfterSilence)
+{
+    // With nothing but silence before the stretch both filters start from rest.
+    std::vector<float> signal (120000, 0.0f);
+    for (size_t i = 50000; i < signal.size(); ++i)
+        signal[i] = (float) std::sin ((double) i * 0.004) * ((i / 6000) % 2 == 0 ? 1.0f : 0.1f);
+
+    ScopeLaneColumnCache cache;
+    cache.reset (0, 48000.0);
+    cache.appendMono (signal.data(), (int) signal.size());
+
+    std::vector<float> expected (2048, kUnwritten), env (2048, kUnwritten);
+    lowEndEnvelopeInto (signal, {}, 100000, -1.0f, expected, 0, 2048, 20000, 48000.0);
+    ASSERT_TRUE (cache.computeColumns (20000, 100000, -1.0f, nullptr, env.data(), 2048));
+    for (size_t i = 0; i < env.size(); ++i)
+        ASSERT_EQ (env[i], expected[i]) << "column " << i;
+}
+
+TEST (ColumnCache, KeepsTheNewestWindowAcrossTheWrap)
+{
+    ScopeLaneColumnCache cache;
+    const std::uint64_t origin = 5'000'000'123ULL; // a long-running stream
+    cache.reset (origin, 44100.0);
+    const auto signal = awkwardSignal ((size_t) ScopeLaneColumnCache::kCapacity + 300001, 3);
+    for (size_t done = 0; done < signal.size(); done += 4096)
+        cache.appendMono (signal.data() + done, (int) std::min<size_t> (4096, signal.size() - done));
+
+    ASSERT_EQ (cache.endIndex(), origin + signal.size());
+    ASSERT_EQ (cache.available(), ScopeLaneColumnCache::kWindow);
+
+    const std::vector<float> tail (signal.end() - ScopeLaneColumnCache::kWindow, signal.end());
+    std::vector<float> expected (2048), peaks (2048);
+    decimatePeakInto (tail, {}, ScopeLaneColumnCache::kWindow, 1.0f, expected, 0, 2048, 0);
+    ASSERT_TRUE (cache.computeColumns (cache.firstIndex(), ScopeLaneColumnCache::kWindow, 1.0f, peaks.data(), nullptr, 2048));
+    EXPECT_EQ (peaks, expected);
+}
+
+TEST (ColumnCache, RefusesStretchesItDoesNotHold)
+{
+    ScopeLaneColumnCache cache;
+    std::vector<float> out (4, kUnwritten);
+    EXPECT_FALSE (cache.computeColumns (0, 1, 1.0f, out.data(), out.data(), 4)); // never reset
+
+    cache.reset (100, 48000.0);
+    const std::vector<float> samples (50, 0.25f);
+    cache.appendMono (samples.data(), 50);
+    EXPECT_FALSE (cache.computeColumns (99, 10, 1.0f, out.data(), nullptr, 4));  // before the first sample
+    EXPECT_FALSE (cache.computeColumns (141, 10, 1.0f, out.data(), nullptr, 4)); // past the newest
+    EXPECT_FALSE (cache.computeColumns (100, 10, 1.0f, out.data(), nullptr, 0)); // no columns
+    EXPECT_FALSE (cache.computeColumns (100, -1, 1.0f, out.data(), nullptr, 4));
+    EXPECT_EQ (out, (std::vector<float> (4, kUnwritten)));
+
+    EXPECT_TRUE (cache.computeColumns (100, 0, 1.0f, out.data(), nullptr, 4));
+    EXPECT_EQ (out, (std::vector<float> (4, 0.0f)));
+    EXPECT_TRUE (cache.computeColumns (140, 10, 1.0f, out.data(), nullptr, 4));
+    EXPECT_EQ (out, (std::vector<float> (4, 0.25f)));
+}
+} // namespace
+} // namespace lumenoid

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "plugin/AudioDataSnapshot.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumenoid::test
+{
+/** The host transport a fed block reports. */
+struct ScopeTransport
+{
+    double bpm = 120;
+    double sampleRate = 48000;
+    double ppq = 0;
+    double barStart = 0;
+    int numerator = 4;
+    int denominator = 4;
+    bool playing = true;
+};
+
+/** An isolated hub for scope tests, with helpers that play audio into its slots the way the
+    processor does (snapshot plus freeze ring, in blocks of at most 4096 samples). */
+class AggregatorScopeHub
+{
+public:
+    AggregatorScopeHub() : hub (std::make_unique<LumenoidInstanceHub>()) {}
+
+    LumenoidInstanceHub& get() { return *hub; }
+
+    /** Claims the lowest free slot. */
+    int add() { return hub->claimSlot ("Track"); }
+
+    /** Appends `count` samples to the slot; sample k (absolute, counted from the slot's first)
+        is left(k) on the left and right(k) on the right (right defaults to left). The last block's
+        snapshot carries the transport. */
+    void feed (int slot, std::int64_t count, const std::function<float (std::uint64_t)>& left,
+               const ScopeTransport& t = {}, const std::function<float (std::uint64_t)>& right = {})
+    {
+        AudioDataSnapshot block;
+        block.left.assign (4096, 0.0f);
+        block.right.assign (4096, 0.0f);
+        block.sampleRate = t.sampleRate;
+        block.bpm = t.bpm;
+        block.ppqPosition = t.ppq;
+        block.ppqOfLastBarStart = t.barStart;
+        block.timeSigNumerator = t.numerator;
+        block.timeSigDenominator = t.denominator;
+        block.isPlaying = t.playing;
+        auto next = written (slot);
+        for (std::int64_t done = 0; done < count;)
+        {
+            const int m = (int) std::min<std::int64_t> (4096, count - done);
+            for (int i = 0; i < m; ++i)
+            {
+                block.left[(size_t) i] = left (next + (std::uint64_t) i);
+                block.right[(size_t) i] = right ? right (next + (std::uint64_t) i) : block.left[(size_t) i];
+            }
+            block.numSamples = m;
+            hub->publishSnapshot (slot, block);
+            hub->appendFreeze (slot, block);
+            next += (std::uint64_t) m;
+            done += m;
+        }
+    }
+
+    /** Publishes a one-sample snapshot with the transport; the freeze ring is left alone. */
+    void setTransport (int slot, const ScopeTransport& t)
+    {
+        AudioDataSnapshot block;
+        block.left.assign (4096, 0.0f);
+        block.right.assign (4096, 0.0f);
+        block.numSamples = 1;
+        block.sampleRate = t.sampleRate;
+        block.bpm = t.bpm;
+        block.ppqPosition = t.ppq;
+        block.ppqOfLastBarStart = t.barStart;
+        block.timeSigNumerator = t.numerator;
+        block.timeSigDenominator = t.denominator;
+        block.isPlaying = t.playing;
+        hub->publishSnapshot (slot, block);
+    }
+
+    std::uint64_t written (int slot) const { return hub->slots[(size_t) slot].freezeWritten.load(); }
+
+private:
+    std::unique_ptr<LumenoidInstanceHub> hub;
+};
+} // namespace lumenoid::test
