@@ -1,0 +1,256 @@
+// GPU windows side by side: every GPU window draws from its own frame thread and GL context, so a
+// window whose frames take 100 ms must not slow another window or the message thread.
+// Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=Gl
+// Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
+// a 33 ms message-thread timer, and the overlay snapshot and frame times.
+
+#include "layers/aggregator/AggregatorWindowController.h"
+#include "layers/aggregator/LayerAggregator.h"
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using namespace lumenoid;
+
+constexpr int kMeasureMs = 1000;    // one benchmark iteration pumps the message loop this long
+constexpr int kSlowFrameMs = 100;   // the slow window's frame time
+constexpr int kTimerIntervalMs = 33; // the editors' meter timer
+
+bool ensureGui()
+{
+    static auto* init = new juce::ScopedJuceInitialiser_GUI();
+    (void) init;
+    static const bool installed = []
+    {
+        // Without a window manager JUCE windows can raise harmless X errors (BadAtom); ignore them
+        // as the hosts and the test programs do.
+        using Handler = int (*) (void*, void*);
+        if (auto* set = (Handler (*) (Handler)) dlsym (RTLD_DEFAULT, "XSetErrorHandler"))
+            set ([] (void*, void*) { return 0; });
+        return true;
+    }();
+    (void) installed;
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** Clears to a colour; optionally sleeps to stand for an expensive frame. */
+struct BenchRenderer : GpuViewRenderer
+{
+    explicit BenchRenderer (int frameCostMs) : costMs (frameCostMs) {}
+    bool gpuStarted() override { return true; }
+    void drawFrame (int w, int h, float) override
+    {
+        glViewport (0, 0, w, h);
+        glClearColor (0.1f, 0.2f, 0.3f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+        if (costMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (costMs));
+    }
+    void gpuStopping() override {}
+    int costMs;
+};
+
+/** A text overlay as the scope's header would be: repainted by a timer, snapshotted on change. */
+struct TextOverlay : juce::Component, juce::Timer
+{
+    TextOverlay() { startTimer (kTimerIntervalMs); }
+    void timerCallback() override
+    {
+        ++ticks;
+        repaint();
+    }
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.8f));
+        g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
+        g.drawText ("120.0 BPM  4/4  bar " + juce::String (ticks / 30), getLocalBounds().removeFromTop (24), juce::Justification::centredLeft);
+        g.drawRect (getLocalBounds().reduced (10), 1);
+    }
+    int ticks = 0;
+};
+
+/** A GPU window of its own: the view fills its content. */
+struct BenchWindow
+{
+    BenchWindow (GpuViewRenderer& r, int x, int y, int w, int h)
+        : window ("bench", juce::Colours::black, 200, 150), view (r, nullptr)
+    {
+        content.setSize (w, h);
+        content.addAndMakeVisible (view.getArea());
+        window.setContent (&content);
+        view.getArea().setBounds (0, 0, w, h);
+        window.open ({ x, y, w, h }, {});
+        started = view.start (window.getNativeWindowId());
+    }
+    ~BenchWindow()
+    {
+        view.stop();
+        window.setContent (nullptr);
+    }
+    LayerWindow window;
+    juce::Component content;
+    GpuView view;
+    bool started = false;
+};
+
+struct TimerCounter : juce::Timer
+{
+    TimerCounter() { startTimer (kTimerIntervalMs); }
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+/** Plays a sine into a hub slot from its own thread, as a host's render thread would. */
+struct SineFeeder
+{
+    explicit SineFeeder (double hz)
+    {
+        slot = LumenoidInstanceHub::get().claimSlot ("Bench");
+        thread = std::thread ([this, hz]
+                              {
+                                  AudioDataSnapshot block;
+                                  block.left.assign (512, 0.0f);
+                                  block.right.assign (512, 0.0f);
+                                  block.numSamples = 512;
+                                  block.sampleRate = 48000;
+                                  block.isPlaying = true;
+                                  std::int64_t written = 0;
+                                  while (! stop.load())
+                                  {
+                                      for (int i = 0; i < 512; ++i)
+                                          block.left[(size_t) i] = block.right[(size_t) i] = (float) (0.7 * std::sin (2.0 * M_PI * hz * (double) (written + i) / 48000.0));
+                                      written += 512;
+                                      block.ppqPosition = (double) written / 24000.0;
+                                      block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
+                                      LumenoidInstanceHub::get().publishSnapshot (slot, block);
+                                      LumenoidInstanceHub::get().appendFreeze (slot, block);
+                                      std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 samples at 48 kHz
+                                  }
+                              });
+    }
+    ~SineFeeder()
+    {
+        stop = true;
+        thread.join();
+        LumenoidInstanceHub::get().releaseSlot (slot);
+    }
+    int slot = -1;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+void BM_GlFastWindowBesideSlowWindow (benchmark::State& state)
+{
+    if (! ensureGui())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    BenchRenderer fastRenderer (0), slowRenderer (kSlowFrameMs);
+    BenchWindow fast (fastRenderer, 20, 20, 720, 500);
+    BenchWindow slow (slowRenderer, 760, 20, 720, 500);
+    if (! fast.started || ! slow.started)
+    {
+        state.SkipWithError ("no GL 3.2 core context");
+        return;
+    }
+    TextOverlay overlay;
+    fast.view.getArea().addAndMakeVisible (overlay);
+    overlay.setBounds (0, 0, 720, 500);
+    TimerCounter timer;
+    pump (300);
+
+    double fastFrames = 0, slowFrames = 0, ticks = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto f0 = fast.view.getFramesDrawn(), s0 = slow.view.getFramesDrawn();
+        const int t0 = timer.ticks;
+        const auto start = std::chrono::steady_clock::now();
+        pump (kMeasureMs);
+        const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        fastFrames += (double) (fast.view.getFramesDrawn() - f0);
+        slowFrames += (double) (slow.view.getFramesDrawn() - s0);
+        ticks += timer.ticks - t0;
+        seconds += dt;
+    }
+    state.counters["fast_fps"] = fastFrames / seconds;
+    state.counters["slow_fps"] = slowFrames / seconds;
+    state.counters["timer_per_s"] = ticks / seconds;
+    state.counters["overlay_snapshot_ms"] = fast.view.getArea().getLastSnapshotMs();
+    state.counters["fast_frame_ms"] = fast.view.getLastFrameMs();
+}
+BENCHMARK (BM_GlFastWindowBesideSlowWindow)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+
+void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
+{
+    if (! ensureGui())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    // Argument 1: a slow GPU window runs beside the Aggregator; 0: the Aggregator alone.
+    const bool withSlowWindow = state.range (0) != 0;
+    SineFeeder kick (55.0), bass (110.0);
+    BenchRenderer slowRenderer (kSlowFrameMs);
+    std::unique_ptr<BenchWindow> slow;
+    if (withSlowWindow)
+        slow = std::make_unique<BenchWindow> (slowRenderer, 760, 300, 720, 500);
+
+    auto& layer = LayerAggregator::get();
+    layer.releaseWindow();
+    LayerAggregator::setWindowState ({ 20, 20, 1100, 720 });
+    AggregatorMeasurementPrefs prefs;
+    prefs.scenario = MeasurementScenario::Timing;
+    LayerAggregator::setMeasurementPrefs (prefs);
+    layer.toggleVisibility();
+    if (layer.controller == nullptr || ! layer.controller->isOpen() || (slow != nullptr && ! slow->started))
+    {
+        state.SkipWithError ("no GL 3.2 core context");
+        layer.releaseWindow();
+        return;
+    }
+    auto* view = layer.controller->getGpuView();
+    TimerCounter timer;
+    pump (500);
+
+    double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto f0 = view->getFramesDrawn(), s0 = slow != nullptr ? slow->view.getFramesDrawn() : 0;
+        const int t0 = timer.ticks;
+        const auto start = std::chrono::steady_clock::now();
+        pump (kMeasureMs);
+        const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        frames += (double) (view->getFramesDrawn() - f0);
+        slowFrames += slow != nullptr ? (double) (slow->view.getFramesDrawn() - s0) : 0.0;
+        ticks += timer.ticks - t0;
+        seconds += dt;
+    }
+    state.counters["aggregator_fps"] = frames / seconds;
+    state.counters["slow_fps"] = slowFrames / seconds;
+    state.counters["timer_per_s"] = ticks / seconds;
+    state.counters["aggregator_frame_ms"] = view->getLastFrameMs();
+    state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;
+    layer.releaseWindow();
+    LayerAggregator::setMeasurementPrefs ({});
+}
+BENCHMARK (BM_GlAggregatorBesideSlowWindow)->Arg (0)->Arg (1)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+} // namespace
