@@ -23,13 +23,11 @@ ColourSwatch::~ColourSwatch()
 
 void ColourSwatch::closeSelector()
 {
-    if (auto* selector = openSelector.getComponent())
+    if (selector != nullptr)
         selector->removeChangeListener (this);
-    // Deleting a modal box is safe: JUCE's modal manager forgets it without deleting it again.
-    if (auto* box = openBox.getComponent())
-        delete box;
-    openBox = nullptr;
-    openSelector = nullptr;
+    // Deleting a modal box is safe: JUCE's modal manager drops it without deleting it again.
+    box.reset();
+    selector.reset();
 }
 
 juce::Colour ColourSwatch::slotColour() const
@@ -54,14 +52,25 @@ void ColourSwatch::mouseDown (const juce::MouseEvent&)
 {
     closeSelector();
 
-    auto selector = std::make_unique<juce::ColourSelector> (kSelectorFlags);
+    selector = std::make_unique<juce::ColourSelector> (kSelectorFlags);
     selector->setName ("Track colour");
     selector->setCurrentColour (slotColour(), juce::dontSendNotification);
     selector->setSize (kSelectorWidth, kSelectorHeight);
     selector->addChangeListener (this);
-    openSelector = selector.get();
 
-    openBox = &juce::CallOutBox::launchAsynchronously (std::move (selector), getScreenBounds(), nullptr);
+    box = std::make_unique<juce::CallOutBox> (*selector, getScreenBounds(), nullptr);
+    box->setVisible (true);
+
+    // Dismissed by a click outside it: delete it then, unless the swatch went first or has
+    // opened another box meanwhile.
+    const juce::Component::SafePointer<ColourSwatch> safeThis (this);
+    const auto* thisBox = box.get();
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, thisBox] (int)
+                          {
+                              if (auto* swatch = safeThis.getComponent(); swatch != nullptr && swatch->box.get() == thisBox)
+                                  swatch->closeSelector();
+                          }),
+                          false);
 }
 
 void ColourSwatch::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -3,6 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
+#include <memory>
 
 namespace lumenoid
 {
@@ -12,9 +13,10 @@ class LumenoidInstanceHub;
     call-out box; every change the user makes is written at once into the hub slot, opaque and
     marked overridden, under the hub mutex.
 
-    The selector never outlives the swatch: the swatch keeps track of the box it opened and, when
-    it goes (or opens another), stops listening and deletes the box with the selector in it, so
-    no change message can reach a destroyed swatch. [message thread] */
+    The selector never outlives the swatch: the swatch owns the box and the selector. A click
+    outside the box dismisses it and the swatch then deletes both; when the swatch goes first
+    (the host closes the editor), its destructor stops listening and deletes them at once, so no
+    change message can reach a destroyed swatch. [message thread] */
 class ColourSwatch : public juce::Component,
                      public juce::ChangeListener
 {
@@ -39,7 +41,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     /** The selector that is open now, or null. */
-    juce::ColourSelector* getOpenSelector() const noexcept { return openSelector.getComponent(); }
+    juce::ColourSelector* getOpenSelector() const noexcept { return selector.get(); }
 
     /** Called after a new colour has been written; the editor leaves it empty. */
     std::function<void()> onChange;
@@ -50,8 +52,8 @@ private:
 
     LumenoidInstanceHub* hub;
     int slot;
-    juce::Component::SafePointer<juce::CallOutBox> openBox;
-    juce::Component::SafePointer<juce::ColourSelector> openSelector;
+    std::unique_ptr<juce::ColourSelector> selector;
+    std::unique_ptr<juce::CallOutBox> box; // shows `selector`; deleted before it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColourSwatch)
 };
