@@ -93,15 +93,36 @@ void LoudnessMeter::designFilters() noexcept
 
 void LoudnessMeter::addSample (float left, float right) noexcept
 {
-    const double yL = runStage (stages[1], runStage (stages[0], left));
-    const double yR = runStage (stages[3], runStage (stages[2], right));
-    hopSum += yL * yL + yR * yR;
-    if (++hopFill >= hopSize)
+    addSamples (&left, &right, 1);
+}
+
+void LoudnessMeter::addSamples (const float* left, const float* right, int n) noexcept
+{
+    // The filter and hop state stay in locals for the loop, so the recursions run in registers
+    // instead of through stores and reloads of the members.
+    auto shelfL = stages[0], highPassL = stages[1], shelfR = stages[2], highPassR = stages[3];
+    double sum = hopSum;
+    std::int32_t fill = hopFill;
+    const std::int32_t hop = hopSize;
+
+    for (int i = 0; i < n; ++i)
     {
-        completeHop();
-        hopFill = 0;
-        hopSum = 0;
+        const double yL = runStage (highPassL, runStage (shelfL, left[i]));
+        const double yR = runStage (highPassR, runStage (shelfR, right[i]));
+        sum += yL * yL + yR * yR;
+        if (++fill >= hop)
+        {
+            hopSum = sum;
+            hopFill = fill;
+            completeHop();
+            fill = 0;
+            sum = 0;
+        }
     }
+
+    stages = { shelfL, highPassL, shelfR, highPassR };
+    hopSum = sum;
+    hopFill = fill;
 }
 
 void LoudnessMeter::completeHop() noexcept

@@ -46,6 +46,9 @@ public:
     /** Feeds one sample pair. [render thread] */
     void addSample (float left, float right) noexcept LUMENOID_NONBLOCKING;
 
+    /** Feeds n sample pairs; the same results as n calls of addSample(), only faster. [render thread] */
+    void addSamples (const float* left, const float* right, int n) noexcept LUMENOID_NONBLOCKING;
+
     //==============================================================================
     std::array<Biquad, 4> stages {}; ///< left shelf, left high-pass, right shelf, right high-pass
     double sampleRate = 48000;

@@ -243,39 +243,70 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const float* left = buffer.getReadPointer (0);
     const float* right = numIn == 1 ? left : buffer.getReadPointer (1);
     const int n = buffer.getNumSamples();
+    const int stagingSize = (int) std::min (staging.left.size(), staging.right.size());
+    const bool measure = hostSampleRate > 0.0 && n > 0;
 
-    // Low-end detector on the left channel.
-    if (n > 0)
+    // Analysis must not be poisoned by a NaN or an infinity the host hands us, while the audio
+    // itself passes untouched: it reads sanitised copies in `staging`, one staging-sized piece at
+    // a time (a block up to that size is copied once, and the copy is what gets published).
+    auto fillStaging = [&] (int from, int count) noexcept
     {
-        const auto c0 = lowEndCounter;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < count; ++i)
         {
-            lowEndLp += (sanitise (left[i]) - lowEndLp) * lowEndCoeff;
-            const float a = std::abs (lowEndLp);
-            lowEndEnv += (a - lowEndEnv) * (a > lowEndEnv ? kLowEndAttack : kLowEndRelease);
-            if (lowEndEnv > lowEndThreshold)
+            staging.left[(size_t) i] = sanitise (left[from + i]);
+            staging.right[(size_t) i] = sanitise (right[from + i]);
+        }
+        staging.numSamples = count;
+    };
+
+    // Detector, peaks and sums share one pass; their state sits in locals so the recursions
+    // run in registers.
+    float lp = lowEndLp, env = lowEndEnv;
+    const float coeff = lowEndCoeff, threshold = lowEndThreshold;
+    bool hit = lowEndHit;
+    auto hitSample = lowEndHitSample;
+    float peakL = 0.0f, peakR = 0.0f;
+    double sumL = 0.0, sumR = 0.0;
+
+    for (int from = 0; from < n && stagingSize > 0; from += stagingSize)
+    {
+        const int count = std::min (stagingSize, n - from);
+        fillStaging (from, count);
+        const float* l = staging.left.data();
+        const float* r = staging.right.data();
+        const auto c0 = lowEndCounter + from;
+        for (int i = 0; i < count; ++i)
+        {
+            lp += (l[i] - lp) * coeff;
+            const float a = std::abs (lp);
+            env += (a - env) * (a > env ? kLowEndAttack : kLowEndRelease);
+            if (env > threshold)
             {
-                lowEndHit = true;
-                lowEndHitSample = c0 + i;
+                hit = true;
+                hitSample = c0 + i;
+            }
+            if (measure)
+            {
+                peakL = std::max (peakL, std::abs (l[i]));
+                peakR = std::max (peakR, std::abs (r[i]));
+                sumL += (double) l[i] * l[i];
+                sumR += (double) r[i] * r[i];
             }
         }
-        lowEndCounter = c0 + n;
+        if (measure)
+            meter.addSamples (l, r, count);
+    }
+    if (n > 0)
+    {
+        lowEndLp = lp;
+        lowEndEnv = env;
+        lowEndHit = hit;
+        lowEndHitSample = hitSample;
+        lowEndCounter += n;
     }
 
-    if (hostSampleRate > 0.0 && n > 0)
+    if (measure)
     {
-        float peakL = 0.0f, peakR = 0.0f;
-        double sumL = 0.0, sumR = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const float l = sanitise (left[i]);
-            const float r = sanitise (right[i]);
-            peakL = std::max (peakL, std::abs (l));
-            peakR = std::max (peakR, std::abs (r));
-            sumL += (double) l * l;
-            sumR += (double) r * r;
-            meter.addSample (l, r);
-        }
         const float rmsL = (float) std::sqrt (sumL / n);
         const float rmsR = (float) std::sqrt (sumR / n);
         const float dt = (float) (n / hostSampleRate);
@@ -297,19 +328,10 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (hubSlot < 0)
         return;
 
-    const int stagingSize = (int) std::min (staging.left.size(), staging.right.size());
-    auto fillStaging = [&] (int from, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            staging.left[(size_t) i] = sanitise (left[from + i]);
-            staging.right[(size_t) i] = sanitise (right[from + i]);
-        }
-        staging.numSamples = count;
-    };
-
     const int m = std::min (n, stagingSize);
-    fillStaging (0, m);
+    if (n > stagingSize)
+        fillStaging (0, m); // staging holds the block's last piece: publish its first one
+    staging.numSamples = m;
     staging.sampleRate = hostSampleRate;
     staging.lowEndHit = lowEndHit;
     staging.lowEndHitSample = lowEndHitSample;
@@ -336,14 +358,13 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // The snapshot shows the block's first 4096 samples, but the freeze rings must stay a
     // continuous record of the audio: the rest of a long block goes to them in pieces.
-    if (stagingSize > 0)
+    if (n > stagingSize && stagingSize > 0)
     {
         for (int from = m; from < n; from += stagingSize)
         {
             fillStaging (from, std::min (stagingSize, n - from));
             hub.appendFreeze (hubSlot, staging);
         }
-        if (m < n)
-            staging.numSamples = m;
+        staging.numSamples = m;
     }
 }

@@ -3,7 +3,9 @@
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -407,5 +409,115 @@ TEST (LoudnessMeter, ResultsChangeOnlyAtHopBoundaries)
             FAIL() << "momentary changed inside a hop at sample " << i;
         last = meter.momentaryLufs;
     }
+}
+//==============================================================================
+// A plain per-sample transcription of the measurement, written for this test only: the meter's
+// optimised loops must reproduce it bit for bit.
+class PlainMeter
+{
+public:
+    explicit PlainMeter (const LoudnessMeter& prepared) : stages (prepared.stages), hopSize (prepared.hopSize) {}
+
+    void add (float left, float right)
+    {
+        const double yL = run (stages[1], run (stages[0], left));
+        const double yR = run (stages[3], run (stages[2], right));
+        hopSum += yL * yL + yR * yR;
+        if (++hopFill < hopSize)
+            return;
+        hops.push_back (hopSum / hopFill);
+        if (hops.size() > 30)
+            hops.erase (hops.begin());
+        hopFill = 0;
+        hopSum = 0;
+        if (hops.size() < 4)
+            return;
+        const auto n = hops.size();
+        const double m = 0.25 * (hops[n - 4] + hops[n - 3] + hops[n - 2] + hops[n - 1]);
+        momentary = lufs (m);
+        if (std::isfinite (momentary) && momentary > -70.0)
+        {
+            const int bin = std::min (999, (int) std::floor ((momentary + 70.0) / 0.1));
+            counts[(size_t) bin] += 1;
+            energies[(size_t) bin] += std::pow (10.0, (momentary + 0.691) / 10.0);
+        }
+        double s = 0;
+        for (double e : hops)
+            s += e;
+        shortTerm = lufs (s / (double) n);
+        std::uint64_t c = 0;
+        double e = 0;
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            c += counts[i];
+            e += energies[i];
+        }
+        integrated = kMinusInf;
+        if (c == 0 || e <= 0)
+            return;
+        const double gate = std::max (-70.0, 10.0 * std::log10 (e / (double) c) - 0.691 - 10.0);
+        std::uint64_t c2 = 0;
+        double e2 = 0;
+        for (size_t i = 0; i < 1000; ++i)
+            if (-70.0 + 0.1 * (double) i >= gate)
+            {
+                c2 += counts[i];
+                e2 += energies[i];
+            }
+        if (c2 != 0 && e2 > 0)
+            integrated = 10.0 * std::log10 (e2 / (double) c2) - 0.691;
+    }
+
+    double momentary = kMinusInf, shortTerm = kMinusInf, integrated = kMinusInf;
+
+private:
+    static double run (LoudnessMeter::Biquad& s, double x)
+    {
+        const double y = s.b0 * x + s.z1;
+        s.z1 = s.b1 * x - s.a1 * y + s.z2;
+        s.z2 = s.b2 * x - s.a2 * y;
+        return (double) (float) y;
+    }
+    static double lufs (double m) { return m <= 1e-20 ? kMinusInf : 10.0 * std::log10 (m) - 0.691; }
+
+    std::array<LoudnessMeter::Biquad, 4> stages;
+    int hopSize;
+    int hopFill = 0;
+    double hopSum = 0;
+    std::vector<double> hops;
+    std::array<std::uint32_t, 1000> counts {};
+    std::array<double, 1000> energies {};
+};
+
+TEST (LoudnessMeter, BlockFeedingMatchesAPlainPerSampleMeterBitForBit)
+{
+    constexpr double rate = 44100.0;
+    auto meter = preparedMeter (rate);
+    PlainMeter plain (meter);
+
+    // Noise whose level wanders over 60 dB, fed in uneven blocks.
+    juce::Random random (1234);
+    const auto n = (size_t) (rate * 12);
+    std::vector<float> left (n), right (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double level = std::pow (10.0, (-60.0 + 60.0 * (0.5 + 0.5 * std::sin ((double) i / rate))) / 20.0);
+        left[i] = (float) (level * (2.0 * random.nextDouble() - 1.0));
+        right[i] = (float) (0.5 * level * (2.0 * random.nextDouble() - 1.0));
+    }
+    const int blockSizes[] = { 1, 512, 4410, 4411, 7, 0, 10000, 33 };
+    size_t done = 0;
+    for (size_t b = 0; done < n; ++b)
+    {
+        const int count = (int) std::min ((size_t) blockSizes[b % 8], n - done);
+        meter.addSamples (left.data() + done, right.data() + done, count);
+        for (int i = 0; i < count; ++i)
+            plain.add (left[done + (size_t) i], right[done + (size_t) i]);
+        done += (size_t) count;
+        ASSERT_EQ (meter.momentaryLufs, plain.momentary) << "after sample " << done;
+        ASSERT_EQ (meter.shortTermLufs, plain.shortTerm) << "after sample " << done;
+        ASSERT_EQ (meter.integratedLufs, plain.integrated) << "after sample " << done;
+    }
+    EXPECT_TRUE (std::isfinite (meter.integratedLufs));
 }
 } // namespace
