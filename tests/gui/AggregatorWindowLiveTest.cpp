@@ -157,6 +157,46 @@ TEST_F (AggregatorWindowLiveTest, FreezeSwitchDrawsTheCaptureAndClearsMarkers)
     EXPECT_TRUE (c.getPublishedTimebase().hasTraces);
 }
 
+TEST_F (AggregatorWindowLiveTest, PostedCallsAfterReleaseDoNothing)
+{
+    // Run under AddressSanitizer: the frame posts a marker clear when the scope freezes; the
+    // controller goes before the message loop delivers it, and the call must not touch it.
+    auto& hub = LumenoidInstanceHub::get();
+    SinePlayer track (hub, "Lead", 330.0);
+    track.play (30);
+    auto& layer = LayerAggregator::get();
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        layer.toggleVisibility();
+        ASSERT_TRUE (layer.controller->isOpen());
+        auto& c = *layer.controller;
+        ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().hasTraces; }, 3000));
+        c.displaySettings.freeze = true;
+        for (int i = 0; i < 2000 && ! c.getPublishedTimebase().frozen; ++i)
+            juce::Thread::sleep (1); // no message loop: the posted clear stays queued
+        ASSERT_TRUE (c.getPublishedTimebase().frozen);
+        layer.releaseWindow();
+        pumpFor (50);
+    }
+}
+
+TEST_F (AggregatorWindowLiveTest, StoppedFrameThreadDrawsNoMore)
+{
+    // What the layer does at process exit when JUCE has already gone: stop and join the frame
+    // thread even though the controller itself is left behind.
+    LayerAggregator::get().toggleVisibility();
+    auto& c = *LayerAggregator::get().controller;
+    ASSERT_TRUE (c.isOpen());
+    ASSERT_TRUE (pumpUntil ([&] { return c.getGpuView()->getFramesDrawn() > 2; }, 3000));
+    c.stopFrameThread();
+    const auto drawn = c.getGpuView()->getFramesDrawn();
+    const auto callbacks = c.getGpuView()->getFrameCallbacks();
+    EXPECT_FALSE (c.getGpuView()->hasGpu()) << "the context went with the thread";
+    pumpFor (100);
+    EXPECT_EQ (c.getGpuView()->getFramesDrawn(), drawn);
+    EXPECT_EQ (c.getGpuView()->getFrameCallbacks(), callbacks);
+}
+
 TEST_F (AggregatorWindowLiveTest, DesktopScreenshotShowsSidebarBesideTheScope)
 {
     LayerAggregator::get().toggleVisibility();
