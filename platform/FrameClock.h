@@ -63,6 +63,7 @@ public:
     /** True between start() and stop(). [any thread] */
     bool isRunning() const noexcept { return running.load (std::memory_order_acquire); }
 
+    /** True while frames run (see setActive). [any thread] */
     bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
 
     /** Frames rendered since construction. [any thread] */

@@ -23,8 +23,10 @@ public:
     /** Compiles the embedded `shaders/<vertexFile>` and `shaders/<fragmentFile>`; false when missing. */
     bool compileEmbedded (const char* vertexFile, const char* fragmentFile, const std::string& defines = {});
 
+    /** True after a successful compile(). */
     bool isValid() const noexcept { return program != 0; }
 
+    /** Makes the program current. */
     void use() const;
 
     /** The uniform's location, -1 when the program has none by that name. */

@@ -19,7 +19,9 @@ public:
     /** Binds the texture to the texture unit. */
     void bind (int unit) const;
 
+    /** True once something was uploaded. */
     bool isValid() const noexcept { return texture != 0; }
+    /** The uploaded size in pixels (0 before the first upload). */
     int getWidth() const noexcept { return width; }
     int getHeight() const noexcept { return height; }
 

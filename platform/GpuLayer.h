@@ -69,6 +69,7 @@ public:
     /** Destroys the context and the child window and closes the X connection. [frame thread] */
     void detach();
 
+    /** True between a successful attach() and detach(). [frame thread] */
     bool isAttached() const noexcept { return native != nullptr; }
 
     /** The GL version string of the attached context ("" when detached). [frame thread] */

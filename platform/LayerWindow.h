@@ -31,8 +31,11 @@ public:
     /** The content component, owned by the caller; it fills the window. */
     void setContent (juce::Component* content);
 
+    /** Puts the window back on screen in front (adding it to the desktop if needed). */
     void show();
+    /** Takes the window off screen (leaving full screen first); it keeps its place and size. */
     void hide();
+    /** Brings a visible window to the front; a hidden one stays hidden. */
     void bringToFront();
 
     /** True when on the desktop and visible. */
@@ -52,6 +55,7 @@ public:
 
     /** Enters or leaves full screen (JUCE kiosk mode). Leaving raises onDidLeaveFullScreen. */
     void setFullScreen (bool shouldBeFullScreen);
+    /** True between setFullScreen (true) and leaving full screen. */
     bool isFullScreen() const;
 
     /** The window's JUCE component, for hit tests and screenshots. */

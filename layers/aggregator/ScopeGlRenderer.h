@@ -40,6 +40,7 @@ public:
     /** Deletes the GL objects. */
     void release();
 
+    /** The compiler's messages when create() failed. */
     const std::string& getLog() const noexcept { return ribbon.getLog(); }
 
 private:

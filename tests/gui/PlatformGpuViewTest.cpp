@@ -178,40 +178,43 @@ TEST_F (GpuViewTest, ResizeFollowsTheArea)
 }
 
 //==============================================================================
+/** A layer window with an empty content, opened at a saved rectangle. */
+struct OpenLayerWindow
+{
+    explicit OpenLayerWindow (const PlacementRect& saved) : window ("layer", juce::Colours::black, 520, 320)
+    {
+        window.setContent (&content);
+        window.open (saved, {});
+    }
+    ~OpenLayerWindow() { window.setContent (nullptr); }
+
+    juce::Component content;
+    LayerWindow window;
+};
+
 TEST_F (GpuViewTest, LayerWindowSavesWhatItRestores)
 {
-    juce::Component content;
     for (int cycle = 0; cycle < 3; ++cycle)
     {
-        LayerWindow window ("placement", juce::Colours::black, 520, 320);
-        window.setContent (&content);
-        window.open ({ 120, 90, 900, 500 }, {});
+        OpenLayerWindow w ({ 120, 90, 900, 500 });
         pumpFor (20);
-        const auto r = window.getContentRect();
-        EXPECT_EQ (r, (PlacementRect { 120, 90, 900, 500 })) << "cycle " << cycle;
-        window.setContent (nullptr);
+        EXPECT_EQ (w.window.getContentRect(), (PlacementRect { 120, 90, 900, 500 })) << "cycle " << cycle;
     }
 }
 
 TEST_F (GpuViewTest, LayerWindowOffScreenOpensCentredOnMain)
 {
-    juce::Component content;
-    LayerWindow window ("placement", juce::Colours::black, 520, 320);
-    window.setContent (&content);
-    window.open ({ 9000, 9000, 800, 600 }, {});
+    OpenLayerWindow w ({ 9000, 9000, 800, 600 });
     const auto main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    const auto r = window.getContentRect();
+    const auto r = w.window.getContentRect();
     EXPECT_EQ (r.x, main.getX() + (main.getWidth() - 800) / 2);
     EXPECT_EQ (r.y, main.getY() + (main.getHeight() - 600) / 2);
-    window.setContent (nullptr);
 }
 
 TEST_F (GpuViewTest, LayerWindowRaisesDidLeaveFullScreen)
 {
-    juce::Component content;
-    LayerWindow window ("full", juce::Colours::black, 520, 320);
-    window.setContent (&content);
-    window.open ({ -1, -1, 800, 600 }, {});
+    OpenLayerWindow w ({ -1, -1, 800, 600 });
+    auto& window = w.window;
     int left = 0;
     window.onDidLeaveFullScreen = [&] { ++left; };
     window.setFullScreen (true);
@@ -222,23 +225,18 @@ TEST_F (GpuViewTest, LayerWindowRaisesDidLeaveFullScreen)
     window.hide(); // hiding leaves full screen too
     EXPECT_EQ (left, 2);
     EXPECT_FALSE (window.isFullScreen());
-    window.setContent (nullptr);
 }
 
 TEST_F (GpuViewTest, CloseButtonOnlyReports)
 {
-    juce::Component content;
-    LayerWindow window ("close", juce::Colours::black, 520, 320);
-    window.setContent (&content);
-    window.open ({ -1, -1, 800, 600 }, {});
+    OpenLayerWindow w ({ -1, -1, 800, 600 });
     int closes = 0;
-    window.onCloseButton = [&] { ++closes; };
-    auto* doc = dynamic_cast<juce::DocumentWindow*> (&window.getComponent());
+    w.window.onCloseButton = [&] { ++closes; };
+    auto* doc = dynamic_cast<juce::DocumentWindow*> (&w.window.getComponent());
     ASSERT_NE (doc, nullptr);
     doc->closeButtonPressed(); // no title bar under a bare X server: call the action directly
     EXPECT_EQ (closes, 1);
-    EXPECT_TRUE (window.isShowing());
-    window.setContent (nullptr);
+    EXPECT_TRUE (w.window.isShowing());
 }
 } // namespace
 } // namespace lumenoid
