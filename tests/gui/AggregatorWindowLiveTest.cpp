@@ -197,7 +197,7 @@ TEST_F (AggregatorWindowLiveTest, StoppedFrameThreadDrawsNoMore)
     EXPECT_EQ (c.getGpuView()->getFrameCallbacks(), callbacks);
 }
 
-TEST_F (AggregatorWindowLiveTest, DesktopScreenshotShowsSidebarBesideTheScope)
+TEST_F (AggregatorWindowLiveTest, WindowScreenshotShowsSidebarBesideTheScope)
 {
     LayerAggregator::get().toggleVisibility();
     ASSERT_TRUE (LayerAggregator::get().controller->isOpen());
@@ -205,18 +205,22 @@ TEST_F (AggregatorWindowLiveTest, DesktopScreenshotShowsSidebarBesideTheScope)
     ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
     pumpFor (100);
 
-    const auto file = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile ("aggregator_desktop.png");
+    // The window alone (with its child windows), so that other windows on the display do not matter.
+    const auto file = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile ("aggregator_window.png");
     file.getParentDirectory().createDirectory();
-    const auto command = "import -window root " + file.getFullPathName().quoted() + " 2>/dev/null";
+    const auto windowId = juce::String ((juce::uint64) LayerAggregator::get().controller->getWindow()->getNativeWindowId());
+    const auto command = "import -window " + windowId + " " + file.getFullPathName().quoted() + " 2>/dev/null";
     if (std::system (command.toRawUTF8()) != 0)
         GTEST_SKIP() << "imagemagick's import is not available";
     const auto shot = juce::ImageFileFormat::loadFrom (file);
     ASSERT_TRUE (shot.isValid());
+    EXPECT_EQ (shot.getWidth(), 1100);
+    EXPECT_EQ (shot.getHeight(), 720);
 
-    // Window content at (60, 40): the sidebar column is the panel colour, the scope area below
-    // the strip band is the GL child window's clear colour.
-    const auto sidebar = shot.getPixelAt (60 + 130, 40 + 400).getARGB();
-    const auto scope = shot.getPixelAt (60 + 260 + 300, 40 + 118 + 30).getARGB();
+    // The sidebar column is the panel colour; the scope area below the strip band is the GL child
+    // window's clear colour.
+    const auto sidebar = shot.getPixelAt (130, 400).getARGB();
+    const auto scope = shot.getPixelAt (260 + 300, 118 + 30).getARGB();
     EXPECT_TRUE (colourNear (sidebar, 0xff0a0c0b, 3)) << std::hex << sidebar;
     EXPECT_TRUE (colourNear (scope, kScopeClear, 3)) << std::hex << scope;
 }
