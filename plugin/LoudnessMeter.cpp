@@ -25,14 +25,6 @@ constexpr double kShelfQ = 0.7071752369554196;
 constexpr double kHighPassPiF0 = 119.8061151453059; // pi * 38.13547087602444
 constexpr double kHighPassQ = 0.5003270373238773;
 
-inline double runStage (LoudnessMeter::Biquad& s, double x) noexcept
-{
-    const double y = s.b0 * x + s.z1;
-    s.z1 = s.b1 * x - s.a1 * y + s.z2;
-    s.z2 = s.b2 * x - s.a2 * y;
-    return (double) (float) y; // each stage hands on a single-precision value
-}
-
 inline double toLufs (double meanSquare) noexcept
 {
     return meanSquare <= kSilenceMeanSquare ? -std::numeric_limits<double>::infinity()
@@ -98,31 +90,7 @@ void LoudnessMeter::addSample (float left, float right) noexcept
 
 void LoudnessMeter::addSamples (const float* left, const float* right, int n) noexcept
 {
-    // The filter and hop state stay in locals for the loop, so the recursions run in registers
-    // instead of through stores and reloads of the members.
-    auto shelfL = stages[0], highPassL = stages[1], shelfR = stages[2], highPassR = stages[3];
-    double sum = hopSum;
-    std::int32_t fill = hopFill;
-    const std::int32_t hop = hopSize;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double yL = runStage (highPassL, runStage (shelfL, left[i]));
-        const double yR = runStage (highPassR, runStage (shelfR, right[i]));
-        sum += yL * yL + yR * yR;
-        if (++fill >= hop)
-        {
-            hopSum = sum;
-            hopFill = fill;
-            completeHop();
-            fill = 0;
-            sum = 0;
-        }
-    }
-
-    stages = { shelfL, highPassL, shelfR, highPassR };
-    hopSum = sum;
-    hopFill = fill;
+    addSamples (left, right, n, [] (int) noexcept {});
 }
 
 void LoudnessMeter::completeHop() noexcept

@@ -49,6 +49,40 @@ public:
     /** Feeds n sample pairs; the same results as n calls of addSample(), only faster. [render thread] */
     void addSamples (const float* left, const float* right, int n) noexcept LUMENOID_NONBLOCKING;
 
+    /** As addSamples(), calling alongside (i) for every index i in the same pass, before sample i
+        is measured. A caller's own per-sample recursions (a detector, sums) then overlap with the
+        filters instead of costing a second pass. `alongside` must not touch this meter. [render thread] */
+    template <typename Alongside>
+    void addSamples (const float* left, const float* right, int n, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
+    {
+        // The filter and hop state stay in locals for the loop, so the recursions run in
+        // registers instead of through stores and reloads of the members.
+        auto shelfL = stages[0], highPassL = stages[1], shelfR = stages[2], highPassR = stages[3];
+        double sum = hopSum;
+        std::int32_t fill = hopFill;
+        const std::int32_t hop = hopSize;
+
+        for (int i = 0; i < n; ++i)
+        {
+            alongside (i);
+            const double yL = runStage (highPassL, runStage (shelfL, left[i]));
+            const double yR = runStage (highPassR, runStage (shelfR, right[i]));
+            sum += yL * yL + yR * yR;
+            if (++fill >= hop)
+            {
+                hopSum = sum;
+                hopFill = fill;
+                completeHop();
+                fill = 0;
+                sum = 0;
+            }
+        }
+
+        stages = { shelfL, highPassL, shelfR, highPassR };
+        hopSum = sum;
+        hopFill = fill;
+    }
+
     //==============================================================================
     std::array<Biquad, 4> stages {}; ///< left shelf, left high-pass, right shelf, right high-pass
     double sampleRate = 48000;
@@ -63,6 +97,15 @@ public:
     double momentaryLufs = -std::numeric_limits<double>::infinity();
 
 private:
+    /** One transposed direct form II step in double; the output is rounded to single precision. */
+    static double runStage (Biquad& s, double x) noexcept
+    {
+        const double y = s.b0 * x + s.z1;
+        s.z1 = s.b1 * x - s.a1 * y + s.z2;
+        s.z2 = s.b2 * x - s.a2 * y;
+        return (double) (float) y;
+    }
+
     void designFilters() noexcept;
     void completeHop() noexcept;
 };

@@ -259,8 +259,8 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         staging.numSamples = count;
     };
 
-    // Detector, peaks and sums share one pass; their state sits in locals so the recursions
-    // run in registers.
+    // Detector, peaks, sums and the meter's filters share one pass, so their independent
+    // recursions overlap; the detector's state sits in locals to stay in registers.
     float lp = lowEndLp, env = lowEndEnv;
     const float coeff = lowEndCoeff, threshold = lowEndThreshold;
     bool hit = lowEndHit;
@@ -275,7 +275,8 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const float* l = staging.left.data();
         const float* r = staging.right.data();
         const auto c0 = lowEndCounter + from;
-        for (int i = 0; i < count; ++i)
+
+        auto detect = [&] (int i) noexcept
         {
             lp += (l[i] - lp) * coeff;
             const float a = std::abs (lp);
@@ -285,16 +286,23 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 hit = true;
                 hitSample = c0 + i;
             }
-            if (measure)
+        };
+        if (measure)
+        {
+            meter.addSamples (l, r, count, [&] (int i) noexcept
             {
+                detect (i);
                 peakL = std::max (peakL, std::abs (l[i]));
                 peakR = std::max (peakR, std::abs (r[i]));
                 sumL += (double) l[i] * l[i];
                 sumR += (double) r[i] * r[i];
-            }
+            });
         }
-        if (measure)
-            meter.addSamples (l, r, count);
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                detect (i);
+        }
     }
     if (n > 0)
     {
