@@ -35,27 +35,11 @@ bool haveDisplay()
 
 bool loadWithoutScan (TestHost& host, TestHost::Format format)
 {
-    const auto bundle = builtBundle (format);
-    juce::ChildProcess child;
-    const juce::StringArray args { LUMENOID_TESTHOST_PATH, "describe", "--format", format == TestHost::Format::vst3 ? "vst3" : "lv2",
-                                   "--plugin", bundle.getFullPathName() };
-    if (! child.start (args, juce::ChildProcess::wantStdOut))
-    {
-        ADD_FAILURE() << "cannot start " << LUMENOID_TESTHOST_PATH;
-        return false;
-    }
-    const auto text = child.readAllProcessOutput();
-    child.waitForProcessToFinish (30000);
-
-    const auto xml = juce::parseXML (text.fromFirstOccurrenceOf ("<PLUGIN", true, false));
-    juce::PluginDescription desc;
-    if (xml == nullptr || ! desc.loadFromXml (*xml))
-    {
-        ADD_FAILURE() << "no description from the test host: " << text;
-        return false;
-    }
-    host.loadDescription (desc, PluginHubProbe::findBinaryInBundle (bundle));
-    return true;
+    juce::String error;
+    if (host.loadLumenoidScannedApart (format, juce::File (LUMENOID_TESTHOST_PATH), error, builtBundle (format)))
+        return true;
+    ADD_FAILURE() << error;
+    return false;
 }
 
 void pumpMessages (int ms)

@@ -34,7 +34,9 @@ TEST (SharedHub, InstancesTakeSlotsInOrderAndANewOneReusesTheFreedSlot)
 
     const int base = serialOf (readSlot (probe, 0));
     if (isOnlyTestInProcess())
+    {
         EXPECT_EQ (base, 1);
+    }
     const std::uint32_t palette[] = { 0xffc08cffu, 0xffff5860u, 0xff5ed4ffu };
     for (int slot = 0; slot < 3; ++slot)
     {

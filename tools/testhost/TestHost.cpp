@@ -85,6 +85,31 @@ bool TestHost::loadLumenoid (Format format, juce::String& error, const juce::Fil
     return loadLv2 (kLumenoidLv2Uri, bundle.getParentDirectory().getFullPathName(), error);
 }
 
+bool TestHost::loadLumenoidScannedApart (Format format, const juce::File& describer, juce::String& error, const juce::File& bundleIn)
+{
+    const auto bundle = bundleIn != juce::File() ? bundleIn : findBuiltBundle (format);
+    juce::ChildProcess child;
+    const juce::StringArray args { describer.getFullPathName(), "describe", "--format", format == Format::vst3 ? "vst3" : "lv2",
+                                   "--plugin", bundle.getFullPathName() };
+    if (! child.start (args, juce::ChildProcess::wantStdOut))
+    {
+        error = "cannot start " + describer.getFullPathName();
+        return false;
+    }
+    const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (30000);
+
+    const auto xml = juce::parseXML (text.fromFirstOccurrenceOf ("<PLUGIN", true, false));
+    juce::PluginDescription desc;
+    if (xml == nullptr || ! desc.loadFromXml (*xml))
+    {
+        error = "no plug-in description from " + describer.getFileName() + ": " + text;
+        return false;
+    }
+    loadDescription (desc, PluginHubProbe::findBinaryInBundle (bundle));
+    return true;
+}
+
 void TestHost::loadDescription (const juce::PluginDescription& desc, const juce::File& binaryForProbe)
 {
     description = desc;

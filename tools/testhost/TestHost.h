@@ -49,6 +49,12 @@ public:
         `bundle` is invalid) and remembers its binary for the hub probe. */
     bool loadLumenoid (Format format, juce::String& error, const juce::File& bundle = {});
 
+    /** As loadLumenoid(), but the VST3 scan (which makes and destroys one instance, using up
+        an instance number) runs in a child process: `describer` (the test host program) is
+        started with its `describe` mode and its description is used here, as a DAW whose
+        scanner runs apart would. The first instance created here is then the binary's first. */
+    bool loadLumenoidScannedApart (Format format, const juce::File& describer, juce::String& error, const juce::File& bundle = {});
+
     /** Uses a description found earlier (for example by another process's `describe`)
         without scanning. `binaryForProbe` is the shared object the hub probe attaches to. */
     void loadDescription (const juce::PluginDescription& desc, const juce::File& binaryForProbe);

@@ -195,7 +195,9 @@ int runDemo (const Options& o)
 {
     TestHost host;
     juce::String error;
-    if (! host.loadLumenoid (o.format, error, o.bundle))
+    // Scanning apart keeps the track names at "Track 1" to "Track 4".
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    if (! host.loadLumenoidScannedApart (o.format, self, error, o.bundle))
     {
         std::cerr << error << "\n";
         return 2;
