@@ -205,22 +205,35 @@ TEST_F (AggregatorWindowLiveTest, WindowScreenshotShowsSidebarBesideTheScope)
     ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
     pumpFor (100);
 
-    // The window alone (with its child windows), so that other windows on the display do not matter.
+    // The window alone, with its child windows. Parts of it that other test programs' windows
+    // cover read back black, so bring it to the front and try again a few times.
     const auto file = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile ("aggregator_window.png");
     file.getParentDirectory().createDirectory();
-    const auto windowId = juce::String ((juce::uint64) LayerAggregator::get().controller->getWindow()->getNativeWindowId());
-    const auto command = "import -window " + windowId + " " + file.getFullPathName().quoted() + " 2>/dev/null";
-    if (std::system (command.toRawUTF8()) != 0)
-        GTEST_SKIP() << "imagemagick's import is not available";
-    const auto shot = juce::ImageFileFormat::loadFrom (file);
-    ASSERT_TRUE (shot.isValid());
-    EXPECT_EQ (shot.getWidth(), 1100);
-    EXPECT_EQ (shot.getHeight(), 720);
+    auto* window = LayerAggregator::get().controller->getWindow();
+    const auto command = "import -window " + juce::String ((juce::uint64) window->getNativeWindowId()) + " "
+                         + file.getFullPathName().quoted() + " 2>/dev/null";
+    std::uint32_t sidebar = 0, scope = 0;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        window->bringToFront();
+        pumpFor (100);
+        if (std::system (command.toRawUTF8()) != 0)
+            GTEST_SKIP() << "imagemagick's import is not available";
+        const auto shot = juce::ImageFileFormat::loadFrom (file);
+        ASSERT_TRUE (shot.isValid());
+        EXPECT_EQ (shot.getWidth(), 1100);
+        EXPECT_EQ (shot.getHeight(), 720);
 
-    // The sidebar column is the panel colour; the scope area below the strip band is the GL child
-    // window's clear colour.
-    const auto sidebar = shot.getPixelAt (130, 400).getARGB();
-    const auto scope = shot.getPixelAt (260 + 300, 118 + 30).getARGB();
+        // The sidebar column is the panel colour; the scope area below the strip band is the GL
+        // child window's clear colour.
+        sidebar = shot.getPixelAt (130, 400).getARGB();
+        scope = shot.getPixelAt (260 + 300, 118 + 30).getARGB();
+        if (colourNear (sidebar, 0xff0a0c0b, 3) && colourNear (scope, kScopeClear, 3))
+            break;
+    }
+    // Nothing here is pure black: such a probe lies under another program's window.
+    if (sidebar == 0xff000000 || scope == 0xff000000)
+        GTEST_SKIP() << "the window stayed covered by other windows on the display";
     EXPECT_TRUE (colourNear (sidebar, 0xff0a0c0b, 3)) << std::hex << sidebar;
     EXPECT_TRUE (colourNear (scope, kScopeClear, 3)) << std::hex << scope;
 }
