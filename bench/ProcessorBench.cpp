@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,9 +126,18 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
+        // With repetitions the median stands for a benchmark; without, its single run.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.error_occurred == false)
-                realTimeNs[run.benchmark_name()] = run.GetAdjustedRealTime() * multiplierToNs (run.time_unit);
+        {
+            if (run.error_occurred)
+                continue;
+            const auto& name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && medians.count (name) == 0))
+                realTimeNs[name] = run.GetAdjustedRealTime() * multiplierToNs (run.time_unit);
+            if (median)
+                medians.insert (name);
+        }
         ConsoleReporter::ReportRuns (runs);
     }
 
@@ -137,7 +147,7 @@ public:
         const auto process = realTimeNs.find (kProcessName), copy = realTimeNs.find (kCopyName);
         if (process != realTimeNs.end() && copy != realTimeNs.end() && copy->second > 0)
             std::printf ("\nprocessBlock (512 frames, stereo, 48 kHz): %.0f ns = %.1f x copying the block (%.0f ns); "
-                         "%.3f %% of the block's %.0f us\n",
+                         "%.3f %% of the block's %.0f us of real time\n",
                          process->second, process->second / copy->second, copy->second,
                          100.0 * process->second / (kBlock / kRate * 1e9), kBlock / kRate * 1e6);
     }
@@ -156,6 +166,7 @@ private:
     }
 
     std::map<std::string, double> realTimeNs;
+    std::set<std::string> medians;
 };
 } // namespace
 

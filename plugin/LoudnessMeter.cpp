@@ -38,7 +38,8 @@ void LoudnessMeter::prepare (double rate)
     if (! (sampleRate >= kMinRate))
         sampleRate = kMinRate;
     const double hop = std::round (sampleRate * 0.1);
-    hopSize = hop < 2.0 ? 1 : (std::int32_t) hop;
+    // An absurd rate (infinity, 1e12) must not overflow the conversion: such a hop never completes.
+    hopSize = hop < 2.0 ? 1 : (std::int32_t) std::min (hop, (double) std::numeric_limits<std::int32_t>::max());
     designFilters();
     hopEnergies.reserve (maxHops + 4 > kReservedHops ? maxHops + 4 : kReservedHops);
 }

@@ -32,8 +32,7 @@ constexpr float kHeldPeakFallSeconds = 0.3f;
 
 std::atomic<int> gTeardownRuns { 0 };
 
-// Analysis must not be poisoned by a NaN or an infinity the host hands us; the audio itself
-// passes untouched.
+// What analysis and the hub see of a sample: NaN and infinities count as silence.
 inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 void updatePeakHold (float peak, float dt, float& held, float& remaining) noexcept

@@ -185,6 +185,8 @@ const HopCase hopCases[] = {
     { "Zero",                   0,  800,  8000 },
     { "Negative",           -1000,  800,  8000 },
     { "NaN",                  NAN,  800,  8000 },
+    { "HugeRateDoesNotOverflow", 1e12, std::numeric_limits<std::int32_t>::max(), 1e12 },
+    { "InfiniteRate",    INFINITY, std::numeric_limits<std::int32_t>::max(), INFINITY },
 };
 // clang-format on
 class LoudnessHopSize : public ::testing::TestWithParam<HopCase>

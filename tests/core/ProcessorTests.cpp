@@ -221,6 +221,7 @@ const PrepareCase prepareCases[] = {
     { "ZeroRate",      0, 44100,  8000,  800 },
     { "Negative",     -1, 44100,  8000,  800 },
     { "VeryLow",    4000,  4000,  8000,  800 },
+    { "Infinite", INFINITY, INFINITY, INFINITY, std::numeric_limits<std::int32_t>::max() },
 };
 // clang-format on
 class ProcessorPrepare : public ::testing::TestWithParam<PrepareCase>
@@ -236,6 +237,9 @@ TEST_P (ProcessorPrepare, SetsDetectorCoefficientAndMeterRate)
     EXPECT_EQ (p.lowEndCoeff, (float) (1.0 - std::exp (-534.0707511102648 / c.coefficientRate)));
     EXPECT_EQ (p.meter.sampleRate, c.meterRate);
     EXPECT_EQ (p.meter.hopSize, c.hopSize);
+
+    processConstant (p, 512, 0.5f, 0.5f); // whatever the rate, a block is measured without harm
+    EXPECT_FALSE (std::isnan (p.lastRmsL));
 }
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorPrepare, ::testing::ValuesIn (prepareCases),
                           [] (const auto& info) { return std::string (info.param.name); });
