@@ -73,18 +73,9 @@ const MalformedCase malformedCases[] = {
 };
 // clang-format on
 
-class StateMalformedBlock : public ::testing::TestWithParam<MalformedCase>
+class StateMalformedBlock : public StateFixture,
+                            public ::testing::WithParamInterface<MalformedCase>
 {
-protected:
-    void SetUp() override { resetProcessWideRecords(); }
-    void TearDown() override
-    {
-        holders.clear();
-        resetProcessWideRecords();
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    SlotHolders holders;
 };
 
 /** Runs the call on a thread with a 512 KB stack (a host's saving thread may have no more). */

@@ -77,18 +77,9 @@ const RuleCase ruleCases[] = {
 };
 // clang-format on
 
-class StateRestoreRule : public ::testing::TestWithParam<RuleCase>
+class StateRestoreRule : public StateFixture,
+                         public ::testing::WithParamInterface<RuleCase>
 {
-protected:
-    void SetUp() override { resetProcessWideRecords(); }
-    void TearDown() override
-    {
-        holders.clear();
-        resetProcessWideRecords();
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    SlotHolders holders;
 };
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/LumenoidInstanceHub.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstring>
@@ -46,6 +47,22 @@ inline void resetProcessWideRecords()
     LayerAggregator::setMeasurementPrefs ({});
     LayerAggregator::setWindowState ({});
 }
+
+/** A JUCE message thread (this one), instances on chosen slots, and the process-wide records
+    at their start values before and after each test. */
+class StateFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { resetProcessWideRecords(); }
+    void TearDown() override
+    {
+        holders.clear();
+        resetProcessWideRecords();
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    SlotHolders holders;
+};
 
 inline juce::MemoryBlock blockFromText (const std::string& xml)
 {

@@ -57,26 +57,7 @@ juce::MemoryBlock blockFor (const Round& r)
     return block;
 }
 
-class StateOffMessageThread : public ::testing::Test
-{
-protected:
-    void SetUp() override { resetProcessWideRecords(); }
-    void TearDown() override
-    {
-        holders.clear();
-        resetProcessWideRecords();
-    }
-
-    /** Pumps the message loop (the editor's timer, posted applies) until `done` is set. */
-    static void pumpUntil (const std::atomic<bool>& done)
-    {
-        while (! done.load (std::memory_order_acquire))
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    SlotHolders holders;
-};
+using StateOffMessageThread = StateFixture;
 } // namespace
 
 TEST_F (StateOffMessageThread, SaveRightAfterRestoreGivesBackWhatWasRestored)

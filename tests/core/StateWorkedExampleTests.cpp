@@ -34,19 +34,7 @@ AggregatorMeasurementPrefs workedExamplePrefs()
 // The open window's frame (312.4, 188.6, 1100, 720) reaches the state rounded by the window layer.
 const AggregatorWindowState kWorkedExampleWindow { 312, 189, 1100, 720 };
 
-class StateWorkedExample : public ::testing::Test
-{
-protected:
-    void SetUp() override { resetProcessWideRecords(); }
-    void TearDown() override
-    {
-        holders.clear();
-        resetProcessWideRecords();
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    SlotHolders holders;
-};
+using StateWorkedExample = StateFixture;
 } // namespace
 
 TEST_F (StateWorkedExample, InstanceInSlotTwoWritesTheBlockByteForByte)

@@ -75,6 +75,15 @@ protected:
         }
     }
 
+    /** A mouse press in the middle of a component, as the pointer would give it. */
+    static void pressOn (juce::Component& c)
+    {
+        const auto centre = c.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        c.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       &c, &c, now, centre, now, 1, false));
+    }
+
     /** Grabs the whole screen with imagemagick's import and keeps the file. */
     juce::Image screenshot (const juce::String& name)
     {
@@ -207,10 +216,7 @@ TEST_F (EditorWindow, ClosingTheEditorWithItsColourSelectorOpenIsSafe)
 {
     auto* swatch = editor->colourSwatch.get();
     ASSERT_NE (swatch, nullptr);
-    const auto centre = swatch->getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    swatch->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         swatch, swatch, now, centre, now, 1, false));
+    pressOn (*swatch);
     pump (200);
     juce::Component::SafePointer<juce::ColourSelector> selector (swatch->getOpenSelector());
     ASSERT_NE (selector.getComponent(), nullptr);
@@ -230,10 +236,7 @@ TEST_F (EditorWindow, ClosingTheEditorWithItsColourSelectorOpenIsSafe)
 TEST_F (EditorWindow, ColourChosenInTheSelectorReachesTheSlotOverridden)
 {
     auto* swatch = editor->colourSwatch.get();
-    const auto centre = swatch->getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    swatch->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         swatch, swatch, now, centre, now, 1, false));
+    pressOn (*swatch);
     pump (100);
     auto* selector = swatch->getOpenSelector();
     ASSERT_NE (selector, nullptr);
@@ -249,10 +252,7 @@ TEST_F (EditorWindow, ColourChosenInTheSelectorReachesTheSlotOverridden)
 TEST_F (EditorWindow, DismissingTheBoxDeletesTheSelector)
 {
     auto* swatch = editor->colourSwatch.get();
-    const auto centre = swatch->getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    swatch->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         swatch, swatch, now, centre, now, 1, false));
+    pressOn (*swatch);
     pump (100);
     juce::Component::SafePointer<juce::ColourSelector> selector (swatch->getOpenSelector());
     ASSERT_NE (selector.getComponent(), nullptr);
