@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,8 +38,9 @@ modes:
                peak, momentary and integrated loudness.
   bench        Times --blocks blocks (default 2000) of --block frames (default 512), stereo, at
                --rate Hz (default 48000) for each plug-in named with --lv2 URI or --vst3 BUNDLE
-               (any plug-in, several allowed, in order) and prints microseconds per block. With
-               no plug-in named: Lumenoid VST3, Lumenoid LV2 and the x42 EBU R128 meter.
+               (any plug-in, several allowed, in order) and prints microseconds per block: the
+               plug-ins take turns in 5 rounds and the median round counts. With no plug-in
+               named: Lumenoid VST3, Lumenoid LV2 and the x42 EBU R128 meter.
   describe     Prints the loaded plug-in's description as XML (JUCE's PluginDescription), so
                another process can create instances without scanning (a VST3 scan makes and
                destroys one instance, which uses up an instance number).
@@ -270,45 +272,74 @@ int runBench (Options o)
     juce::AudioBuffer<float> source (2, o.block), work (2, o.block);
     SignalGenerator (SignalGenerator::Kind::noise).render (source, 0, o.block, 0);
 
-    std::cout << "bench: " << o.blocks << " blocks of " << o.block << " frames, stereo, " << o.rate << " Hz\n";
+    struct Bench
+    {
+        std::unique_ptr<TestHost> host;
+        HostTrack* track = nullptr;
+        juce::String label, id;
+        std::vector<double> usPerBlock;
+    };
+    std::vector<Bench> benches;
     int failures = 0;
     for (const auto& target : o.benchTargets)
     {
-        TestHost host;
+        Bench b;
+        b.host = std::make_unique<TestHost>();
+        b.id = target.id;
         juce::String error;
-        const bool ok = target.lv2 ? host.loadLv2 (target.id, lv2Path, error) : host.loadVst3 (juce::File (target.id), error);
-        auto instance = ok ? host.createInstance (error, o.rate, o.block) : nullptr;
+        const bool ok = target.lv2 ? b.host->loadLv2 (target.id, lv2Path, error) : b.host->loadVst3 (juce::File (target.id), error);
+        auto instance = ok ? b.host->createInstance (error, o.rate, o.block) : nullptr;
         if (instance == nullptr)
         {
             std::cout << target.id << ": " << error << "\n";
             ++failures;
             continue;
         }
-        auto& track = host.addTrack (std::move (instance), SignalGenerator (SignalGenerator::Kind::noise));
-        if (! track.prepare (o.rate, o.block, 2))
+        b.track = &b.host->addTrack (std::move (instance), SignalGenerator (SignalGenerator::Kind::noise));
+        if (! b.track->prepare (o.rate, o.block, 2))
         {
             std::cout << target.id << ": refuses a stereo layout\n";
             ++failures;
             continue;
         }
-        const int warmUp = juce::jmin (200, o.blocks);
-        auto runBlocks = [&] (int count)
+        b.label = b.host->getDescription().name + " (" + b.host->getDescription().pluginFormatName + ")";
+        benches.push_back (std::move (b));
+    }
+
+    auto runBlocks = [&] (Bench& b, int count)
+    {
+        for (int i = 0; i < count; ++i)
         {
-            for (int b = 0; b < count; ++b)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    work.copyFrom (ch, 0, source, ch, 0, o.block);
-                track.process (work);
-                host.getTransport().advance (o.block);
-            }
-        };
-        runBlocks (warmUp);
-        const auto t0 = std::chrono::steady_clock::now();
-        runBlocks (o.blocks);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double us = std::chrono::duration<double, std::micro> (t1 - t0).count() / o.blocks;
-        std::cout << juce::String (host.getDescription().name + " (" + host.getDescription().pluginFormatName + ")").paddedRight (' ', 34)
-                  << juce::String (us, 2).paddedLeft (' ', 9) << " us per block   " << target.id << "\n";
+            for (int ch = 0; ch < 2; ++ch)
+                work.copyFrom (ch, 0, source, ch, 0, o.block);
+            b.track->process (work);
+            b.host->getTransport().advance (o.block);
+        }
+    };
+
+    // Rounds take turns, so a busy moment of the machine hits every plug-in alike; the
+    // median round is reported.
+    constexpr int kRounds = 5;
+    const int perRound = juce::jmax (1, o.blocks / kRounds);
+    std::cout << "bench: " << perRound * kRounds << " blocks of " << o.block << " frames, stereo, " << o.rate << " Hz, median of " << kRounds
+              << " rounds\n";
+    for (auto& b : benches)
+        runBlocks (b, juce::jmin (200, perRound)); // warm-up
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (auto& b : benches)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            runBlocks (b, perRound);
+            const auto t1 = std::chrono::steady_clock::now();
+            b.usPerBlock.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count() / perRound);
+        }
+    }
+    for (auto& b : benches)
+    {
+        std::sort (b.usPerBlock.begin(), b.usPerBlock.end());
+        const double median = b.usPerBlock[b.usPerBlock.size() / 2];
+        std::cout << b.label.paddedRight (' ', 34) << juce::String (median, 2).paddedLeft (' ', 9) << " us per block   " << b.id << "\n";
     }
     return failures == 0 ? 0 : 2;
 }
