@@ -2,6 +2,8 @@
 #include "IntegrationSupport.h"
 #include "testhost/PassthroughCheck.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 using namespace lumenoid;
 using namespace lumenoid::integration;
 
@@ -74,5 +76,34 @@ TEST (PassthroughCli, ReportsBitExactAndExitsZero)
     child.waitForProcessToFinish (60000);
     EXPECT_EQ (child.getExitCode(), 0u) << out;
     EXPECT_TRUE (out.contains ("bit-exact: 48000 samples x 2 channels")) << out;
+}
+} // namespace
+
+namespace
+{
+TEST (PassthroughWav, AWavFileLoopsThroughTheVst3Unchanged)
+{
+    // A 24-bit stereo file of music-like audio, made here.
+    const auto wavFile = juce::File::createTempFile (".wav");
+    {
+        juce::AudioBuffer<float> audio (2, 30000);
+        SignalGenerator (SignalGenerator::Kind::pad).render (audio, 0, audio.getNumSamples(), 0);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (wavFile.createOutputStream().release(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    }
+
+    SignalGenerator generator;
+    ASSERT_TRUE (generator.loadFile (wavFile));
+    TestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.loadLumenoid (TestHost::Format::vst3, error, builtBundle (TestHost::Format::vst3))) << error;
+    auto* track = host.addTrack (generator, error);
+    ASSERT_NE (track, nullptr) << error;
+    ASSERT_TRUE (track->prepare (48000.0, 1024, 2));
+    const auto result = PassthroughCheck::run (*track, generator, 1024, 70000); // loops the file twice
+    EXPECT_TRUE (result.bitExact) << result.describe();
+    wavFile.deleteFile();
 }
 } // namespace
