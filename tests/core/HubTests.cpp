@@ -42,6 +42,22 @@ void appendRamp (LumenoidInstanceHub& hub, int slot, int total, int blockSize = 
         hub.appendFreeze (slot, rampBlock (std::min (blockSize, total - done), done));
 }
 
+/** What a user and the render thread leave in a slot: an overridden name and colour, a gain,
+    flipped view flags and a block of n samples in the snapshot and the rings. */
+void useSlot (LumenoidInstanceHub& hub, int slot, const std::string& name, std::uint32_t colour, int n)
+{
+    hub.setName (slot, name, true);
+    hub.setColour (slot, colour, true);
+    hub.setVGain (slot, 4.0f);
+    hub.slots[(size_t) slot].polarityInverted = true;
+    hub.slots[(size_t) slot].shownInLayers = false;
+    auto block = rampBlock (n, 1);
+    block.bpm = 90;
+    block.integratedLufs = -12;
+    hub.publishSnapshot (slot, block);
+    hub.appendFreeze (slot, block);
+}
+
 //==============================================================================
 // Claim rules.
 struct ClaimCase
@@ -143,16 +159,7 @@ TEST (Hub, ClaimResetsEverythingTheLastOwnerLeft)
 {
     auto hub = makeHub();
     const int slot = hub->claimSlot ("Track 1");
-    hub->setName (slot, "Bass", true);
-    hub->setColour (slot, 0x80112233, true);
-    hub->setVGain (slot, 4.0f);
-    hub->slots[0].polarityInverted = true;
-    hub->slots[0].shownInLayers = false;
-    auto block = rampBlock (512, 1);
-    block.bpm = 90;
-    block.integratedLufs = -12;
-    hub->publishSnapshot (slot, block);
-    hub->appendFreeze (slot, block);
+    useSlot (*hub, slot, "Bass", 0x80112233, 512);
     const float* storage = hub->slots[0].freezeLeft.data();
     const float* snapshotStorage = hub->slots[0].snapshot.left.data();
     hub->releaseSlot (slot);
@@ -192,13 +199,7 @@ TEST (Hub, ReleaseResetsViewFlagsButKeepsNameColourAndData)
     auto hub = makeHub();
     hub->claimSlot ("Track 1");
     const int slot = hub->claimSlot ("Track 2");
-    hub->setName (slot, "Snare", true);
-    hub->setColour (slot, 0xff010203, true);
-    hub->setVGain (slot, 8.0f);
-    hub->slots[1].polarityInverted = true;
-    hub->slots[1].shownInLayers = false;
-    hub->publishSnapshot (slot, rampBlock (64, 1));
-    hub->appendFreeze (slot, rampBlock (64, 1));
+    useSlot (*hub, slot, "Snare", 0xff010203, 64);
 
     EXPECT_EQ (hub->releaseSlot (slot), 1);
     const auto& s = hub->slots[1];

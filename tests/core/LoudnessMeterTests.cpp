@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -239,6 +240,20 @@ std::vector<int> filledBins (const LoudnessMeter& meter)
     return bins;
 }
 
+/** Feeds the samples one hop each and returns the mean square of every 400 ms block formed. */
+std::vector<double> feedHops (LoudnessMeter& meter, const std::vector<float>& samples)
+{
+    std::vector<double> hops, blocks;
+    for (float x : samples)
+    {
+        meter.addSample (x, 0.0f);
+        hops.push_back ((double) x * x);
+        if (hops.size() >= 4)
+            blocks.push_back ((hops[hops.size() - 4] + hops[hops.size() - 3] + hops[hops.size() - 2] + hops.back()) / 4);
+    }
+    return blocks;
+}
+
 struct BinCase
 {
     const char* name;
@@ -306,16 +321,7 @@ TEST (LoudnessMeter, RelativeGateBelowMinus70IsRaisedAndEveryBlockCounts)
 {
     auto meter = blockPerFourSamples();
     const float a = amplitudeFor (-65.0), b = amplitudeFor (-69.5);
-    const std::vector<float> samples { a, a, a, a, b, b, b, b, a, a, b, b };
-
-    std::vector<double> hops, blocks;
-    for (float x : samples)
-    {
-        meter.addSample (x, 0.0f);
-        hops.push_back ((double) x * x);
-        if (hops.size() >= 4)
-            blocks.push_back ((hops[hops.size() - 4] + hops[hops.size() - 3] + hops[hops.size() - 2] + hops.back()) / 4);
-    }
+    const auto blocks = feedHops (meter, { a, a, a, a, b, b, b, b, a, a, b, b });
     double mean = 0;
     for (double e : blocks)
         mean += e / (double) blocks.size();
@@ -331,15 +337,9 @@ TEST (LoudnessMeter, RelativeGateDropsBlocksMoreThanTenLuBelow)
 {
     auto meter = blockPerFourSamples();
     const float loud = amplitudeFor (-20.0), quiet = amplitudeFor (-35.0);
-    std::vector<double> hops, blocks;
-    for (int i = 0; i < 200; ++i)
-    {
-        const float x = i < 100 ? loud : quiet;
-        meter.addSample (x, 0.0f);
-        hops.push_back ((double) x * x);
-        if (hops.size() >= 4)
-            blocks.push_back ((hops[hops.size() - 4] + hops[hops.size() - 3] + hops[hops.size() - 2] + hops.back()) / 4);
-    }
+    std::vector<float> samples (200, quiet);
+    std::fill (samples.begin(), samples.begin() + 100, loud);
+    const auto blocks = feedHops (meter, samples);
     double all = 0;
     for (double e : blocks)
         all += e;
