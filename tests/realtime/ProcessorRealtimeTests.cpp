@@ -191,4 +191,37 @@ TEST (RenderThread, ReadersOnTheirOwnThreadsDoNotMakeTheWriterLock)
     EXPECT_EQ (counts.news + counts.mallocs, 0);
     EXPECT_EQ (counts.locks, 0);
 }
+
+TEST (FrameThread, HubReadsAllocateOnlyWhileTheirVectorsFirstGrow)
+{
+    LumenoidAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 100; ++i)
+        p.processBlock (buffer, midi);
+
+    auto& hub = lumenoid::LumenoidInstanceHub::get();
+    lumenoid::AudioDataSnapshot copy;
+    std::vector<float> l, r;
+    const auto first = countOnThisThread ([&]
+    {
+        hub.readSnapshot (p.hubSlot, copy);
+        hub.readFreezeBuffer (p.hubSlot, l, r, 40000);
+    });
+    EXPECT_GT (first.news, 0); // the output vectors grow once
+
+    const auto later = countOnThisThread ([&]
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            p.processBlock (buffer, midi);
+            EXPECT_TRUE (hub.readSnapshot (p.hubSlot, copy));
+            hub.readFreezeBuffer (p.hubSlot, l, r, 40000 - i * 100);
+        }
+    });
+    EXPECT_EQ (later.news + later.mallocs, 0);
+    EXPECT_EQ (later.locks, 0);
+}
 } // namespace
