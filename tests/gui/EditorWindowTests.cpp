@@ -44,6 +44,8 @@ protected:
         processor->prepareToPlay (kSampleRate, kBlock);
         editor = static_cast<LumenoidAudioProcessorEditor*> (processor->createEditor());
         window = std::make_unique<HostWindow> (editor);
+        if (editor->perfOverlay.shown) // LUMENOID_PERF set: the probes below want the overlay hidden
+            editor->keyPressed (juce::KeyPress ('p', juce::ModifierKeys::altModifier, 0));
         pump (300);
     }
 
@@ -263,4 +265,24 @@ TEST_F (EditorWindow, DismissingTheBoxDeletesTheSelector)
     pump (200);
     EXPECT_EQ (selector.getComponent(), nullptr);
     EXPECT_EQ (swatch->getOpenSelector(), nullptr);
+}
+
+TEST_F (EditorWindow, AltPShowsThePerformanceOverlayOverTheMeters)
+{
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('p', juce::ModifierKeys::altModifier, 0)));
+    pump (200);
+    const auto shot = screenshot ("perf-overlay");
+    ASSERT_TRUE (shot.isValid());
+    const auto overlay = editor->perfOverlay.getBounds();
+    EXPECT_EQ (overlay, (juce::Rectangle<int> (18, 82, 384, 88)));
+    EXPECT_TRUE (editor->perfOverlay.editorShowing);
+    EXPECT_GT (editor->perfOverlay.timerHz, 0.0);
+    for (int line = 0; line < 4; ++line)
+    {
+        const auto y = (int) (7 + 11.5 * line);
+        EXPECT_GT (inkedPixels (shot, { overlay.getX() + 8, overlay.getY() + y, 150, 11 }), 15) << "line " << line;
+    }
+    // The meters' fill and track are hidden under the panel.
+    const auto panel = at (shot, { overlay.getX() + 300, overlay.getY() + 70 });
+    EXPECT_LT (panel.getRed() + panel.getGreen() + panel.getBlue(), 60);
 }
