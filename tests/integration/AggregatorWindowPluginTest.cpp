@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <functional>
@@ -66,6 +67,16 @@ struct XProbe
             result = juce::String::fromUTF8 ((const char*) data, (int) count);
         if (data != nullptr)
             XFree (data);
+        if (result.isEmpty())
+        {
+            // WM_NAME, which JUCE sets as UTF-8 text
+            XTextProperty text {};
+            if (XGetWMName (display, w, &text) != 0 && text.value != nullptr)
+            {
+                result = juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems);
+                XFree (text.value);
+            }
+        }
         return result;
     }
 
@@ -123,10 +134,15 @@ TEST_P (AggregatorWindowPlugin, AggTileOpensALiveScopeOfThePlayingTracks)
     XProbe x;
     ASSERT_NE (x.display, nullptr);
     const Window root = DefaultRootWindow (x.display);
-    const Window editor = x.find (root, [&] (Window w)
-                                  {
-                                      return x.hasSize (w, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-                                  });
+    // The host's window, its editor wrapper and the plug-in's own window all have the editor's
+    // size; the plug-in's is the innermost, met last.
+    Window editor = 0;
+    x.find (root, [&] (Window w)
+            {
+                if (x.hasSize (w, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight))
+                    editor = w;
+                return false;
+            });
     ASSERT_NE (editor, 0u) << "the plug-in's editor window";
 
     // The rail sits at the bottom of the editor, inside its margin (see the editor's layout).
