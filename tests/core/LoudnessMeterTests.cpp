@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ TEST_P (EbuTech3341, MeetsTheReferenceAndLibebur128)
     feed (meter, signal, signal);
     const auto reference = lumenoid::test::measureReferenceLoudness (signal.data(), signal.data(), signal.size(), rate);
 
+    std::printf ("[          ] M %.3f S %.3f I %.3f LUFS; libebur128 M %.3f S %.3f I %.3f\n", meter.momentaryLufs,
+                 meter.shortTermLufs, meter.integratedLufs, reference.momentaryLufs, reference.shortTermLufs,
+                 reference.integratedLufs);
     EXPECT_NEAR (meter.integratedLufs, c.expectedLufs, kEbuToleranceLu);
     EXPECT_NEAR (meter.integratedLufs, reference.integratedLufs, kEbuToleranceLu);
     if (c.checkMomentaryAndShortTerm)
