@@ -38,7 +38,18 @@ Counts countOnThisThread (Fn&& fn)
     return c;
 }
 
-TEST (RenderThreadGuard, SeesAllocationsAndLocksOfItsThreadOnly)
+/** Skips in sanitizer builds, where the allocation and lock counters are not installed. */
+class CountedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! RenderThreadGuard::isAvailable())
+            GTEST_SKIP() << "a sanitizer owns malloc and the locks in this build";
+    }
+};
+
+TEST_F (CountedTest, GuardSeesAllocationsAndLocksOfItsThreadOnly)
 {
     static int* volatile sink = nullptr;
     static void* volatile rawSink = nullptr;
@@ -87,7 +98,7 @@ const RenderCase renderCases[] = {
     { "NonFiniteInput",        false, 48000, { 512 },                              false, true },
 };
 // clang-format on
-class RenderThread : public ::testing::TestWithParam<RenderCase>
+class RenderThread : public CountedTest, public ::testing::WithParamInterface<RenderCase>
 {
 };
 
@@ -156,7 +167,7 @@ TEST_P (RenderThread, ProcessBlockNeitherAllocatesNorLocks)
 INSTANTIATE_TEST_SUITE_P (Table, RenderThread, ::testing::ValuesIn (renderCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (RenderThread, ReadersOnTheirOwnThreadsDoNotMakeTheWriterLock)
+TEST_F (CountedTest, ReadersOnTheirOwnThreadsDoNotMakeTheRenderThreadLock)
 {
     // The hub's render-thread side stays lock-free while a frame thread reads the same slot and
     // the message thread renames it under the hub mutex.
@@ -192,7 +203,7 @@ TEST (RenderThread, ReadersOnTheirOwnThreadsDoNotMakeTheWriterLock)
     EXPECT_EQ (counts.locks, 0);
 }
 
-TEST (FrameThread, HubReadsAllocateOnlyWhileTheirVectorsFirstGrow)
+TEST_F (CountedTest, HubReadsAllocateOnlyWhileTheirVectorsFirstGrow)
 {
     LumenoidAudioProcessor p;
     p.prepareToPlay (48000.0, 512);

@@ -4,6 +4,19 @@
 
 #include "RenderThreadGuard.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define LUMENOID_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define LUMENOID_SANITIZED 1
+ #endif
+#endif
+#ifndef LUMENOID_SANITIZED
+ #define LUMENOID_SANITIZED 0
+#endif
+
+#if ! LUMENOID_SANITIZED
+
 #include <dlfcn.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -175,9 +188,21 @@ int sem_wait (sem_t* s)
 }
 }
 
+#endif // ! LUMENOID_SANITIZED
+
 //==============================================================================
 namespace lumenoid::test
 {
+#if LUMENOID_SANITIZED
+bool RenderThreadGuard::isAvailable() noexcept { return false; }
+RenderThreadGuard::RenderThreadGuard() noexcept {}
+RenderThreadGuard::~RenderThreadGuard() noexcept {}
+int RenderThreadGuard::newCalls() const noexcept { return 0; }
+int RenderThreadGuard::mallocCalls() const noexcept { return 0; }
+int RenderThreadGuard::lockCalls() const noexcept { return 0; }
+#else
+bool RenderThreadGuard::isAvailable() noexcept { return true; }
+
 RenderThreadGuard::RenderThreadGuard() noexcept
 {
     newCount = mallocCount = lockCount = 0;
@@ -189,4 +214,5 @@ RenderThreadGuard::~RenderThreadGuard() noexcept { counting = false; }
 int RenderThreadGuard::newCalls() const noexcept { return newCount; }
 int RenderThreadGuard::mallocCalls() const noexcept { return mallocCount; }
 int RenderThreadGuard::lockCalls() const noexcept { return lockCount; }
+#endif
 } // namespace lumenoid::test

@@ -8,6 +8,10 @@ namespace lumenoid::test
 class RenderThreadGuard
 {
 public:
+    /** False in a sanitizer build: the sanitizer owns malloc and the locks there, so nothing is
+        replaced and nothing is counted; tests then skip. */
+    static bool isAvailable() noexcept;
+
     RenderThreadGuard() noexcept;
     ~RenderThreadGuard() noexcept;
 
