@@ -8,26 +8,24 @@ namespace lumenoid
 namespace
 {
 constexpr int kNumBlocks = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kBlockSize;
+constexpr size_t kLineFloats = 16; // 64-byte cache lines
 } // namespace
 
 void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
 {
-    if (values.empty())
+    if (samples == nullptr)
     {
-        values.assign ((size_t) kCapacity, 0.0f);
-        envelopes.assign ((size_t) kCapacity, 0.0f);
-        blockValue.assign ((size_t) kNumBlocks, 0.0f);
-        blockMagnitude.assign ((size_t) kNumBlocks, -1.0f);
-        blockEnvelope.assign ((size_t) kNumBlocks, 0.0f);
+        sampleStorage.assign ((size_t) kCapacity * 2 + kLineFloats, 0.0f);
+        const auto address = reinterpret_cast<std::uintptr_t> (sampleStorage.data());
+        const auto misalignment = (size_t) (address % (kLineFloats * sizeof (float))) / sizeof (float);
+        samples = sampleStorage.data() + (misalignment == 0 ? 0 : kLineFloats - misalignment);
+        blocks.assign ((size_t) kNumBlocks, BlockSummary {});
     }
     nextIndex = resetIndex = newNextIndex;
     filter.setSampleRate (sampleRate);
 
     // The block the next sample falls into may start mid-block: give it a clean summary.
-    const auto b = (size_t) ((nextIndex % kCapacity) / kBlockSize);
-    blockValue[b] = 0.0f;
-    blockMagnitude[b] = -1.0f;
-    blockEnvelope[b] = 0.0f;
+    blocks[(size_t) ((nextIndex % kCapacity) / kBlockSize)] = BlockSummary {};
 }
 
 std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
@@ -39,30 +37,27 @@ std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
 inline void ScopeLaneColumnCache::push (float v) noexcept
 {
     const auto pos = (size_t) (nextIndex % kCapacity);
-    const auto b = pos / kBlockSize;
+    auto& block = blocks[pos / kBlockSize];
     if (pos % kBlockSize == 0)
-    {
-        blockValue[b] = 0.0f;
-        blockMagnitude[b] = -1.0f;
-        blockEnvelope[b] = 0.0f;
-    }
+        block = BlockSummary {};
     const float e = filter.process (v);
-    values[pos] = v;
-    envelopes[pos] = e;
+    float* slot = valueSlot (pos);
+    slot[0] = v;
+    slot[kBlockSize] = e;
     // Strictly greater: among equal magnitudes the earliest sample keeps the block. NaN never wins.
     const float magnitude = std::fabs (v);
-    if (magnitude > blockMagnitude[b])
+    if (magnitude > block.magnitude)
     {
-        blockMagnitude[b] = magnitude;
-        blockValue[b] = v;
+        block.magnitude = magnitude;
+        block.value = v;
     }
-    blockEnvelope[b] = std::max (blockEnvelope[b], e);
+    block.envelope = std::max (block.envelope, e);
     ++nextIndex;
 }
 
 void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, int n) noexcept
 {
-    if (values.empty() || left == nullptr)
+    if (samples == nullptr || left == nullptr)
         return;
     if (right == nullptr)
         appendMono (left, n);
@@ -73,72 +68,91 @@ void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, 
 
 void ScopeLaneColumnCache::appendMono (const float* v, int n) noexcept
 {
-    if (values.empty() || v == nullptr)
+    if (samples == nullptr || v == nullptr)
         return;
     for (int i = 0; i < n; ++i)
         push (v[i]);
 }
 
 void ScopeLaneColumnCache::reduceSpan (std::uint64_t begin, std::uint64_t end,
-                                       float& value, float& magnitude, float& envelope) const noexcept
+                                       float& valueOut, float& magnitudeOut, float& envelopeOut) const noexcept
 {
-    auto samples = [&] (std::uint64_t from, std::uint64_t to)
+    float value = valueOut, magnitude = magnitudeOut, envelope = envelopeOut;
+
+    // Samples within one block (a block never wraps: the capacity is a whole number of blocks).
+    auto samplesOfBlock = [&] (std::uint64_t from, std::uint64_t to)
     {
-        auto pos = (size_t) (from % kCapacity);
-        for (auto k = from; k < to; ++k)
+        if (from >= to)
+            return;
+        const float* v = valueSlot ((size_t) (from % kCapacity));
+        for (std::uint64_t k = 0; k < to - from; ++k)
         {
-            const float v = values[pos];
-            if (std::fabs (v) > magnitude)
+            if (std::fabs (v[k]) > magnitude)
             {
-                value = v;
-                magnitude = std::fabs (v);
+                value = v[k];
+                magnitude = std::fabs (v[k]);
             }
-            envelope = std::max (envelope, envelopes[pos]);
-            if (++pos == (size_t) kCapacity)
-                pos = 0;
+            envelope = std::max (envelope, v[k + kBlockSize]);
         }
     };
 
     const auto firstFull = (begin + kBlockSize - 1) / kBlockSize * kBlockSize;
     const auto lastFull = end / kBlockSize * kBlockSize;
-    if (firstFull >= lastFull)
+    if (firstFull > lastFull)
     {
-        samples (begin, end);
-        return;
+        samplesOfBlock (begin, end); // inside one block
+    }
+    else
+    {
+        samplesOfBlock (begin, firstFull);
+        auto b = (size_t) ((firstFull / kBlockSize) % kNumBlocks);
+        for (auto k = firstFull; k < lastFull; k += kBlockSize)
+        {
+            const auto& block = blocks[b];
+            if (block.magnitude > magnitude)
+            {
+                value = block.value;
+                magnitude = block.magnitude;
+            }
+            envelope = std::max (envelope, block.envelope);
+            if (++b == (size_t) kNumBlocks)
+                b = 0;
+        }
+        samplesOfBlock (lastFull, end);
     }
 
-    samples (begin, firstFull);
-    auto b = (size_t) ((firstFull / kBlockSize) % kNumBlocks);
-    for (auto k = firstFull; k < lastFull; k += kBlockSize)
-    {
-        if (blockMagnitude[b] > magnitude)
-        {
-            value = blockValue[b];
-            magnitude = blockMagnitude[b];
-        }
-        envelope = std::max (envelope, blockEnvelope[b]);
-        if (++b == (size_t) kNumBlocks)
-            b = 0;
-    }
-    samples (lastFull, end);
+    valueOut = value;
+    magnitudeOut = magnitude;
+    envelopeOut = envelope;
 }
 
 bool ScopeLaneColumnCache::computeColumns (std::uint64_t firstSample, int sampleCount, float gain,
                                            float* peaksOut, float* envelopeOut, int columnCount) const noexcept
 {
-    if (values.empty() || columnCount <= 0 || sampleCount < 0)
+    if (samples == nullptr || columnCount <= 0 || sampleCount < 0)
         return false;
     if (firstSample < firstIndex() || firstSample + (std::uint64_t) sampleCount > nextIndex)
         return false;
 
+    // Wide columns take their inner boundaries from the block grid: their samples are then read
+    // only at the two ends of the stretch, and a frame touches little more than the summaries.
+    const bool snapToBlocks = (std::uint64_t) sampleCount >= (std::uint64_t) columnCount * kExactColumnWidth;
     const float envelopeGain = std::fabs (gain);
     for (int i = 0; i < columnCount; ++i)
     {
         const auto span = columnSpanOf (i, sampleCount, columnCount);
+        auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
+        if (snapToBlocks)
+        {
+            // Inner boundaries move to the nearest block boundary; both neighbours round alike.
+            if (i > 0)
+                begin = (begin + kBlockSize / 2) / kBlockSize * kBlockSize;
+            if (i < columnCount - 1)
+                end = (end + kBlockSize / 2) / kBlockSize * kBlockSize;
+        }
         float value = 0.0f, magnitude = -1.0f, envelope = 0.0f;
-        if (span.begin < span.end)
-            reduceSpan (firstSample + (std::uint64_t) span.begin, firstSample + (std::uint64_t) span.end,
-                        value, magnitude, envelope);
+        if (begin < end)
+            reduceSpan (begin, end, value, magnitude, envelope);
         if (peaksOut != nullptr)
             peaksOut[i] = value * gain;
         if (envelopeOut != nullptr)

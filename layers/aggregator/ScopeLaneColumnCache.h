@@ -17,12 +17,18 @@ namespace lumenoid
     samples, together with per-block summaries of 16 samples. computeColumns then reduces any
     stretch of those samples to display columns with the layout and tie rules of decimatePeakInto,
     visiting whole blocks instead of samples: a frame costs one pass over the new samples plus
-    about (stretch / 16 + 32) steps per column.
+    about (stretch / 16) steps per column.
 
-    The peak columns equal decimatePeakInto's exactly. The envelope columns differ from
-    lowEndEnvelopeInto only in the filter's history: here it runs on from earlier samples instead
-    of starting from silence at the first sample of the stretch (so the left edge shows the true
-    envelope rather than a 60 ms settling ramp), and a sample shared by two columns is not fed twice.
+    Columns narrower than kExactColumnWidth samples equal decimatePeakInto's exactly. Wider
+    columns move their inner boundaries to the nearest multiple of 16 (absolute sample index),
+    at most 8 samples (under 7 % of a column) from the exact layout, so that a frame reads the
+    samples themselves only at the two ends of the stretch: reading them at every column boundary
+    costs a cache and TLB miss per column, which dominated a 16-lane, 8-bar frame.
+
+    The envelope columns differ from lowEndEnvelopeInto in the filter's history: here it runs on
+    from earlier samples instead of starting from silence at the first sample of the stretch (so
+    the left edge shows the true envelope rather than a settling ramp), and a sample shared by
+    two columns is not fed twice.
 
     [frame thread] Allocates only in the first reset (about 6.3 MB); appending and computing never do. */
 class ScopeLaneColumnCache
@@ -31,6 +37,8 @@ public:
     /** The longest stretch that can be reduced: the length of a hub freeze ring. */
     static constexpr int kWindow = 768000;
     static constexpr int kBlockSize = 16;
+    /** Columns of at least this many samples take their inner boundaries from the block grid. */
+    static constexpr int kExactColumnWidth = 128;
     /** Storage in samples: the window plus room so that no block of the window is being reused. */
     static constexpr int kCapacity = kWindow + 64 * kBlockSize;
     static_assert (kCapacity % kBlockSize == 0 && kWindow % kBlockSize == 0);
@@ -60,7 +68,7 @@ public:
     double getSampleRate() const noexcept { return filter.getSampleRate(); }
 
     /** True once reset has run. */
-    bool isReady() const noexcept { return ! values.empty(); }
+    bool isReady() const noexcept { return samples != nullptr; }
 
     /** Reduces absolute samples [firstSample, firstSample + sampleCount) to columnCount columns and
         writes columns [0, columnCount) to peaksOut and envelopeOut (each may be null): peaks
@@ -70,16 +78,28 @@ public:
     bool computeColumns (std::uint64_t firstSample, int sampleCount, float gain,
                          float* peaksOut, float* envelopeOut, int columnCount) const noexcept LUMENOID_NONBLOCKING;
 
-    /** The value and envelope of one available sample (tests). */
-    float valueAt (std::uint64_t index) const noexcept { return values[(size_t) (index % kCapacity)]; }
-    float envelopeAt (std::uint64_t index) const noexcept { return envelopes[(size_t) (index % kCapacity)]; }
+    /** The value and envelope of one available sample. */
+    float valueAt (std::uint64_t index) const noexcept { return valueSlot ((size_t) (index % kCapacity))[0]; }
+    float envelopeAt (std::uint64_t index) const noexcept { return valueSlot ((size_t) (index % kCapacity))[kBlockSize]; }
 
 private:
+    // Per block: its 16 values, then its 16 envelopes (two 64-byte lines, one block per 128 bytes).
+    struct BlockSummary
+    {
+        float value = 0;      // the earliest sample of largest magnitude
+        float magnitude = -1; // its magnitude; -1 while the block is empty
+        float envelope = 0;   // the largest envelope value
+        float unused = 0;
+    };
+
+    float* valueSlot (size_t pos) noexcept { return samples + (pos / kBlockSize) * (2 * kBlockSize) + pos % kBlockSize; }
+    const float* valueSlot (size_t pos) const noexcept { return samples + (pos / kBlockSize) * (2 * kBlockSize) + pos % kBlockSize; }
     void push (float v) noexcept;
     void reduceSpan (std::uint64_t begin, std::uint64_t end, float& value, float& magnitude, float& envelope) const noexcept;
 
-    std::vector<float> values, envelopes;                   // per sample, ring by absolute index
-    std::vector<float> blockValue, blockMagnitude, blockEnvelope; // per block of kBlockSize
+    std::vector<float> sampleStorage;     // kCapacity values and envelopes, plus room to align
+    float* samples = nullptr;             // 64-byte aligned start inside sampleStorage
+    std::vector<BlockSummary> blocks;     // per block of kBlockSize, ring by absolute block index
     std::uint64_t nextIndex = 0, resetIndex = 0;
     LowEndEnvelopeFilter filter;
 };

@@ -267,6 +267,30 @@ TEST (ColumnCache, EnvelopeEqualsTheDirectReductionAfterSilence)
         ASSERT_EQ (env[i], expected[i]) << "column " << i;
 }
 
+/** Peak columns of `samples` whose inner boundaries sit on the 16-sample grid of absolute
+    indices (sample 0 has absolute index `origin`), as wide columns are reduced. */
+std::vector<float> gridAlignedPeaks (const std::vector<float>& samples, std::uint64_t origin, int columns)
+{
+    const auto n = (std::int64_t) samples.size();
+    auto snap = [&] (std::int64_t relative)
+    {
+        const auto absolute = origin + (std::uint64_t) relative;
+        return (std::int64_t) ((absolute + 8) / 16 * 16 - origin);
+    };
+    std::vector<float> out ((size_t) columns), one (1);
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto span = columnSpanOf (i, n, columns);
+        const auto begin = i == 0 ? span.begin : snap (span.begin);
+        const auto end = i == columns - 1 ? span.end : snap (span.end);
+        EXPECT_LE (std::abs (begin - span.begin), 8);
+        const std::vector<float> part (samples.begin() + begin, samples.begin() + end);
+        decimatePeakInto (part, {}, (int) part.size(), 1.0f, one, 0, 1, 0);
+        out[(size_t) i] = one[0];
+    }
+    return out;
+}
+
 TEST (ColumnCache, KeepsTheNewestWindowAcrossTheWrap)
 {
     ScopeLaneColumnCache cache;
@@ -279,11 +303,29 @@ TEST (ColumnCache, KeepsTheNewestWindowAcrossTheWrap)
     ASSERT_EQ (cache.endIndex(), origin + signal.size());
     ASSERT_EQ (cache.available(), ScopeLaneColumnCache::kWindow);
 
+    // 8 bars at 120 bpm: 375 samples per column, so the inner boundaries follow the block grid.
     const std::vector<float> tail (signal.end() - ScopeLaneColumnCache::kWindow, signal.end());
-    std::vector<float> expected (2048), peaks (2048);
-    decimatePeakInto (tail, {}, ScopeLaneColumnCache::kWindow, 1.0f, expected, 0, 2048, 0);
+    const auto expected = gridAlignedPeaks (tail, cache.firstIndex(), 2048);
+    std::vector<float> peaks (2048);
     ASSERT_TRUE (cache.computeColumns (cache.firstIndex(), ScopeLaneColumnCache::kWindow, 1.0f, peaks.data(), nullptr, 2048));
     EXPECT_EQ (peaks, expected);
+}
+
+TEST (ColumnCache, WideColumnsStayWithinEightSamplesOfTheExactLayout)
+{
+    // One spike per column, 10 samples inside it: a boundary moved by at most 8 keeps every spike.
+    std::vector<float> signal (300000, 0.01f);
+    const int columns = 1000; // 300 samples each
+    for (int i = 0; i < columns; ++i)
+        signal[(size_t) (i * 300 + 10)] = (i % 2 == 0) ? 1.0f : -1.0f;
+
+    ScopeLaneColumnCache cache;
+    cache.reset (3, 48000.0); // an origin off the block grid
+    cache.appendMono (signal.data(), (int) signal.size());
+    std::vector<float> peaks ((size_t) columns), exact ((size_t) columns);
+    ASSERT_TRUE (cache.computeColumns (3, (int) signal.size(), 1.0f, peaks.data(), nullptr, columns));
+    decimatePeakInto (signal, {}, (int) signal.size(), 1.0f, exact, 0, columns, 0);
+    EXPECT_EQ (peaks, exact);
 }
 
 TEST (ColumnCache, RefusesStretchesItDoesNotHold)

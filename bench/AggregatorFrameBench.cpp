@@ -1,0 +1,182 @@
+// The Aggregator scope frame's CPU work (no drawing): lanes x bars, live while the host plays,
+// and frozen. Each iteration first plays one display refresh of audio (800 samples at 48 kHz,
+// untimed) into every lane's slot, then times one frame.
+
+#include "layers/aggregator/LayerScopeRenderer.h"
+#include "layers/aggregator/PeakEnvelopeColumns.h"
+#include "layers/aggregator/ScopeFrame.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace lumenoid;
+
+constexpr double kRate = 48000.0, kBpm = 120.0;
+constexpr int kSamplesPerRefresh = 800; // 48 kHz at 60 Hz
+constexpr double kSamplesPerBeat = kRate * 60.0 / kBpm;
+
+/** A hub whose first `lanes` slots play a kick-and-bass-like signal at 120 bpm in 4/4. */
+class PlayingHub
+{
+public:
+    explicit PlayingHub (int lanes) : hub (std::make_unique<LumenoidInstanceHub>()), numLanes (lanes)
+    {
+        block.left.assign (4096, 0.0f);
+        block.right.assign (4096, 0.0f);
+        for (int i = 0; i < lanes; ++i)
+            hub->claimSlot ("Track");
+        // Fill every ring once, so that 8 bars are available from the first frame.
+        play (InstanceSlot::kFreezeSamples + 4096, 4096);
+    }
+
+    void play (int samples, int blockSize)
+    {
+        for (int done = 0; done < samples;)
+        {
+            const int n = std::min ({ blockSize, samples - done, 4096 });
+            for (int lane = 0; lane < numLanes; ++lane)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const double t = (double) (position + (std::uint64_t) i) / kRate;
+                    const double beatPhase = std::fmod (t * kBpm / 60.0, 1.0);
+                    const float kick = (float) (std::exp (-beatPhase * 20.0) * std::sin (2.0 * M_PI * 55.0 * t));
+                    const float hat = (float) (0.1 * std::sin (2.0 * M_PI * (3000.0 + 100.0 * lane) * t));
+                    block.left[(size_t) i] = kick + hat;
+                    block.right[(size_t) i] = kick - hat;
+                }
+                block.numSamples = n;
+                const double ppq = (double) (position + (std::uint64_t) n) / kSamplesPerBeat;
+                block.sampleRate = kRate;
+                block.bpm = kBpm;
+                block.ppqPosition = ppq;
+                block.ppqOfLastBarStart = std::floor (ppq / 4.0) * 4.0;
+                block.isPlaying = playing;
+                hub->publishSnapshot (lane, block);
+                hub->appendFreeze (lane, block);
+            }
+            position += (std::uint64_t) n;
+            done += n;
+        }
+    }
+
+    LumenoidInstanceHub& get() { return *hub; }
+    bool playing = true;
+
+private:
+    std::unique_ptr<LumenoidInstanceHub> hub;
+    int numLanes;
+    AudioDataSnapshot block;
+    std::uint64_t position = 0;
+};
+
+ScopeFrameInputs inputsFor (int bars, bool freeze)
+{
+    ScopeFrameInputs in;
+    in.hasSidebar = true;
+    in.mode = 1;
+    in.sum = false;
+    in.freeze = freeze;
+    in.bars = bars;
+    in.compareMode = false;
+    in.publishAlignSnapshot = true;
+    return in;
+}
+
+void BM_ScopeFrameLive (benchmark::State& state)
+{
+    const int lanes = (int) state.range (0), bars = (int) state.range (1);
+    PlayingHub hub (lanes);
+    ScopeFrame frame;
+    LayerScopeRenderer renderer;
+    const auto in = inputsFor (bars, false);
+    frame.compute (hub.get(), in); // first sight of every lane: fills the caches
+
+    for (auto _ : state)
+    {
+        hub.play (kSamplesPerRefresh, 512);
+
+        const auto start = std::chrono::steady_clock::now();
+        frame.compute (hub.get(), in);
+        const auto area = frame.placeScope (2200, 1440, 2.0f);
+        renderer.buildDrawList (area.x, area.y, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(),
+                                frame.getMode(), 2.0f);
+        benchmark::DoNotOptimize (renderer.getVertices().data());
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["lanes"] = lanes;
+    state.counters["bars"] = bars;
+}
+BENCHMARK (BM_ScopeFrameLive)
+    ->ArgsProduct ({ { 1, 4, 16 }, { 1, 8 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (5)
+    ->ReportAggregatesOnly (true);
+
+void BM_ScopeFrameFrozen (benchmark::State& state)
+{
+    const int lanes = (int) state.range (0), bars = (int) state.range (1);
+    PlayingHub hub (lanes);
+    ScopeFrame frame;
+    auto in = inputsFor (bars, true);
+    frame.compute (hub.get(), in); // the capture
+    float zoom = 1.0f;
+    for (auto _ : state)
+    {
+        // A zoom gesture: every frame sees another view of the capture.
+        zoom = zoom > 64.0f ? 1.0f : zoom * 1.05f;
+        in.viewZoom = zoom;
+        in.viewCentre = 0.7;
+        frame.compute (hub.get(), in);
+        benchmark::DoNotOptimize (frame.getDrawTraces().data());
+    }
+}
+BENCHMARK (BM_ScopeFrameFrozen)
+    ->ArgsProduct ({ { 1, 16 }, { 8 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (5)
+    ->ReportAggregatesOnly (true);
+
+void BM_ScopeFrozenCapture (benchmark::State& state)
+{
+    const int lanes = (int) state.range (0);
+    PlayingHub hub (lanes);
+    ScopeFrame frame;
+    auto live = inputsFor (8, false), frozen = inputsFor (8, true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        frame.compute (hub.get(), live);
+        state.ResumeTiming();
+        frame.compute (hub.get(), frozen); // live -> frozen: captures eight bars of every lane
+    }
+}
+BENCHMARK (BM_ScopeFrozenCapture)->Arg (16)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+/** The straightforward frame for comparison: read every lane's whole window and reduce all of it. */
+void BM_StraightforwardColumnPass (benchmark::State& state)
+{
+    const int lanes = (int) state.range (0), window = InstanceSlot::kFreezeSamples;
+    PlayingHub hub (lanes);
+    std::vector<float> left, right, peaks (2048), envelope (2048);
+    for (auto _ : state)
+    {
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const int n = hub.get().readFreezeBuffer (lane, left, right, window);
+            decimatePeakInto (left, right, n, 1.0f, peaks, 0, 2048, 0);
+            lowEndEnvelopeInto (left, right, n, 1.0f, envelope, 0, 2048, 0, kRate);
+        }
+        benchmark::DoNotOptimize (envelope.data());
+    }
+}
+BENCHMARK (BM_StraightforwardColumnPass)->Arg (16)->Unit (benchmark::kMillisecond)->Iterations (3);
+} // namespace
