@@ -102,11 +102,13 @@ void FrameClock::run()
         client.renderFrame();
         frameCount.fetch_add (1, std::memory_order_acq_rel);
 
-        // Keep a steady cadence; after a stall (a slow frame or a hidden period) start afresh
-        // instead of running a burst of catch-up frames.
+        // Keep a steady cadence, as a display's refresh would. After a stall (a slow frame or a
+        // hidden period) the next frame falls on the next tick of the same grid: no burst of
+        // catch-up frames, and no full extra period of waiting either.
         nextFrame += step;
-        if (nextFrame < Clock::now())
-            nextFrame = Clock::now() + step;
+        const auto afterFrame = Clock::now();
+        if (nextFrame < afterFrame)
+            nextFrame += step * ((afterFrame - nextFrame) / step + 1);
     }
 
     client.frameThreadStopping();
