@@ -1,0 +1,461 @@
+#include "AggregatorScopeHub.h"
+
+#include "layers/aggregator/ScopeFrame.h"
+#include "layers/aggregator/ScopeTimebaseView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace lumenoid
+{
+namespace
+{
+using test::AggregatorScopeHub;
+using test::ScopeTransport;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+//==============================================================================
+struct WindowCase
+{
+    const char* name;
+    double bpm, rate;
+    int numerator, denominator, bars;
+    double beatsPerBar, samplesPerBeat;
+    std::int64_t samples;
+    friend void PrintTo (const WindowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const WindowCase windowCases[] = {
+    { "FourFourAt120OneBar",    120, 48000, 4, 4, 1, 4, 24000, 96000 },
+    { "EightBarsReachTheLimit", 120, 48000, 4, 4, 8, 4, 24000, 768000 },
+    { "SlowThreeFourIsLimited", 40,  48000, 3, 4, 8, 3, 72000, 768000 },
+    { "SixEightHasThreeBeats",  120, 48000, 6, 8, 1, 3, 24000, 72000 },
+    { "NumeratorZero",          120, 48000, 0, 8, 1, 2, 24000, 48000 },
+    { "DenominatorZero",        120, 48000, 3, 0, 1, 3, 24000, 72000 },
+    { "BpmOneCountsAs120",      1,   48000, 4, 4, 1, 4, 24000, 96000 },
+    { "BpmNaNCountsAs120",      kNaN, 48000, 4, 4, 1, 4, 24000, 96000 },
+    { "RateZeroIs48k",          120, 0,     4, 4, 1, 4, 24000, 96000 },
+    { "BarsZeroCountsAsOne",    120, 44100, 4, 4, 0, 4, 22050, 88200 },
+};
+// clang-format on
+
+class FrameWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P (FrameWindow, LengthFromBarsAtHostTempo)
+{
+    const auto& c = GetParam();
+    AudioDataSnapshot s;
+    s.bpm = c.bpm;
+    s.sampleRate = c.rate;
+    s.timeSigNumerator = c.numerator;
+    s.timeSigDenominator = c.denominator;
+    const auto w = ScopeFrame::windowFor (s, c.bars);
+    EXPECT_DOUBLE_EQ (w.beatsPerBar, c.beatsPerBar);
+    EXPECT_DOUBLE_EQ (w.samplesPerBeat, c.samplesPerBeat);
+    EXPECT_EQ (w.samples, c.samples);
+}
+INSTANTIATE_TEST_SUITE_P (Table, FrameWindow, ::testing::ValuesIn (windowCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct RangeCase
+{
+    const char* name;
+    float zoom;
+    double centre, lo, hi;
+    friend void PrintTo (const RangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const RangeCase rangeCases[] = {
+    { "WholeWindow",         1.0f, 0.5,   0.0,  1.0 },
+    { "NewestQuarter",       4.0f, 0.875, 0.75, 1.0 },
+    { "ClampedAtTheLeft",    2.0f, 0.1,   0.0,  0.35 },
+    { "NaNZoomIsOne",        std::numeric_limits<float>::quiet_NaN(), 0.5, 0.0, 1.0 },
+    { "ZoomBelowOneIsOne",   0.5f, 0.5,   0.0,  1.0 },
+    { "NaNCentreIsMiddle",   2.0f, kNaN,  0.25, 0.75 },
+};
+// clang-format on
+
+class FrameVisibleRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P (FrameVisibleRange, FromZoomAndCentre)
+{
+    const auto& c = GetParam();
+    const auto r = ScopeWindowPlacement::Range::fromView (c.zoom, c.centre);
+    EXPECT_DOUBLE_EQ (r.lo, c.lo);
+    EXPECT_DOUBLE_EQ (r.hi, c.hi);
+    EXPECT_DOUBLE_EQ (r.f, c.hi - c.lo);
+}
+INSTANTIATE_TEST_SUITE_P (Table, FrameVisibleRange, ::testing::ValuesIn (rangeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct PlacementCase
+{
+    const char* name;
+    std::int64_t window, n;
+    double lo, hi;
+    bool spread;
+    bool valid;
+    std::int64_t skip, count;
+    int firstColumn, columnCount;
+    friend void PrintTo (const PlacementCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const PlacementCase placementCases[] = {
+    { "FullWindow",              96000,  96000,  0,    1,    false, true,  0,      96000,  0,    2048 },
+    { "HalfFilledRightAligned",  96000,  48000,  0,    1,    false, true,  0,      48000,  1024, 1024 },
+    { "AnchoredSpreadsOverAll",  96000,  48000,  0,    1,    true,  true,  0,      48000,  0,    2048 },
+    { "ZoomedToNewestQuarter",   768000, 768000, 0.75, 1,    false, true,  576000, 192000, 0,    2048 },
+    { "ViewLeftOfTheSamples",    768000, 96000,  0,    0.25, false, false, 0,      0,      0,    0 },
+    { "NoSamples",               96000,  0,      0,    1,    false, false, 0,      0,      0,    0 },
+    { "OneSample",               96000,  1,      0,    1,    false, true,  0,      1,      2048, 0 },
+};
+// clang-format on
+
+class FramePlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P (FramePlacement, VisibleSamplesAndColumns)
+{
+    const auto& c = GetParam();
+    ScopeWindowPlacement::Range r { c.lo, c.hi, c.hi - c.lo };
+    const auto p = ScopeWindowPlacement::place (c.window, c.n, r, c.spread);
+    EXPECT_EQ (p.valid, c.valid && c.columnCount > 0);
+    if (! c.valid)
+        return;
+    EXPECT_EQ (p.skip, c.skip);
+    EXPECT_EQ (p.count, c.count);
+    EXPECT_EQ (p.firstColumn, c.firstColumn);
+    EXPECT_EQ (p.columnCount, c.columnCount);
+}
+INSTANTIATE_TEST_SUITE_P (Table, FramePlacement, ::testing::ValuesIn (placementCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+struct AnchorCase
+{
+    const char* name;
+    double ppq, barStart, beatsPerBar, span, samplesPerBeat;
+    std::int64_t count, expected;
+    friend void PrintTo (const AnchorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const AnchorCase anchorCases[] = {
+    { "HalfWayThroughTheBar",  2,    0, 4, 4, 24000, 96000,  48000 },
+    { "TwoBarsTakeTheWhole",   6,    4, 4, 8, 24000, 192000, 192000 },
+    { "BeforeTheBarStart",     3,    4, 4, 4, 24000, 96000,  2 },
+    { "NaNPositionIsShortest", kNaN, 0, 4, 4, 24000, 96000,  2 },
+    { "TooFewSamples",         2,    0, 4, 4, 24000, 1,      -1 },
+};
+// clang-format on
+
+class FrameAnchor : public ::testing::TestWithParam<AnchorCase> {};
+
+TEST_P (FrameAnchor, SamplesFromTheBarLine)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (ScopeFrame::anchoredSampleCount (c.ppq, c.barStart, c.beatsPerBar, c.span, c.samplesPerBeat, c.count), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P (Table, FrameAnchor, ::testing::ValuesIn (anchorCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (BeatGrid, BeatsAndBarsAcrossTheView)
+{
+    ScopeLanes lanes;
+    lanes.buildBeatGrid (8.0, 0.0, 4.0, 4.0);
+    ASSERT_EQ (lanes.gridLines.size(), 5u);
+    const float xs[] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+    const float alphas[] = { 0.55f, 0.26f, 0.26f, 0.26f, 0.55f };
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ (lanes.gridLines[i].x, xs[i]);
+        EXPECT_FLOAT_EQ (lanes.gridLines[i].alpha, alphas[i]);
+    }
+}
+
+TEST (BeatGrid, NothingForEmptyViewsAndBoundedForHugePositions)
+{
+    ScopeLanes lanes;
+    lanes.buildBeatGrid (8.0, 0.0, 0.0, 4.0);
+    lanes.buildBeatGrid (8.0, 0.0, 4.0, 0.0);
+    lanes.buildBeatGrid (kNaN, 0.0, 4.0, 4.0);
+    EXPECT_TRUE (lanes.gridLines.empty());
+    lanes.buildBeatGrid (1e17, 0.0, 4.0, 4.0); // k + 1 rounds back to k up there
+    EXPECT_LE (lanes.gridLines.size(), 4096u);
+}
+
+TEST (PlotLayout, InsetsAndLaneHeight)
+{
+    ScopeTimebaseView v;
+    fillScopePlotLayout (v, 640, 382);
+    EXPECT_TRUE (v.plotValid);
+    EXPECT_FLOAT_EQ (v.plotLeft, 12);
+    EXPECT_FLOAT_EQ (v.plotRight, 628);
+    EXPECT_FLOAT_EQ (v.plotTop, 46);
+    EXPECT_FLOAT_EQ (v.plotBottom, 372);
+    EXPECT_FLOAT_EQ (v.plotWidth, 616);
+    EXPECT_FLOAT_EQ (v.plotHeight, 326);
+    EXPECT_FLOAT_EQ (v.laneHeight, 326);
+    v.mode = 1;
+    v.laneCount = 4;
+    fillScopePlotLayout (v, 640, 382);
+    EXPECT_FLOAT_EQ (v.laneHeight, 81.5f);
+    fillScopePlotLayout (v, 27, 382); // plot 3 points wide
+    EXPECT_FALSE (v.plotValid);
+    EXPECT_FLOAT_EQ (v.laneHeight, v.plotHeight);
+}
+
+//==============================================================================
+/** Sample k of a slot is (k + 1) * 1e-6: increasing, so each column's peak is its newest sample. */
+float ramp (std::uint64_t k) { return (float) ((double) (k + 1) * 1e-6); }
+
+ScopeFrameInputs overlayInputs (int bars = 1)
+{
+    ScopeFrameInputs in;
+    in.hasSidebar = true;
+    in.bars = bars;
+    in.compareMode = false;
+    return in;
+}
+
+TEST (ScopeFrame, NoActiveSlotIsFrozenAndDrawsNothing)
+{
+    AggregatorScopeHub hub;
+    ScopeFrame frame;
+    frame.compute (hub.get(), overlayInputs());
+    EXPECT_TRUE (frame.getTimebase().frozen);
+    EXPECT_FALSE (frame.getTimebase().hasTraces);
+    EXPECT_TRUE (frame.getDrawTraces().empty());
+    EXPECT_TRUE (frame.getGridLines().empty());
+    EXPECT_EQ (frame.getFrozenCapture().getCount(), 0);
+    EXPECT_TRUE (frame.shouldClearAlignMarkers());
+}
+
+TEST (ScopeFrame, HalfABarFillsEveryColumnFromTheBarLine)
+{
+    AggregatorScopeHub hub;
+    const int slot = hub.add();
+    ScopeTransport t;
+    t.ppq = 2.0; // two beats into the bar: 48,000 samples since the bar line
+    hub.feed (slot, 72000, ramp, t);
+
+    ScopeFrame frame;
+    frame.compute (hub.get(), overlayInputs (1));
+    const auto& tb = frame.getTimebase();
+    ASSERT_TRUE (tb.hasTraces);
+    EXPECT_FALSE (tb.frozen);
+    EXPECT_EQ (tb.laneCount, 1);
+    EXPECT_EQ (tb.visibleSamples, 96000);
+    EXPECT_DOUBLE_EQ (tb.endBeat, 2.0);
+    EXPECT_DOUBLE_EQ (tb.visibleBeats, 4.0);
+
+    // 48,000 samples from the bar line (sample 24,000) over 2,048 columns; the newest at the right.
+    const auto& peaks = frame.getLanes().peaks[0];
+    EXPECT_FLOAT_EQ (peaks[0], ramp (24000 + 22));
+    EXPECT_FLOAT_EQ (peaks[2047], ramp (71999));
+    ASSERT_EQ (frame.getDrawTraces().size(), 1u);
+    EXPECT_EQ (frame.getDrawTraces()[0].count, 2048);
+}
+
+TEST (ScopeFrame, TwoBarsShowTheNewestWindow)
+{
+    AggregatorScopeHub hub;
+    const int slot = hub.add();
+    ScopeTransport t;
+    t.ppq = 6.0;
+    t.barStart = 4.0;
+    hub.feed (slot, 200000, ramp, t);
+
+    ScopeFrame frame;
+    frame.compute (hub.get(), overlayInputs (2));
+    const auto& peaks = frame.getLanes().peaks[0];
+    EXPECT_FLOAT_EQ (peaks[0], ramp (8000 + 92)); // 192,000 newest samples, 93.75 per column
+    EXPECT_FLOAT_EQ (peaks[2047], ramp (199999));
+    EXPECT_EQ (frame.getTimebase().visibleSamples, 192000);
+}
+
+TEST (ScopeFrame, StoppedTimebaseLaneStartsAtARisingZeroCrossing)
+{
+    AggregatorScopeHub hub;
+    const int clock = hub.add(), a = hub.add(), b = hub.add();
+    ScopeTransport playing, stopped;
+    stopped.playing = false;
+    hub.feed (clock, 1000, ramp, playing);
+    // 1,000 samples below zero, then 3,000 above: the window starts at the crossing.
+    hub.feed (a, 4000, [] (std::uint64_t k) { return k < 1000 ? -0.5f : 0.5f; }, stopped);
+    hub.feed (b, 4000, [] (std::uint64_t) { return 0.25f; }, stopped);
+
+    auto in = overlayInputs (1);
+    in.compareMode = true;
+    in.compareA = a;
+    in.compareB = b;
+    ScopeFrame frame;
+    frame.compute (hub.get(), in);
+    ASSERT_EQ (frame.getTimebase().laneCount, 2);
+    for (float v : frame.getLanes().peaks[0])
+        ASSERT_EQ (v, 0.5f);
+}
+
+TEST (ScopeFrame, SumInOverlayAddsPolaritySignedColumns)
+{
+    AggregatorScopeHub hub;
+    const int a = hub.add(), b = hub.add(), c = hub.add();
+    hub.feed (a, 20000, [] (std::uint64_t) { return 0.1f; });
+    hub.feed (b, 20000, [] (std::uint64_t) { return 0.2f; });
+    hub.feed (c, 20000, [] (std::uint64_t) { return 0.4f; });
+    hub.get().slots[(size_t) c].polarityInverted = true;
+    hub.get().setVGain (b, 4.0f); // display gains stay out of the sum
+
+    auto in = overlayInputs();
+    in.sum = true;
+    ScopeFrame frame;
+    frame.compute (hub.get(), in);
+    ASSERT_EQ (frame.getDrawTraces().size(), 4u);
+    const auto& sum = frame.getDrawTraces().back();
+    EXPECT_EQ (sum.count, 2048);
+    EXPECT_FLOAT_EQ (sum.width, 19.0f / 13.0f);
+    EXPECT_FLOAT_EQ (sum.a, 0.92f);
+    EXPECT_FLOAT_EQ (frame.getLanes().peaks[2][2047], -0.4f);
+    EXPECT_NEAR (sum.data[2047], (0.1f + 0.2f - 0.4f) / std::sqrt (3.0f), 1e-6f);
+    EXPECT_FLOAT_EQ (frame.getDrawTraces()[1].gain, 4.0f);
+
+    in.mode = 1; // lanes: never a sum
+    frame.compute (hub.get(), in);
+    EXPECT_EQ (frame.getDrawTraces().size(), 3u);
+    EXPECT_EQ (frame.getMode(), LayerScopeRenderer::Mode::Lanes);
+}
+
+TEST (ScopeFrame, OnlyTheFirstSixteenShownSlotsBecomeLanes)
+{
+    AggregatorScopeHub hub;
+    for (int i = 0; i < 17; ++i)
+        hub.feed (hub.add(), 100, ramp);
+    hub.get().slots[3].shownInLayers = false;
+
+    ScopeFrame frame;
+    frame.compute (hub.get(), overlayInputs());
+    ASSERT_EQ (frame.getTimebase().laneCount, 16);
+    EXPECT_EQ (frame.getLanes().slots[2], 2);
+    EXPECT_EQ (frame.getLanes().slots[3], 4); // the hidden slot is left out
+    EXPECT_EQ (frame.getLanes().slots[15], 16);
+}
+
+TEST (ScopeFrame, CompareModeDrawsExactlyThePairWhileBothAreActive)
+{
+    AggregatorScopeHub hub;
+    const int s0 = hub.add(), s1 = hub.add(), s2 = hub.add();
+    for (int s : { s0, s1, s2 })
+        hub.feed (s, 1000, ramp);
+    hub.get().slots[(size_t) s2].shownInLayers = false;
+
+    auto in = overlayInputs();
+    in.compareMode = true;
+    in.compareA = s2;
+    in.compareB = s0;
+    ScopeFrame frame;
+    frame.compute (hub.get(), in);
+    ASSERT_EQ (frame.getTimebase().laneCount, 2);
+    EXPECT_EQ (frame.getLanes().slots[0], s2); // hidden, but one of the pair
+    EXPECT_EQ (frame.getLanes().slots[1], s0);
+
+    hub.get().releaseSlot (s2);
+    frame.compute (hub.get(), in);
+    ASSERT_EQ (frame.getTimebase().laneCount, 2); // every shown active slot instead
+    EXPECT_EQ (frame.getLanes().slots[0], s0);
+    EXPECT_EQ (frame.getLanes().slots[1], s1);
+}
+
+TEST (ScopeFrame, MarkersAreClearedWhenBarsChangeAndOnFreezeAndThaw)
+{
+    AggregatorScopeHub hub;
+    const int slot = hub.add();
+    hub.feed (slot, 1000, ramp);
+    ScopeFrame frame;
+    auto in = overlayInputs (1);
+
+    frame.compute (hub.get(), in);
+    EXPECT_FALSE (frame.shouldClearAlignMarkers()); // first live frame
+    frame.compute (hub.get(), in);
+    EXPECT_FALSE (frame.shouldClearAlignMarkers());
+    in.bars = 2;
+    frame.compute (hub.get(), in);
+    EXPECT_TRUE (frame.shouldClearAlignMarkers());
+    frame.compute (hub.get(), in);
+    EXPECT_FALSE (frame.shouldClearAlignMarkers());
+
+    ScopeTransport stopped;
+    stopped.playing = false;
+    hub.setTransport (slot, stopped);
+    frame.compute (hub.get(), in);
+    EXPECT_TRUE (frame.shouldClearAlignMarkers());
+    EXPECT_TRUE (frame.getTimebase().frozen);
+    EXPECT_EQ (frame.getFrozenCapture().getCount(), 1);
+    frame.compute (hub.get(), in);
+    EXPECT_FALSE (frame.shouldClearAlignMarkers());
+
+    hub.setTransport (slot, {});
+    frame.compute (hub.get(), in);
+    EXPECT_TRUE (frame.shouldClearAlignMarkers());
+    EXPECT_FALSE (frame.getTimebase().frozen);
+}
+
+TEST (ScopeFrame, PublishesTheAlignSnapshotOnlyWhenAsked)
+{
+    AggregatorScopeHub hub;
+    const int a = hub.add(), b = hub.add();
+    hub.feed (a, 5000, ramp);
+    hub.feed (b, 5000, [] (std::uint64_t) { return -0.25f; });
+    hub.get().setVGain (b, 2.0f);
+
+    auto in = overlayInputs();
+    in.publishAlignSnapshot = true;
+    ScopeFrame frame;
+    frame.compute (hub.get(), in);
+    ASSERT_TRUE (frame.hasAlignSnapshot());
+    const auto& s = frame.getAlignSnapshot();
+    EXPECT_TRUE (s.valid);
+    EXPECT_EQ (s.traceCount, 2);
+    EXPECT_EQ (s.slots[1], b);
+    EXPECT_EQ (s.peaks[1], frame.getLanes().peaks[1]);
+    EXPECT_EQ (s.lowEnvelope[0].size(), 2048u);
+    EXPECT_FLOAT_EQ (s.gains[1], 2.0f);
+    EXPECT_EQ (s.visibleSamples, frame.getTimebase().visibleSamples);
+    EXPECT_TRUE (s.peaks[2].empty());
+    EXPECT_FLOAT_EQ (s.gains[2], 0.0f);
+
+    in.publishAlignSnapshot = false;
+    frame.compute (hub.get(), in);
+    EXPECT_FALSE (frame.hasAlignSnapshot());
+}
+
+TEST (ScopeFrame, PlacesTheScopeBesideTheSidebarAndBelowTheStrip)
+{
+    AggregatorScopeHub hub;
+    ScopeFrame frame;
+    auto in = overlayInputs();
+    in.stripHeightPts = 164.0f;
+    frame.compute (hub.get(), in);
+    const auto area = frame.placeScope (2200, 1440, 2.0f);
+    EXPECT_FLOAT_EQ (area.x, 520.0f);
+    EXPECT_FLOAT_EQ (area.y, 328.0f);
+    EXPECT_FLOAT_EQ (area.width, 1680.0f);
+    EXPECT_FLOAT_EQ (area.height, 1112.0f);
+    EXPECT_TRUE (area.drawable);
+    EXPECT_FLOAT_EQ (frame.getTimebase().plotWidth, 840.0f - 24.0f);
+    EXPECT_FLOAT_EQ (frame.getTimebase().plotHeight, 556.0f - 56.0f);
+
+    in.stripHeightPts = std::numeric_limits<float>::quiet_NaN(); // falls back to the hint strip
+    frame.compute (hub.get(), in);
+    EXPECT_FLOAT_EQ (frame.placeScope (1100, 720, 0.0f).y, 118.0f);
+    EXPECT_FALSE (frame.placeScope (1100, 100, 1.0f).drawable);
+}
+} // namespace
+} // namespace lumenoid
