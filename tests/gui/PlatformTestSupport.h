@@ -1,5 +1,8 @@
 #pragma once
 
+#include "layers/aggregator/LayerAggregator.h"
+
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -9,11 +12,21 @@
 namespace lumenoid::testing
 {
 /** JUCE's GUI side for the whole test program, created on first use on the calling (main) thread
-    and kept until the process ends. */
+    and shut down after the last test: the Aggregator window goes first, then JUCE, so that no
+    JUCE thread is still running while the process's statics are destroyed. */
 inline void ensureJuceGui()
 {
-    static auto* init = new juce::ScopedJuceInitialiser_GUI(); // kept: windows may outlive a test
-    (void) init;
+    struct JuceGui : ::testing::Environment
+    {
+        void TearDown() override
+        {
+            LayerAggregator::get().releaseWindow();
+            init.reset();
+        }
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    };
+    static auto* gui = ::testing::AddGlobalTestEnvironment (new JuceGui()); // gtest owns it
+    (void) gui;
 }
 
 /** True when an X display with at least one screen is there (GL tests skip otherwise). */
