@@ -34,7 +34,9 @@ public:
 
     static constexpr int kNumBins = 1000;
 
-    LoudnessMeter() = default;
+    /** A pass-through meter at 48 kHz; its hop history is reserved already, so even a host that
+        runs a block before prepare() causes no allocation on the render thread. */
+    LoudnessMeter() { hopEnergies.reserve (34); }
 
     /** Designs the filters for the rate (at least 8000 Hz) and reserves the hop history.
         Leaves the measurement itself alone: call reset() after it. */
