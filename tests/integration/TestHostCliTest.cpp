@@ -62,5 +62,32 @@ TEST_P (HeadlessDemo, PrintsOneLinePerTrackFromTheHub)
     EXPECT_TRUE (out.contains ("colour #ff5860 (0xffff5860)")) << out;
 }
 
+TEST (TestHostCli, DemoWithADisplayShowsTheEditorAndStopsAfterItsSeconds)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    juce::uint32 code = 99;
+    const auto out = run ({ LUMENOID_TESTHOST_PATH, "demo", "--plugin", LUMENOID_VST3_PATH, "--seconds", "2" }, code);
+    ASSERT_EQ (code, 0u) << out;
+    // Scanned apart, the demo's four instances are the binary's first four.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (out.contains ("slot " + juce::String (i) + "  Track " + juce::String (i + 1))) << out;
+}
+
+TEST (TestHostCli, BenchPrintsATimePerBlockForEachPlugin)
+{
+    juce::uint32 code = 99;
+    const auto out = run ({ LUMENOID_TESTHOST_PATH, "bench", "--blocks", "50", "--vst3", LUMENOID_VST3_PATH, "--lv2",
+                            "https://lumenoid.audio/plugins/lumenoid" },
+                          code);
+    ASSERT_EQ (code, 0u) << out;
+    EXPECT_TRUE (out.contains ("Lumenoid (VST3)")) << out;
+    EXPECT_TRUE (out.contains ("Lumenoid (LV2)")) << out;
+    int lines = 0;
+    for (const auto& line : juce::StringArray::fromLines (out))
+        lines += line.contains (" us per block ") ? 1 : 0;
+    EXPECT_EQ (lines, 2) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, HeadlessDemo, ::testing::Values ("vst3", "lv2"), [] (const auto& info) { return std::string (info.param); });
 } // namespace
