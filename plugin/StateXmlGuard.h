@@ -16,6 +16,10 @@ namespace lumenoid
     (document types, comments, CDATA, processing instructions after the start, unknown entities,
     unquoted or stray characters inside tags) is refused, since the state never contains it.
 
+    The text must also be well-formed UTF-8: JUCE's parser steps over multi-byte characters by
+    their lead byte alone in places, so a lead byte without its continuation bytes can carry it
+    past the end of the text.
+
     Pure logic: no JUCE, no allocation, any thread. Runs in time linear in the text. */
 class StateXmlGuard
 {
@@ -29,7 +33,12 @@ public:
         counting (and returns a value above kMaxDepth) once the depth exceeds kMaxDepth. */
     static int measureDepth (const char* text, std::size_t numBytes) noexcept;
 
-    /** True when measureDepth gives 1..kMaxDepth, i.e. the text may be handed to the parser. */
+    /** True when the bytes up to the first NUL (or numBytes) are well-formed UTF-8: no stray
+        continuation bytes, no cut or overlong sequences, no surrogates, nothing above U+10FFFF. */
+    static bool isWellFormedUtf8 (const char* text, std::size_t numBytes) noexcept;
+
+    /** True when the text is well-formed UTF-8 and measureDepth gives 1..kMaxDepth, i.e. the
+        text may be handed to the parser. */
     static bool isSafeToParse (const char* text, std::size_t numBytes) noexcept;
 };
 } // namespace lumenoid

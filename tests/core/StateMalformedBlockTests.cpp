@@ -70,6 +70,8 @@ const MalformedCase malformedCases[] = {
     { "CommentInside",            [] { return rawBlock (R"(<LumenoidState><!-- x --><ListenerArt presetId="changed"/></LumenoidState>)"); } },
     { "EntityEatingAQuote",       [] { return rawBlock ("<LumenoidState><ListenerArt presetId=\"&#x\"/>" + repeat ("<a>", 20000) + "\"/></LumenoidState>"); } },
     { "CutUtf8AtBlockEnd",        [] { auto b = headerThen (0x21324356, 4, "<L\xf0"); return b; } },
+    { "BrokenUtf8InCloseTag",     [] { return rawBlock ("<LumenoidState><ListenerArt presetId=\"changed\"/><a></a\xf0></LumenoidState>"); } },
+    { "OverlongNulCutsTheText",   [] { return rawBlock ("<LumenoidState><ListenerArt presetId=\"changed\"/>\xc0\x80</LumenoidState>"); } },
 };
 // clang-format on
 

@@ -87,3 +87,48 @@ TEST (StateXmlGuard, ReadsOnlyTheGivenBytes)
     EXPECT_EQ (StateXmlGuard::measureDepth (text.data(), 4), 1);
     EXPECT_EQ (StateXmlGuard::measureDepth (nullptr, 4), -1);
 }
+
+namespace
+{
+struct Utf8Case
+{
+    const char* name;
+    std::string text;
+    bool wellFormed;
+    friend void PrintTo (const Utf8Case& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const Utf8Case utf8Cases[] = {
+    { "Ascii",                    "<R a=\"x\"/>",            true },
+    { "TwoThreeAndFourBytes",     "\xc3\xa9\xe2\x80\x94\xf0\x9f\x8e\xb5", true },
+    { "StopsAtNul",               std::string ("ok\0\xff", 4), true },
+    { "StrayContinuation",        "a\x80" "b",                  false },
+    { "LeadWithoutContinuation",  "</\xf0" "a>",                false },
+    { "CutAtTheEnd",              "abc\xe2\x80",              false },
+    { "OverlongNul",              "a\xc0\x80",                false },
+    { "OverlongSlash",            "\xe0\x80\xaf",             false },
+    { "Surrogate",                "\xed\xa0\x80",             false },
+    { "AboveUnicode",             "\xf4\x90\x80\x80",         false },
+    { "FiveByteLead",             "\xf8\x88\x80\x80\x80",     false },
+};
+// clang-format on
+
+class StateXmlGuardUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+} // namespace
+
+TEST_P (StateXmlGuardUtf8, AcceptsOnlyWellFormedText)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (StateXmlGuard::isWellFormedUtf8 (c.text.data(), c.text.size()), c.wellFormed);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StateXmlGuardUtf8, ::testing::ValuesIn (utf8Cases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StateXmlGuard, TextWithBrokenUtf8IsNotParsed)
+{
+    const std::string text = "<R><a></\xe2" "b></R>";
+    EXPECT_EQ (StateXmlGuard::measureDepth (text.data(), text.size()), 2);
+    EXPECT_FALSE (StateXmlGuard::isSafeToParse (text.data(), text.size()));
+}
