@@ -7,11 +7,17 @@
 #
 # usage: scripts/jack-passthrough.sh [BUILD_DIR]     (default: build)
 #        JACKPIPE_ARGS="--seconds 5" scripts/jack-passthrough.sh build-x
+# To see the check fail on a plug-in that changes the audio, name another LV2 and its audio
+# port symbols without the channel number (inL/inR -> "in", "L R"):
+#        PLUGIN_URI='http://gareus.org/oss/lv2/fil4#stereo' PORT_IN=in PORT_OUT=out PORT_SUFFIXES="L R" ...
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$(cd "${1:-$ROOT/build}" && pwd)"
-URI="https://lumenoid.audio/plugins/lumenoid"
+URI="${PLUGIN_URI:-https://lumenoid.audio/plugins/lumenoid}"
+PORT_IN="${PORT_IN:-audio_in_}"
+PORT_OUT="${PORT_OUT:-audio_out_}"
+read -r -a SUFFIXES <<<"${PORT_SUFFIXES:-1 2}"
 JACKPIPE="$BUILD_DIR/tools/lumenoid_jackpipe"
 BUNDLE="$(ls -d "$BUILD_DIR"/Lumenoid_artefacts/*/LV2/Lumenoid.lv2 2>/dev/null | head -n 1 || true)"
 
@@ -25,7 +31,7 @@ done
 export JACK_DEFAULT_SERVER="lumenoid-passthrough-$$"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
-export LV2_PATH="$(dirname "$BUNDLE")"
+export LV2_PATH="$(dirname "$BUNDLE"):${LV2_PATH:-/usr/lib/lv2}"
 WORK="$(mktemp -d)"
 FX="lumenoid_fx_$$"
 PIPE="lumenoid_pipe_$$"
@@ -71,7 +77,7 @@ mkfifo "$WORK/jalv.in"
 exec 3<>"$WORK/jalv.in"
 jalv -n "$FX" -x "$URI" <"$WORK/jalv.in" >"$WORK/jalv.log" 2>&1 &
 pids+=($!)
-wait_for 150 has_port "$FX:audio_out_2" || { echo "jack-passthrough: jalv did not come up" >&2; cat "$WORK/jalv.log" >&2; exit 2; }
+wait_for 150 has_port "$FX:$PORT_OUT${SUFFIXES[1]}" || { echo "jack-passthrough: jalv did not come up" >&2; cat "$WORK/jalv.log" >&2; exit 2; }
 
 "$JACKPIPE" --name "$PIPE" --wait-connect 20 ${JACKPIPE_ARGS:-} >"$WORK/pipe.log" 2>&1 &
 pipe_pid=$!
@@ -79,8 +85,9 @@ pids+=($pipe_pid)
 wait_for 100 has_port "${PIPE}_recorder:in_2" || { echo "jack-passthrough: lumenoid_jackpipe did not come up" >&2; cat "$WORK/pipe.log" >&2; exit 2; }
 
 for ch in 1 2; do
-    jack_connect "${PIPE}_player:out_$ch" "$FX:audio_in_$ch"
-    jack_connect "$FX:audio_out_$ch" "${PIPE}_recorder:in_$ch"
+    suffix="${SUFFIXES[$((ch - 1))]}"
+    jack_connect "${PIPE}_player:out_$ch" "$FX:$PORT_IN$suffix"
+    jack_connect "$FX:$PORT_OUT$suffix" "${PIPE}_recorder:in_$ch"
 done
 
 # The pipe bounds its own waits; this bounds the pipe.
