@@ -24,23 +24,29 @@ std::string withDefines (const std::string& source, const std::string& defines)
     return source.substr (0, lineEnd + 1) + defines + "\n" + source.substr (lineEnd + 1);
 }
 
+/** Checks a compile or link status; on failure appends the info log, deletes the object and
+    returns false. */
+template <typename GetStatus, typename GetLog, typename Delete>
+bool succeeded (GLuint object, GLenum statusName, GetStatus getStatus, GetLog getLog, Delete deleteObject, std::string& log)
+{
+    GLint ok = GL_FALSE;
+    getStatus (object, statusName, &ok);
+    if (ok == GL_TRUE)
+        return true;
+    char message[2048] = {};
+    getLog (object, (GLsizei) sizeof (message) - 1, nullptr, message);
+    log += message;
+    deleteObject (object);
+    return false;
+}
+
 GLuint compileStage (GLenum stage, const std::string& text, std::string& log)
 {
     const GLuint shader = glCreateShader (stage);
     const char* src = text.c_str();
     glShaderSource (shader, 1, &src, nullptr);
     glCompileShader (shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv (shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE)
-    {
-        char message[2048] = {};
-        glGetShaderInfoLog (shader, (GLsizei) sizeof (message) - 1, nullptr, message);
-        log += message;
-        glDeleteShader (shader);
-        return 0;
-    }
-    return shader;
+    return succeeded (shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log) ? shader : 0;
 }
 } // namespace
 
@@ -74,16 +80,8 @@ bool GlProgram::compile (const std::string& vertexSource, const std::string& fra
     glDeleteShader (vs);
     glDeleteShader (fs);
 
-    GLint ok = GL_FALSE;
-    glGetProgramiv (p, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE)
-    {
-        char message[2048] = {};
-        glGetProgramInfoLog (p, (GLsizei) sizeof (message) - 1, nullptr, message);
-        log += message;
-        glDeleteProgram (p);
+    if (! succeeded (p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log))
         return false;
-    }
     program = p;
     return true;
 }

@@ -84,5 +84,57 @@ TEST (AggregatorScopeGl, ExecutesTheDrawListWithItsBlendModes)
     view.stop();
     window.setContent (nullptr);
 }
+/** Compiles programs on the frame thread and records the outcome. */
+struct CompileRenderer : GpuViewRenderer
+{
+    bool gpuStarted() override
+    {
+        for (const char* define : { "#define SCOPE_RIBBON 1", "#define SCOPE_SCREEN 1", "#define PHOSPHOR_FADE 1" })
+        {
+            GlProgram program;
+            const bool ok = program.compileEmbedded ("aggregator.vert", "aggregator.frag", define);
+            results.push_back (ok);
+            logs += program.getLog();
+            program.release();
+        }
+        GlProgram broken;
+        brokenCompiled = broken.compile ("#version 150 core\nvoid main() { oops }", "#version 150 core\nvoid main() {}");
+        brokenLog = broken.getLog();
+        GlProgram missing;
+        missingCompiled = missing.compileEmbedded ("nothing.vert", "nothing.frag");
+        return true;
+    }
+    void drawFrame (int, int, float) override {}
+    void gpuStopping() override {}
+
+    std::vector<bool> results;
+    std::string logs, brokenLog;
+    bool brokenCompiled = true, missingCompiled = true;
+};
+
+TEST (AggregatorScopeGl, EveryAggregatorProgramCompilesAndFailuresAreReported)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    CompileRenderer renderer;
+    LayerWindow window ("compile", juce::Colours::black, 100, 100);
+    juce::Component content;
+    content.setSize (120, 80);
+    GpuView view (renderer, nullptr);
+    content.addAndMakeVisible (view.getArea());
+    view.getArea().setBounds (0, 0, 120, 80);
+    window.setContent (&content);
+    window.open ({ 30, 30, 120, 80 }, {});
+    ASSERT_TRUE (view.start (window.getNativeWindowId()));
+    view.stop();
+    window.setContent (nullptr);
+
+    // Ribbons, screen quads and the phosphor fade block.
+    EXPECT_EQ (renderer.results, (std::vector<bool> { true, true, true })) << renderer.logs;
+    EXPECT_FALSE (renderer.brokenCompiled);
+    EXPECT_FALSE (renderer.brokenLog.empty());
+    EXPECT_FALSE (renderer.missingCompiled);
+}
 } // namespace
 } // namespace lumenoid
