@@ -177,6 +177,26 @@ TEST_F (GpuViewTest, ResizeFollowsTheArea)
     EXPECT_EQ (height, 120);
 }
 
+TEST_F (GpuViewTest, DrawableIsTheAreaTimesThePixelScale)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto previous = desktop.getGlobalScaleFactor();
+    desktop.setGlobalScaleFactor (2.0f);
+    {
+        ClearRenderer renderer;
+        TestGpuWindow w (renderer);
+        ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+        pumpFor (30);
+        EXPECT_FLOAT_EQ (w.window.getPixelScale(), 2.0f);
+        std::vector<std::uint32_t> px;
+        int width = 0, height = 0;
+        ASSERT_TRUE (w.view.readBackNextFrame (px, width, height, 3000));
+        EXPECT_EQ (width, 800);  // 400 points
+        EXPECT_EQ (height, 600); // 300 points
+    }
+    desktop.setGlobalScaleFactor (previous);
+}
+
 //==============================================================================
 /** A layer window with an empty content, opened at a saved rectangle. */
 struct OpenLayerWindow
