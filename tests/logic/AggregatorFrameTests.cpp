@@ -214,17 +214,9 @@ TEST (PlotLayout, InsetsAndLaneHeight)
 }
 
 //==============================================================================
-/** Sample k of a slot is (k + 1) * 1e-6: increasing, so each column's peak is its newest sample. */
-float ramp (std::uint64_t k) { return (float) ((double) (k + 1) * 1e-6); }
+using test::ramp;
 
-ScopeFrameInputs overlayInputs (int bars = 1)
-{
-    ScopeFrameInputs in;
-    in.hasSidebar = true;
-    in.bars = bars;
-    in.compareMode = false;
-    return in;
-}
+ScopeFrameInputs overlayInputs (int bars = 1) { return test::scopeInputs (bars); }
 
 TEST (ScopeFrame, NoActiveSlotIsFrozenAndDrawsNothing)
 {

@@ -13,17 +13,9 @@ namespace
 using test::AggregatorScopeHub;
 using test::ScopeTransport;
 
-float ramp (std::uint64_t k) { return (float) ((double) (k + 1) * 1e-6); }
+using test::ramp;
 
-ScopeFrameInputs frozenInputs (int bars = 1)
-{
-    ScopeFrameInputs in;
-    in.hasSidebar = true;
-    in.freeze = true;
-    in.bars = bars;
-    in.compareMode = false;
-    return in;
-}
+ScopeFrameInputs frozenInputs (int bars = 1) { return test::scopeInputs (bars, true); }
 
 TEST (FrozenCapture, TakesTheSixteenLowestShownSlots)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/ScopeFrame.h"
 #include "plugin/AudioDataSnapshot.h"
 #include "plugin/LumenoidInstanceHub.h"
 
@@ -24,6 +25,20 @@ struct ScopeTransport
     bool playing = true;
 };
 
+/** Sample k of a ramp: (k + 1) * 1e-6, increasing, so each column's peak is its newest sample. */
+inline float ramp (std::uint64_t k) { return (float) ((double) (k + 1) * 1e-6); }
+
+/** A frame's inputs with a sidebar in overlay mode, no compare pair, the given bars and freeze. */
+inline ScopeFrameInputs scopeInputs (int bars = 1, bool freeze = false)
+{
+    ScopeFrameInputs in;
+    in.hasSidebar = true;
+    in.bars = bars;
+    in.freeze = freeze;
+    in.compareMode = false;
+    return in;
+}
+
 /** An isolated hub for scope tests, with helpers that play audio into its slots the way the
     processor does (snapshot plus freeze ring, in blocks of at most 4096 samples). */
 class AggregatorScopeHub
@@ -42,16 +57,7 @@ public:
     void feed (int slot, std::int64_t count, const std::function<float (std::uint64_t)>& left,
                const ScopeTransport& t = {}, const std::function<float (std::uint64_t)>& right = {})
     {
-        AudioDataSnapshot block;
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.sampleRate = t.sampleRate;
-        block.bpm = t.bpm;
-        block.ppqPosition = t.ppq;
-        block.ppqOfLastBarStart = t.barStart;
-        block.timeSigNumerator = t.numerator;
-        block.timeSigDenominator = t.denominator;
-        block.isPlaying = t.playing;
+        auto block = blockFor (t);
         auto next = written (slot);
         for (std::int64_t done = 0; done < count;)
         {
@@ -72,10 +78,19 @@ public:
     /** Publishes a one-sample snapshot with the transport; the freeze ring is left alone. */
     void setTransport (int slot, const ScopeTransport& t)
     {
+        auto block = blockFor (t);
+        block.numSamples = 1;
+        hub->publishSnapshot (slot, block);
+    }
+
+    std::uint64_t written (int slot) const { return hub->slots[(size_t) slot].freezeWritten.load(); }
+
+private:
+    static AudioDataSnapshot blockFor (const ScopeTransport& t)
+    {
         AudioDataSnapshot block;
         block.left.assign (4096, 0.0f);
         block.right.assign (4096, 0.0f);
-        block.numSamples = 1;
         block.sampleRate = t.sampleRate;
         block.bpm = t.bpm;
         block.ppqPosition = t.ppq;
@@ -83,12 +98,9 @@ public:
         block.timeSigNumerator = t.numerator;
         block.timeSigDenominator = t.denominator;
         block.isPlaying = t.playing;
-        hub->publishSnapshot (slot, block);
+        return block;
     }
 
-    std::uint64_t written (int slot) const { return hub->slots[(size_t) slot].freezeWritten.load(); }
-
-private:
     std::unique_ptr<LumenoidInstanceHub> hub;
 };
 } // namespace lumenoid::test
