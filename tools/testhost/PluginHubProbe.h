@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace lumenoid
 {
 /** Reads the hub inside a loaded plug-in binary through the two C functions it exports.
