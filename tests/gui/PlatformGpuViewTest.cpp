@@ -1,5 +1,6 @@
 #include "PlatformTestSupport.h"
 
+#include "platform/GlVertexRing.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 
@@ -257,6 +258,65 @@ TEST_F (GpuViewTest, CloseButtonOnlyReports)
     doc->closeButtonPressed(); // no title bar under a bare X server: call the action directly
     EXPECT_EQ (closes, 1);
     EXPECT_TRUE (w.window.isShowing());
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+using namespace lumenoid::testing;
+
+/** Uploads a list whose size follows a script, one entry per frame, into a vertex ring. */
+struct RingRenderer : GpuViewRenderer
+{
+    bool gpuStarted() override { return true; }
+    void drawFrame (int, int, float) override
+    {
+        if (frame < sizes.size())
+        {
+            std::vector<float> data (sizes[frame], 0.5f);
+            ring.upload (data.data(), data.size());
+            ring.frameSubmitted();
+            for (int i = 0; i < GlVertexRing::kFramesInFlight; ++i)
+                capacities[frame][(size_t) i] = ring.getCapacityBytes (i);
+            ++frame;
+        }
+    }
+    void gpuStopping() override { ring.release(); }
+
+    GlVertexRing ring;
+    std::vector<size_t> sizes { 8, 400, 8, 8, 16 };
+    std::array<std::array<size_t, GlVertexRing::kFramesInFlight>, 5> capacities {};
+    std::atomic<size_t> frame { 0 };
+};
+
+TEST_F (GpuViewTest, VertexRingUsesOneBufferPerFrameInFlightAndNeverShrinks)
+{
+    RingRenderer renderer;
+    {
+        LayerWindow window ("ring", juce::Colours::black, 100, 100);
+        juce::Component content;
+        content.setSize (64, 64);
+        GpuView view (renderer, nullptr);
+        content.addAndMakeVisible (view.getArea());
+        view.getArea().setBounds (0, 0, 64, 64);
+        window.setContent (&content);
+        window.open ({ 30, 30, 64, 64 }, {});
+        ASSERT_TRUE (view.start (window.getNativeWindowId()));
+        ASSERT_TRUE (pumpUntil ([&] { return renderer.frame.load() >= renderer.sizes.size(); }, 3000));
+        view.stop();
+        window.setContent (nullptr);
+    }
+    const size_t f = sizeof (float);
+    // Frame 0 fills buffer 0, frame 1 buffer 1 (400 floats), frame 2 buffer 2, frame 3 reuses
+    // buffer 0 (no growth needed), frame 4 reuses buffer 1 and keeps its larger size.
+    EXPECT_EQ (renderer.capacities[0], (std::array<size_t, 3> { 8 * f, 0, 0 }));
+    EXPECT_EQ (renderer.capacities[1], (std::array<size_t, 3> { 8 * f, 400 * f, 0 }));
+    EXPECT_EQ (renderer.capacities[2], (std::array<size_t, 3> { 8 * f, 400 * f, 8 * f }));
+    EXPECT_EQ (renderer.capacities[3], (std::array<size_t, 3> { 8 * f, 400 * f, 8 * f }));
+    EXPECT_EQ (renderer.capacities[4], (std::array<size_t, 3> { 8 * f, 400 * f, 8 * f }));
 }
 } // namespace
 } // namespace lumenoid
