@@ -129,7 +129,17 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
         if (! wasFrozen)
         {
             clearMarkers = true;
-            frozen.capture (hub, laneSnapshots[0]);
+            // Slots that were live lanes hand over their columns' groundwork instead of being read again.
+            frozen.capture (hub, laneSnapshots[0], [this, &hub] (int slot, double rate) -> const ScopeLaneColumnCache*
+            {
+                for (size_t k = 0; k < caches.size(); ++k)
+                    if (cacheSlots[k] == slot && ! cacheStale[k] && caches[k].isReady())
+                    {
+                        updateCache (caches[k], hub.slots[(size_t) slot], rate);
+                        return &caches[k];
+                    }
+                return nullptr;
+            });
             wasFrozen = true;
         }
         timebase.hasTraces = false;

@@ -35,7 +35,8 @@ float ScopeFrozenCapture::getSample (int k, int i) const noexcept
     return t.valueAt (t.endIndex() - (std::uint64_t) counts[(size_t) k] + (std::uint64_t) i);
 }
 
-void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch)
+void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
+                                  const std::function<const ScopeLaneColumnCache* (int, double)>& liveCacheFor)
 {
     count = 0;
     ++generation;
@@ -60,28 +61,36 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
         }
 
         const auto limit = windowSamples (beatsPerBar * kBarsCaptured, bpm, sampleRate);
-        const auto written = s.freezeWritten.load (std::memory_order_acquire);
+        // A live cache brought up to date fixes the newest sample of the capture.
+        const auto* live = liveCacheFor ? liveCacheFor (slot, sampleRate) : nullptr;
+        const auto written = live != nullptr ? live->endIndex() : s.freezeWritten.load (std::memory_order_acquire);
         const auto n = std::min<std::uint64_t> ({ ScopeRingReader::ringSize (s), written, (std::uint64_t) limit });
         if (n == 0)
             continue;
 
         // The polarity is baked into the capture: flipping it later changes nothing until the next freeze.
-        const float scale = s.polarityInverted.load (std::memory_order_relaxed) ? -0.5f : 0.5f;
+        const bool inverted = s.polarityInverted.load (std::memory_order_relaxed);
+        const float scale = inverted ? -0.5f : 0.5f;
         auto& track = tracks[(size_t) count];
-        track.reset (written - n, sampleRate);
-        ScopeRingReader::forEachChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
+        if (live != nullptr && live->firstIndex() <= written - n)
+            track.copyFrom (*live, written - n, inverted);
+        else
         {
-            float mono[512];
-            for (int done = 0; done < m;)
+            track.reset (written - n, sampleRate);
+            ScopeRingReader::forEachChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
             {
-                const int chunk = std::min (m - done, (int) std::size (mono));
-                for (int i = 0; i < chunk; ++i)
-                    mono[i] = (l[done + i] + r[done + i]) * scale;
-                track.appendMono (mono, chunk);
-                done += chunk;
-            }
-            return true;
-        });
+                float mono[512];
+                for (int done = 0; done < m;)
+                {
+                    const int chunk = std::min (m - done, (int) std::size (mono));
+                    for (int i = 0; i < chunk; ++i)
+                        mono[i] = (l[done + i] + r[done + i]) * scale;
+                    track.appendMono (mono, chunk);
+                    done += chunk;
+                }
+                return true;
+            });
+        }
 
         std::uint32_t colour = 0;
         {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace lumenoid
 {
@@ -32,8 +33,12 @@ public:
     /** Replaces the capture: hub slots 0..127 in order whose active and shown flags are set, whose
         snapshot reads with a non-empty block and whose ring yields samples, at most 16. The first
         such slot's snapshot fixes the tempo, rate, metre and song position of the capture (they stay
-        even if its ring then yields nothing). `scratch` receives snapshot copies. */
-    void capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch);
+        even if its ring then yields nothing). `scratch` receives snapshot copies.
+        `liveCacheFor` may return the live column cache of a slot, brought up to the slot's newest
+        sample, at the given envelope rate (or null): the capture then copies it instead of reading
+        and filtering the ring again. */
+    void capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
+                  const std::function<const ScopeLaneColumnCache* (int slot, double sampleRate)>& liveCacheFor = {});
 
     /** Builds the lane traces, beat grid and time base of a frozen frame for the sidebar's `bars`
         (1..8 useful; at most the eight captured bars are shown). The lanes are the compare pair

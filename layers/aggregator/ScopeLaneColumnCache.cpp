@@ -28,6 +28,31 @@ void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
     blocks[(size_t) ((nextIndex % kCapacity) / kBlockSize)] = BlockSummary {};
 }
 
+void ScopeLaneColumnCache::copyFrom (const ScopeLaneColumnCache& source, std::uint64_t from, bool negate)
+{
+    if (source.samples == nullptr)
+        return;
+    if (samples == nullptr)
+        reset (0, source.getSampleRate());
+
+    std::copy (source.samples, source.samples + (size_t) kCapacity * 2, samples);
+    blocks = source.blocks;
+    filter = source.filter;
+    nextIndex = source.nextIndex;
+    resetIndex = std::min (std::max (from, source.firstIndex()), nextIndex);
+
+    if (negate)
+    {
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            blocks[b].value = -blocks[b].value;
+            float* v = samples + b * (2 * kBlockSize);
+            for (int k = 0; k < kBlockSize; ++k)
+                v[k] = -v[k];
+        }
+    }
+}
+
 std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
 {
     const auto windowStart = nextIndex > (std::uint64_t) kWindow ? nextIndex - (std::uint64_t) kWindow : 0;

@@ -55,6 +55,12 @@ public:
     /** Appends n mono sample values as they are. */
     void appendMono (const float* values, int n) noexcept LUMENOID_NONBLOCKING;
 
+    /** Becomes a copy of `source` holding only its samples from absolute index `from` on (at least
+        its firstIndex()), with every value negated when `negate` is set (the envelope does not
+        change sign). Costs two memory copies instead of filtering the samples again. Allocates the
+        storage the first time, like reset. Does nothing when `source` has never been reset. */
+    void copyFrom (const ScopeLaneColumnCache& source, std::uint64_t from, bool negate);
+
     /** Absolute index one past the newest sample. */
     std::uint64_t endIndex() const noexcept { return nextIndex; }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace lumenoid
 {
@@ -164,6 +165,32 @@ TEST (FrozenCapture, ZoomShowsTheNewestQuarterOverEveryColumn)
     in.viewCentre = 0.5;
     frame.compute (hub.get(), in);
     EXPECT_EQ (frame.getLanes().peaks[0], whole);
+}
+
+TEST (FrozenCapture, FreezingALiveViewReusesItsLanesAndMatchesAFreshCapture)
+{
+    AggregatorScopeHub hub;
+    const int s0 = hub.add(), s1 = hub.add();
+    auto wave = [] (std::uint64_t k) { return (float) std::sin ((double) k * 0.003) * (k % 9000 < 3000 ? 1.0f : 0.2f); };
+    hub.feed (s0, 150000, wave);
+    hub.feed (s1, 150000, wave);
+    hub.get().slots[(size_t) s1].polarityInverted = true;
+
+    ScopeFrame wasLive;
+    wasLive.compute (hub.get(), test::scopeInputs (4, false));
+    wasLive.compute (hub.get(), test::scopeInputs (4, true)); // freezes from the live lanes
+    ScopeFrame fresh;
+    fresh.compute (hub.get(), test::scopeInputs (4, true)); // freezes from the rings
+
+    ASSERT_EQ (wasLive.getFrozenCapture().getCount(), 2);
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        SCOPED_TRACE ("lane " + std::to_string (lane));
+        EXPECT_EQ (wasLive.getFrozenCapture().getSampleCount (lane), fresh.getFrozenCapture().getSampleCount (lane));
+        EXPECT_EQ (wasLive.getLanes().peaks[(size_t) lane], fresh.getLanes().peaks[(size_t) lane]);
+        EXPECT_EQ (wasLive.getLanes().lowEnvelope[(size_t) lane], fresh.getLanes().lowEnvelope[(size_t) lane]);
+    }
+    EXPECT_LT (wasLive.getLanes().peaks[1][2047] * wasLive.getLanes().peaks[0][2047], 0.0f); // the flip is baked in
 }
 
 TEST (FrozenCapture, AShortTrackIsDrawnAtTheRightEnd)
