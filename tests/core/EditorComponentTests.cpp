@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace lumenoid;
 using namespace lumenoid::test;
 
@@ -137,6 +140,39 @@ TEST_F (EditorComponent, WithoutSlotTheEditorShowsTheNoSlotState)
     editor->pushNameToHub();
     EXPECT_EQ (LumenoidInstanceHub::get().getName (0), before);
     p.hubSlot = 0;
+}
+
+TEST_F (EditorComponent, TicksNeverShowATornBlockWhileTheRenderThreadPublishes)
+{
+    // Each block's four levels and two loudness values are tied to one number, so a copy that
+    // mixes two blocks shows. Bounded by count; meaningful under ThreadSanitizer.
+    auto& p = holders.holding (0);
+    auto editor = editorFor (p);
+    std::atomic<bool> done { false };
+    std::thread render ([&]
+    {
+        for (int i = 1; i <= 20000; ++i)
+        {
+            const float v = (float) (i % 1000) / 1000.0f + 0.001f;
+            publish (p.hubSlot, v, v / 2, -(double) v, -(double) v);
+        }
+        done.store (true, std::memory_order_release);
+    });
+
+    int ticks = 0, torn = 0;
+    while (! done.load (std::memory_order_acquire) || ticks < 10)
+    {
+        editor->timerCallback();
+        ++ticks;
+        const auto& m = editor->meters;
+        if (m.peakL == 0.0f)
+            continue; // four failed attempts count as no data for this tick
+        torn += (m.rmsL != m.peakL / 2 || m.peakR != m.peakL / 2 || m.rmsR != m.peakL / 4) ? 1 : 0;
+        const auto expected = LumenoidAudioProcessorEditor::loudnessLine (-(double) m.peakL, -(double) m.peakL);
+        torn += editor->lufsLabel.getText() != expected ? 1 : 0;
+    }
+    render.join();
+    EXPECT_EQ (torn, 0);
 }
 
 TEST_F (EditorComponent, InstanceCountShowsFromTwoAndKeepsItsTextWhenHidden)
