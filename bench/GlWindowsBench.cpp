@@ -31,6 +31,7 @@ using namespace lumenoid;
 constexpr int kMeasureMs = 1000;    // one benchmark iteration pumps the message loop this long
 constexpr int kSlowFrameMs = 100;   // the slow window's frame time
 constexpr int kTimerIntervalMs = 33; // the editors' meter timer
+constexpr int kWarmUpMs = 3000;      // the first GL windows of a process run slowly while llvmpipe warms up
 
 bool ensureGui()
 {
@@ -229,7 +230,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     }
     auto* view = layer.controller->getGpuView();
     TimerCounter timer;
-    pump (500);
+    pump (kWarmUpMs);
 
     double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
     for (auto _ : state)
