@@ -151,6 +151,8 @@ void BM_ScopeFrozenCapture (benchmark::State& state)
     PlayingHub hub (lanes);
     ScopeFrame frame;
     auto live = inputsFor (8, false), frozen = inputsFor (8, true);
+    frame.compute (hub.get(), live);
+    frame.compute (hub.get(), frozen); // the first capture allocates the capture's storage
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -159,7 +161,23 @@ void BM_ScopeFrozenCapture (benchmark::State& state)
         frame.compute (hub.get(), frozen); // live -> frozen: captures eight bars of every lane
     }
 }
-BENCHMARK (BM_ScopeFrozenCapture)->Arg (16)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_ScopeFrozenCapture)->Arg (16)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+/** The first frame after the window opens on 16 lanes with full rings: every lane's cache is
+    allocated and filled from its ring (a one-off cost per lane). */
+void BM_ScopeFrameFirstSight (benchmark::State& state)
+{
+    const int lanes = (int) state.range (0);
+    PlayingHub hub (lanes);
+    const auto in = inputsFor (8, false);
+    for (auto _ : state)
+    {
+        ScopeFrame frame;
+        frame.compute (hub.get(), in);
+        benchmark::DoNotOptimize (frame.getDrawTraces().data());
+    }
+}
+BENCHMARK (BM_ScopeFrameFirstSight)->Arg (16)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 /** The straightforward frame for comparison: read every lane's whole window and reduce all of it. */
 void BM_StraightforwardColumnPass (benchmark::State& state)
