@@ -110,6 +110,29 @@ TEST_F (AggregatorWindowTest, CloseButtonHidesAndStoresTheRectangle)
     EXPECT_EQ (LayerAggregator::windowState(), (AggregatorWindowState { 150, 100, 900, 600 }));
 }
 
+TEST_F (AggregatorWindowTest, ReleasingAVisibleWindowTakesItOffScreenAndKeepsTheStoredRectangle)
+{
+    LayerAggregator::setWindowState ({ 90, 80, 800, 500 });
+    auto& layer = LayerAggregator::get();
+    layer.toggleVisibility();
+    ASSERT_TRUE (controller().isOpen());
+    const auto id = controller().getWindow()->getNativeWindowId();
+    controller().getWindow()->setContentRect ({ 90, 80, 900, 560 }); // stored by the resize
+    pumpFor (20);
+    EXPECT_EQ (LayerAggregator::windowState(), (AggregatorWindowState { 90, 80, 900, 560 }));
+    controller().getWindow()->setContentRect ({ 300, 200, 900, 560 }); // a move is not stored
+    pumpFor (20);
+
+    layer.releaseWindow();
+    EXPECT_FALSE (layer.isVisible());
+    EXPECT_EQ (LayerAggregator::windowState(), (AggregatorWindowState { 90, 80, 900, 560 }));
+    bool stillOnDesktop = false;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* peer = juce::Desktop::getInstance().getComponent (i)->getPeer())
+            stillOnDesktop = stillOnDesktop || (std::uintptr_t) peer->getNativeHandle() == id;
+    EXPECT_FALSE (stillOnDesktop);
+}
+
 TEST_F (AggregatorWindowTest, SavedRectangleReopensUnchangedEveryCycle)
 {
     LayerAggregator::setWindowState ({ 130, 70, 960, 640 });
