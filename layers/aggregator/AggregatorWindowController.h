@@ -9,13 +9,10 @@
 #include "platform/GpuView.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace juce { class Component; }
 
 namespace lumenoid
 {
@@ -28,8 +25,8 @@ class ScopeGlRenderer;
     GL child window, with the sidebar (260 points on the left) and the measurement strip (a band
     along the top of the scope column) as JUCE components beside it.
 
-    Threads: everything here runs on the message thread except renderFrame(), which runs on the
-    window's frame thread. The frame never touches a JUCE component or the window: the area's size,
+    Threads: everything here runs on the message thread except the frame (the GpuViewRenderer
+    calls), which runs on the window's frame thread. The frame never touches a JUCE component or the window: the area's size,
     scale and visibility reach it through the GPU layer (copied under its mutex), the display
     settings and the compare pair as atomics, the view zoom under `viewMutex`. It hands back only
     `publishedTimebase` (under `layoutMutex`), `alignSnapshot` (under `snapshotMutex`) and
