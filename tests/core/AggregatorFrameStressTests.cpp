@@ -1,0 +1,94 @@
+// Concurrency of the Aggregator's scope frame: one writer publishes blocks and appends them to the
+// freeze rings as the processor does, a message-thread stand-in flips view flags, gains, colours
+// and validates the compare pair, while the frame thread runs live and frozen frames against the
+// same hub. The frame must keep producing sane columns. Built with clang's ThreadSanitizer (with
+// juce_core, the hub and the aggregator's logic files) it also proves the accesses race-free.
+// Bounded by frame count, never by time.
+
+#include "layers/aggregator/ComparePair.h"
+#include "layers/aggregator/ScopeFrame.h"
+#include "plugin/LumenoidInstanceHub.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr int kFrames = 80;
+constexpr int kSlots = 3;
+
+TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
+{
+    auto hub = std::make_unique<LumenoidInstanceHub>();
+    for (int i = 0; i < kSlots; ++i)
+        ASSERT_EQ (hub->claimSlot ("Track"), i);
+
+    std::atomic<bool> stop { false };
+    std::thread writer ([&]
+    {
+        AudioDataSnapshot block;
+        block.left.assign (4096, 0.0f);
+        block.right.assign (4096, 0.0f);
+        block.sampleRate = 48000;
+        block.bpm = 120;
+        std::uint64_t position = 0;
+        for (int it = 0; ! stop.load (std::memory_order_relaxed); ++it)
+        {
+            block.numSamples = 512;
+            for (int i = 0; i < 512; ++i)
+                block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin ((double) (position + (std::uint64_t) i) * 0.01);
+            position += 512;
+            block.ppqPosition = (double) position / 24000.0;
+            block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
+            block.isPlaying = (it / 400) % 2 == 0; // the host starts and stops
+            for (int s = 0; s < kSlots; ++s)
+            {
+                hub->publishSnapshot (s, block);
+                hub->appendFreeze (s, block);
+            }
+        }
+    });
+    std::thread messageThread ([&]
+    {
+        for (int k = 0; ! stop.load (std::memory_order_relaxed); ++k)
+        {
+            hub->slots[1].polarityInverted.store ((k & 1) != 0);
+            hub->slots[2].shownInLayers.store ((k & 2) != 0);
+            hub->setVGain (0, 1.0f + (float) (k % 4));
+            hub->setColour (1, 0xff000000u + (std::uint32_t) k, true);
+            (void) ComparePair { 0, 2 }.afterTick (*hub);
+            std::this_thread::yield();
+        }
+    });
+
+    ScopeFrame frame;
+    for (int f = 0; f < kFrames; ++f)
+    {
+        ScopeFrameInputs in;
+        in.hasSidebar = true;
+        in.bars = 1 + f % 3;
+        in.freeze = f % 7 == 0;
+        in.sum = true;
+        in.compareMode = f % 5 == 0;
+        in.compareA = 0;
+        in.compareB = 2;
+        in.viewZoom = 1.0f + (float) (f % 3);
+        frame.compute (*hub, in);
+        frame.placeScope (1100, 720, 1.0f);
+        ASSERT_LE (frame.getTimebase().laneCount, kSlots);
+        for (int lane = 0; lane < frame.getTimebase().laneCount; ++lane)
+            for (float v : frame.getLanes().peaks[(size_t) lane])
+                ASSERT_LE (std::fabs (v), 1.0f);
+    }
+    stop = true;
+    writer.join();
+    messageThread.join();
+}
+} // namespace
+} // namespace lumenoid
