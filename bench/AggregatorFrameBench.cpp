@@ -1,6 +1,13 @@
 // The Aggregator scope frame's CPU work (no drawing): lanes x bars, live while the host plays,
 // and frozen. Each iteration first plays one display refresh of audio (800 samples at 48 kHz,
 // untimed) into every lane's slot, then times one frame.
+//
+// Measured on the 8-core build VM under a load average of about 10 (median of 5 repetitions):
+//   live, 1 / 4 / 16 lanes at 1 bar:   0.15 / 0.37 / 1.8 ms
+//   live, 1 / 4 / 16 lanes at 8 bars:  0.10 / 0.38 / 1.7-2.5 ms   (goal: 16 lanes, 8 bars, under 8 ms)
+//   frozen, zooming every frame:       0.07 ms (1 lane), 1.6 ms (16 lanes, 8 bars)
+//   freezing 16 live lanes:            9-12 ms once;  first frame on 16 full rings: about 570 ms once
+//   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): 117-128 ms
 
 #include "layers/aggregator/LayerScopeRenderer.h"
 #include "layers/aggregator/PeakEnvelopeColumns.h"
