@@ -61,8 +61,13 @@ struct ScopeArea
     the samples appended since the previous one and reduces the visible stretch from 16-sample
     summaries. A frozen frame redoes no column work while the view stays put.
 
-    [frame thread] only; not copyable. After the first frames with a given lane count it does not
-    allocate, except when a new hub slot becomes a lane (about 6 MB for its cache, once). */
+    Costs, once: a hub slot that becomes a lane for the first time allocates its cache (about
+    6 MB) and streams its whole ring through the envelope filter (about 35 ms for a full ring);
+    the first freeze allocates the capture's track storage; a freeze copies the live lanes' caches
+    (about 0.6 ms a lane) and reads the other captured slots' rings.
+
+    [frame thread] only; not copyable. Otherwise it does not allocate once the lane count has been
+    reached. Takes the hub mutex briefly per lane to read the slot's colour. */
 class ScopeFrame
 {
 public:
