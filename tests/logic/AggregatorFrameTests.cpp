@@ -1,12 +1,15 @@
 #include "AggregatorScopeHub.h"
 
+#include "layers/aggregator/LayerScopeRenderer.h"
 #include "layers/aggregator/ScopeFrame.h"
 #include "layers/aggregator/ScopeTimebaseView.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace lumenoid
@@ -448,6 +451,52 @@ TEST (ScopeFrame, PlacesTheScopeBesideTheSidebarAndBelowTheStrip)
     frame.compute (hub.get(), in);
     EXPECT_FLOAT_EQ (frame.placeScope (1100, 720, 0.0f).y, 118.0f);
     EXPECT_FALSE (frame.placeScope (1100, 100, 1.0f).drawable);
+}
+TEST (ScopeFrame, SurvivesHostileTransportsSamplesAndInputs)
+{
+    std::mt19937 rng (42);
+    const double specials[] = { 0.0, -1.0, 1.0, 1e-300, 1e300, std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), kNaN, 120.0, 48000.0, 7.5 };
+    auto pick = [&] { return specials[rng() % std::size (specials)] * ((rng() % 3 == 0) ? (double) (rng() % 1000) : 1.0); };
+
+    AggregatorScopeHub hub;
+    for (int i = 0; i < 4; ++i)
+        hub.add();
+    ScopeFrame frame;
+    LayerScopeRenderer renderer;
+    for (int it = 0; it < 120; ++it)
+    {
+        for (int s = 0; s < 4; ++s)
+        {
+            ScopeTransport t;
+            t.sampleRate = pick();
+            t.bpm = pick();
+            t.ppq = pick();
+            t.barStart = pick();
+            t.numerator = (int) (rng() % 40) - 5;
+            t.denominator = (int) (rng() % 40) - 5;
+            t.playing = rng() % 2 == 0;
+            const auto wild = (float) specials[rng() % std::size (specials)];
+            hub.feed (s, (std::int64_t) (rng() % 4097), [&] (std::uint64_t k) { return k % 97 == 0 ? wild : std::sin ((float) k * 0.1f); }, t);
+        }
+        ScopeFrameInputs in;
+        in.hasSidebar = rng() % 4 != 0;
+        in.mode = (int) (rng() % 3) - 1;
+        in.sum = rng() % 2 == 0;
+        in.freeze = rng() % 5 == 0;
+        in.bars = (int) (rng() % 20) - 3;
+        in.viewZoom = (float) std::fmin (pick(), 1e30);
+        in.viewCentre = pick();
+        in.compareMode = rng() % 2 == 0;
+        in.compareA = (int) (rng() % 140) - 6;
+        in.compareB = (int) (rng() % 140) - 6;
+        in.stripHeightPts = (float) std::fmin (pick(), 1e30);
+        frame.compute (hub.get(), in);
+        const auto area = frame.placeScope ((int) (rng() % 3000) - 10, (int) (rng() % 2000) - 10, (float) std::fmin (pick(), 1e30));
+        renderer.buildDrawList (area.x, area.y, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), 1.0f);
+        ASSERT_LE (frame.getTimebase().laneCount, 4);
+        ASSERT_LE (frame.getGridLines().size(), 4096u);
+    }
 }
 } // namespace
 } // namespace lumenoid
