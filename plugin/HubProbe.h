@@ -1,8 +1,10 @@
 #pragma once
 
 /* A read-only window into the hub of a built plug-in binary, for the project's own test host.
-   Each plug-in binary has its own hub (its symbols are hidden); these two C entry points are the
-   only ones exported besides the format's own, and they change nothing. */
+   Each plug-in binary has its own hub (its symbols are hidden); these C entry points are the
+   only ones exported besides the format's own. The two probes change nothing; the display
+   control stands in for the Aggregator sidebar's display settings so the test host can drive
+   the built binary's Aggregator. */
 
 #include <stdint.h>
 
@@ -30,6 +32,14 @@ typedef int (*LumenoidHubProbeFn) (int slot, LumenoidHubProbeSlot* out);
 
 /** The active instance count, and in *teardowns how often the last-instance clean-up ran. */
 typedef int (*LumenoidHubCountFn) (int* teardowns);
+
+/** A control for the project's test host: posts to the plug-in's message thread a write of the
+    Aggregator window's display settings as its sidebar would leave them: mode 1 lanes, any other
+    value overlay; sum non-zero for the SUM trace, always off in lanes; bars limited to 1..8.
+    Returns 1 when the write was posted, 0 when the binary has no message
+    manager. When the message runs and no Aggregator window controller exists, nothing happens.
+    Any thread; the frames see the values from the next frame on after the message ran. */
+typedef int (*LumenoidAggregatorDisplayFn) (int mode, int sum, int bars);
 
 #ifdef __cplusplus
 }

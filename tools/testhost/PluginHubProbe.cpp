@@ -32,6 +32,7 @@ bool PluginHubProbe::attach (const juce::File& binary)
 
     probeFn = reinterpret_cast<LumenoidHubProbeFn> (dlsym (handle, "lumenoidHubProbe"));
     countFn = reinterpret_cast<LumenoidHubCountFn> (dlsym (handle, "lumenoidHubCount"));
+    displayFn = reinterpret_cast<LumenoidAggregatorDisplayFn> (dlsym (handle, "lumenoidAggregatorDisplay"));
     if (! isAttached())
     {
         detach();
@@ -44,6 +45,7 @@ void PluginHubProbe::detach()
 {
     probeFn = nullptr;
     countFn = nullptr;
+    displayFn = nullptr;
     if (handle != nullptr)
         dlclose (handle);
     handle = nullptr;
@@ -52,6 +54,11 @@ void PluginHubProbe::detach()
 bool PluginHubProbe::readSlot (int slot, LumenoidHubProbeSlot& out) const
 {
     return probeFn != nullptr && probeFn (slot, &out) == 1;
+}
+
+bool PluginHubProbe::setAggregatorDisplay (int mode, int sum, int bars) const
+{
+    return isAttached() && displayFn != nullptr && displayFn (mode, sum, bars) == 1;
 }
 
 int PluginHubProbe::activeCount() const

@@ -47,6 +47,11 @@ public:
         messages need this thread to run. */
     int waitForTeardownCount (int expected, int timeoutMs) const;
 
+    /** Asks the binary to set its Aggregator window's display settings (see
+        LumenoidAggregatorDisplayFn). False when not attached, when the binary does not export the
+        control, or when it could not post the write; true does not mean a window exists. */
+    bool setAggregatorDisplay (int mode, int sum, int bars) const;
+
     /** Polls until `condition` holds for a slot's values or `timeoutMs` passes; true when it held. */
     bool waitForSlot (int slot, const std::function<bool (const LumenoidHubProbeSlot&)>& condition, int timeoutMs) const;
 
@@ -54,6 +59,7 @@ private:
     void* handle = nullptr;
     LumenoidHubProbeFn probeFn = nullptr;
     LumenoidHubCountFn countFn = nullptr;
+    LumenoidAggregatorDisplayFn displayFn = nullptr; // optional: older binaries lack it
 
     JUCE_DECLARE_NON_COPYABLE (PluginHubProbe)
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -88,6 +89,8 @@ bool SignalGenerator::loadFile (const juce::File& wavFile)
 void SignalGenerator::setSampleRate (double rate) noexcept { sampleRate = rate >= 1.0 ? rate : kDefaultRate; }
 void SignalGenerator::setTempo (double beatsPerMinute) noexcept { bpm = beatsPerMinute >= 1.0 ? beatsPerMinute : kDefaultBpm; }
 
+void SignalGenerator::setDelaySamples (std::int64_t samples) noexcept { delay = std::max<std::int64_t> (samples, 0); }
+
 void SignalGenerator::render (juce::AudioBuffer<float>& buffer, int startInBuffer, int numSamples, std::int64_t startSample) const
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -109,6 +112,13 @@ float SignalGenerator::noiseAt (std::uint64_t position) noexcept
 }
 
 float SignalGenerator::sampleAt (int channel, std::int64_t position) const noexcept
+{
+    if (position < delay)
+        return 0.0f;
+    return undelayedSampleAt (channel, position - delay);
+}
+
+float SignalGenerator::undelayedSampleAt (int channel, std::int64_t position) const noexcept
 {
     const double t = (double) position / sampleRate;
     const double samplesPerBeat = sampleRate * 60.0 / bpm;

@@ -47,7 +47,13 @@ public:
     /** Sets the tempo that places the musical parts; below 1 BPM counts as 120. */
     void setTempo (double beatsPerMinute) noexcept;
 
+    /** Delays the whole signal by `samples` (negative counts as 0): the output at position p is
+        the undelayed signal at p - samples, and silence before it. 0 by default. With the bass,
+        240 samples places each note 240 samples after its beat. */
+    void setDelaySamples (std::int64_t samples) noexcept;
+
     Kind getKind() const noexcept { return kind; }
+    std::int64_t getDelaySamples() const noexcept { return delay; }
 
     /** Writes `numSamples` samples starting at absolute sample `startSample` into every channel
         of `buffer` from `startInBuffer` on. */
@@ -58,10 +64,12 @@ public:
 
 private:
     static float noiseAt (std::uint64_t position) noexcept;
+    float undelayedSampleAt (int channel, std::int64_t position) const noexcept;
 
     Kind kind;
     double sampleRate = 48000.0;
     double bpm = 120.0;
+    std::int64_t delay = 0;
     juce::AudioBuffer<float> fileSamples;
 };
 } // namespace lumenoid

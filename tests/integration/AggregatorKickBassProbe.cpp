@@ -1,0 +1,254 @@
+#include "AggregatorKickBassProbe.h"
+#include "IntegrationSupport.h"
+#include "plugin/ListenerLauncherRail.h"
+#include "plugin/LumenoidAudioProcessorEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace lumenoid::integration
+{
+namespace
+{
+// The Aggregator window's layout in points (scale 1 under Xvfb).
+constexpr int kSidebarWidth = 260, kStripHeight = 118;
+constexpr float kInsetLeft = 12, kInsetTop = 46, kInsetWidth = 24, kInsetHeight = 56, kLaneInset = 3;
+constexpr float kLanesAmplitude = 0.32f, kOverlayAmplitude = 0.45f;
+constexpr int kOnsetSearch = 15;
+
+bool near (juce::Colour c, juce::uint32 argb, int tolerance)
+{
+    const auto want = juce::Colour (argb);
+    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
+        && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
+}
+
+// The SUM trace's core: (234, 255, 243) at opacity 0.92 over whatever lies below.
+bool isSumPixel (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 225 && c.getBlue() > 210; }
+
+// A trace's core is opaque in its own colour; anti-aliasing is not used.
+bool isTracePixel (juce::Colour c, juce::uint32 argb) { return near (c, argb, 24); }
+
+template <typename IsTrace>
+std::vector<float> excursions (const juce::Image& shot, const PlotGeometry& g, int lane, IsTrace&& isTrace)
+{
+    std::vector<float> dev ((size_t) g.width, -1.0f);
+    const int y0 = std::max (0, g.traceTop (lane)), y1 = std::min (shot.getHeight() - 1, g.traceBottom (lane));
+    for (int i = 0; i < g.width; ++i)
+        for (int y = y0; y <= y1; ++y)
+            if (isTrace (shot.getPixelAt (g.left + i, y)))
+                dev[(size_t) i] = std::max (dev[(size_t) i], std::abs ((float) y + 0.5f - g.centre (lane)));
+    return dev;
+}
+
+template <typename IsTrace>
+int firstHalfExcursion (const juce::Image& shot, const PlotGeometry& g, int lane, int line, IsTrace&& isTrace)
+{
+    const auto dev = excursions (shot, g, lane, isTrace);
+    const float largest = *std::max_element (dev.begin(), dev.end());
+    if (largest <= 0.0f)
+        return -1000;
+    for (int x = std::max (g.left, line - kOnsetSearch); x <= std::min (g.left + g.width - 1, line + kOnsetSearch); ++x)
+        if (dev[(size_t) (x - g.left)] >= 0.5f * largest)
+            return x;
+    return -1000;
+}
+} // namespace
+
+int PlotGeometry::laneTop (int j) const noexcept { return (int) std::floor ((float) top + (float) j * laneHeight()); }
+int PlotGeometry::traceTop (int j) const noexcept
+{
+    return lanes > 1 ? (int) std::floor ((float) top + (float) j * laneHeight() + kLaneInset) : top;
+}
+int PlotGeometry::traceBottom (int j) const noexcept
+{
+    return lanes > 1 ? (int) std::ceil ((float) top + (float) (j + 1) * laneHeight() - kLaneInset) : top + height;
+}
+float PlotGeometry::centre (int j) const noexcept
+{
+    return lanes > 1 ? (float) top + ((float) j + 0.5f) * laneHeight() : (float) top + 0.5f * (float) height;
+}
+float PlotGeometry::amplitude() const noexcept
+{
+    return lanes > 1 ? kLanesAmplitude * (laneHeight() - 2 * kLaneInset) : kOverlayAmplitude * (float) height;
+}
+int PlotGeometry::beatLineColumn (double x) const noexcept { return (int) std::floor (x * width + left); }
+
+ScopePlot ScopePlot::forLiveOneBar (int lastBlock) { return { 4.0, lastBlock / 96000.0 }; }
+ScopePlot ScopePlot::forFrozen (int bars) { return { 4.0 * bars, 0.0 }; }
+
+PlotGeometry ScopePlot::geometry (const juce::Image& shot, int lanes) const
+{
+    PlotGeometry g;
+    g.left = kSidebarWidth + (int) kInsetLeft;
+    g.top = kStripHeight + (int) kInsetTop;
+    g.width = shot.getWidth() - kSidebarWidth - (int) kInsetWidth;
+    g.height = shot.getHeight() - kStripHeight - (int) kInsetHeight;
+    g.lanes = std::max (lanes, 1);
+    return g;
+}
+
+bool isGridPixel (juce::Colour c) { return c.getGreen() >= 45 && c.getGreen() > c.getRed() + 20; }
+bool isBarPixel (juce::Colour c) { return isGridPixel (c) && c.getGreen() >= 95; }
+
+int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line)
+{
+    return firstHalfExcursion (shot, g, lane, line, [argb] (juce::Colour c) { return isTracePixel (c, argb); });
+}
+
+int sumOnsetColumn (const juce::Image& shot, const PlotGeometry& g, int line)
+{
+    return firstHalfExcursion (shot, g, 0, line, isSumPixel);
+}
+
+int countSumPixels (const juce::Image& shot, const PlotGeometry& g)
+{
+    int n = 0;
+    for (int y = g.top; y < g.top + g.height; ++y)
+        for (int x = g.left; x < g.left + g.width; ++x)
+            n += isSumPixel (shot.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+
+int countColourPixels (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb)
+{
+    int n = 0;
+    for (int y = g.traceTop (lane); y <= g.traceBottom (lane); ++y)
+        for (int x = g.left; x < g.left + g.width; ++x)
+            n += isTracePixel (shot.getPixelAt (x, y), argb) ? 1 : 0;
+    return n;
+}
+
+//==============================================================================
+KickBassX11::KickBassX11() : display (XOpenDisplay (nullptr)) {}
+
+KickBassX11::~KickBassX11()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+template <typename Match>
+void KickBassX11::visit (Window w, Match&& match)
+{
+    match (w);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree (display, w, &root, &parent, &children, &n) == 0)
+        return;
+    for (unsigned i = 0; i < n; ++i)
+        visit (children[i], match);
+    if (children != nullptr)
+        XFree (children);
+}
+
+KickBassX11::Window KickBassX11::innermostWindowOfSize (int width, int height)
+{
+    // The host's window, its editor wrapper and the plug-in's own window all have the editor's
+    // size; the plug-in's is the innermost, met last.
+    Window found = 0;
+    visit (DefaultRootWindow (display), [&] (Window w)
+           {
+               XWindowAttributes a {};
+               if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable)
+                   found = w;
+           });
+    return found;
+}
+
+void KickBassX11::clickAggTile (Window editor)
+{
+    // The rail sits at the bottom of the editor, inside its margin (see the editor's layout).
+    constexpr int kMargin = 10, kBottomGap = 16, kRailHeight = 64;
+    const int railWidth = LumenoidAudioProcessorEditor::kWidth - 2 * kMargin;
+    const int railTop = LumenoidAudioProcessorEditor::kHeight - kMargin - kBottomGap - kRailHeight;
+    const auto agg = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[0].getCentre();
+    for (int type : { ButtonPress, ButtonRelease })
+    {
+        XEvent e {};
+        auto& b = e.xbutton;
+        b.type = type;
+        b.display = display;
+        b.window = editor;
+        b.root = DefaultRootWindow (display);
+        b.x = b.x_root = kMargin + agg.x;
+        b.y = b.y_root = railTop + agg.y;
+        b.button = Button1;
+        b.state = type == ButtonRelease ? Button1Mask : 0;
+        b.same_screen = True;
+        b.time = CurrentTime;
+        XSendEvent (display, editor, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        XFlush (display);
+        pumpMessages (60);
+    }
+}
+
+juce::String KickBassX11::titleOf (Window w)
+{
+    XTextProperty text {};
+    juce::String result;
+    if (XGetWMName (display, w, &text) != 0 && text.value != nullptr)
+    {
+        result = juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems);
+        XFree (text.value);
+    }
+    return result;
+}
+
+KickBassX11::Window KickBassX11::waitForAggregator()
+{
+    const auto title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator");
+    Window found = 0;
+    for (int i = 0; i < 50 && found == 0; ++i)
+    {
+        pumpMessages (40);
+        visit (DefaultRootWindow (display), [&] (Window w)
+               {
+                   if (found == 0 && titleOf (w) == title)
+                       found = w;
+               });
+    }
+    return found;
+}
+
+void KickBassX11::resize (Window w, int width, int height)
+{
+    XMoveResizeWindow (display, w, 0, 0, (unsigned) width, (unsigned) height);
+    XFlush (display);
+    for (int i = 0; i < 40; ++i)
+    {
+        pumpMessages (50);
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height)
+            break;
+    }
+}
+
+juce::Image KickBassX11::capture (Window w, const juce::File& file)
+{
+    XRaiseWindow (display, w);
+    XFlush (display);
+    pumpMessages (300);
+    file.deleteFile();
+    const auto command = "import -window " + juce::String ((juce::uint64) w) + " " + file.getFullPathName().quoted() + " 2>/dev/null";
+    if (std::system (command.toRawUTF8()) != 0)
+        return {};
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+bool KickBassX11::isCovered (const juce::Image& shot)
+{
+    if (! shot.isValid() || shot.getWidth() <= kSidebarWidth + 40 || shot.getHeight() <= kStripHeight + 80)
+        return true;
+    for (int y = kStripHeight + 60; y < shot.getHeight() - 20; y += 7)
+        for (int x = kSidebarWidth + 20; x < shot.getWidth() - 20; x += 7)
+            if (shot.getPixelAt (x, y).getARGB() != 0xff000000)
+                return false;
+    return true;
+}
+} // namespace lumenoid::integration

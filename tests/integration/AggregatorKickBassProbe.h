@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+struct _XDisplay; // Xlib's Display; Xlib's macros are kept out of the files that include this
+
+namespace lumenoid::integration
+{
+/** Where the Aggregator draws in a capture of its window (scale 1): the scope area right of the
+    260-point sidebar and below the 118-point strip band, the plot inset by 12, 46, 12 and 10, and
+    per lane the trace's band (the lane inset by 3 points), centre row and full-scale amplitude,
+    as the scope renderer lays them out. */
+struct PlotGeometry
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    int lanes = 1; ///< 1 for overlay
+
+    float laneHeight() const noexcept { return (float) height / (float) lanes; }
+    /** The pixel row of lane j's top border. */
+    int laneTop (int j) const noexcept;
+    int traceTop (int j) const noexcept;
+    int traceBottom (int j) const noexcept;
+    float centre (int j) const noexcept;
+    /** Pixels of a full-scale value above or below the centre. */
+    float amplitude() const noexcept;
+    /** The pixel column of a grid line at x (0..1 across the plot). */
+    int beatLineColumn (double x) const noexcept;
+};
+
+/** The time base of one screenshot: where beat line k (counted from the plot's left edge) sits. */
+struct ScopePlot
+{
+    double visibleBeats = 4;
+    double lineShift = 0; ///< fraction of the plot width every grid line is moved right by
+
+    /** A live one-bar view whose last block of `lastBlock` samples ended on a bar line: the grid
+        ends at that block's start, so it sits lastBlock samples right of the bar's beats. */
+    static ScopePlot forLiveOneBar (int lastBlock);
+    /** A frozen view of `bars` bars (4/4) captured with the transport stopped on a bar line. */
+    static ScopePlot forFrozen (int bars);
+
+    double beatX (int k) const noexcept { return (double) k / visibleBeats + lineShift; }
+
+    PlotGeometry geometry (const juce::Image& shot, int lanes) const;
+};
+
+/** A beat or bar line (green, added over the dark plot). */
+bool isGridPixel (juce::Colour c);
+/** A bar line (brighter than a beat line). */
+bool isBarPixel (juce::Colour c);
+
+/** The first column in [line - 15, line + 15] where lane `lane`'s trace (core pixels of colour
+    `argb`) reaches half of its largest excursion from the lane centre across the whole plot;
+    -1000 when none does. */
+int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line);
+/** As onsetColumn, for the SUM trace on the overlay plot. */
+int sumOnsetColumn (const juce::Image& shot, const PlotGeometry& g, int line);
+
+/** Pixels of the SUM trace's near-white core anywhere in the plot. */
+int countSumPixels (const juce::Image& shot, const PlotGeometry& g);
+/** Core pixels of colour `argb` in lane `lane`'s band. */
+int countColourPixels (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb);
+
+//==============================================================================
+/** The test's own X connection: finds the plug-in's windows, clicks, resizes and captures them.
+    Windows are X window ids. */
+struct KickBassX11
+{
+    using Window = unsigned long;
+
+    KickBassX11();
+    ~KickBassX11();
+
+    /** The innermost viewable window of exactly this size (the plug-in's own editor window). */
+    Window innermostWindowOfSize (int width, int height);
+    /** Presses and releases button 1 on the AGG tile of the editor's launcher rail. */
+    void clickAggTile (Window editor);
+    /** Pumps messages until a window titled "Lumenoid · Aggregator" appears (2 s at most); 0 if none. */
+    Window waitForAggregator();
+    /** Moves the window to the screen's top-left corner and sizes it; pumps until it took the size. */
+    void resize (Window w, int width, int height);
+    /** Raises the window, lets it draw and writes a capture of it to `file`; invalid on failure. */
+    juce::Image capture (Window w, const juce::File& file);
+    /** True when the plot of a capture is all black (another window covered it). */
+    static bool isCovered (const juce::Image& shot);
+
+    _XDisplay* display = nullptr;
+
+private:
+    juce::String titleOf (Window w);
+    template <typename Match>
+    void visit (Window w, Match&& match);
+};
+} // namespace lumenoid::integration

@@ -1,0 +1,238 @@
+// The Aggregator end to end, with the built plug-in in the test host: two instances, one playing a
+// kick on every beat and one a bass note 240 samples after each beat, 4/4 at 120 BPM and 48 kHz.
+// The Aggregator is opened with a real click on the editor's AGG tile; its display settings are
+// set through the binary's display control (the sidebar's stand-in). Screenshots of the window
+// are probed at known places:
+//   1. lanes, one bar: the kick lane's onsets sit on the beat lines, the bass lane's 240 samples later;
+//   2. overlay with SUM: both tracks on one plot and the summed trace over them;
+//   3. after the transport stops, the frozen capture at eight bars: a kick on each of the 32 beats;
+//   4. the same capture in overlay with SUM.
+//
+// The live view with one bar spreads the samples from the bar line to "now" over the whole plot,
+// while the beat grid ends at "now": the two scales agree when "now" is at the end of a bar. The
+// test therefore parks the transport there (blocks stop arriving, the host still playing) before
+// each live screenshot, so the picture is still while it is captured.
+#include "AggregatorKickBassProbe.h"
+#include "IntegrationSupport.h"
+#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "testhost/RenderThread.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace lumenoid;
+using namespace lumenoid::integration;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr double kBpm = 120.0;
+constexpr int kBlock = 512;
+constexpr std::int64_t kSamplesPerBeat = 24000;
+constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
+constexpr std::int64_t kBassDelay = 240;
+/** The last block before a park is this short, so "now" is this close to the bar line. */
+constexpr int kParkBlock = 16;
+/** Wide enough that 240 samples of a one-bar window are four pixels. */
+constexpr int kWindowWidth = 1900, kWindowHeight = 1000;
+
+juce::File screenshotDir()
+{
+    if (const char* env = std::getenv ("LUMENOID_SCREENSHOT_DIR"); env != nullptr && *env != 0)
+        return juce::File (env);
+    return juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots");
+}
+
+/** Renders blocks on this thread until the transport stands kParkBlock samples before `barEnd`,
+    then one block of kParkBlock: the plug-ins' last snapshot then reports a playing transport
+    just before the bar line and their rings end on it. */
+void parkAtBarEnd (TestHost& host, std::int64_t barEnd)
+{
+    auto& transport = host.getTransport();
+    while (transport.getPositionSamples() < barEnd - kParkBlock)
+        host.renderBlock ((int) std::min<std::int64_t> (kBlock, barEnd - kParkBlock - transport.getPositionSamples()));
+    host.renderBlock (kParkBlock);
+}
+
+class AggregatorKickBass : public ::testing::TestWithParam<TestHost::Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+
+    /** Sets the display settings through the binary's control and lets a few frames run. */
+    void setDisplay (TestHost& host, int mode, int sum, int bars)
+    {
+        ASSERT_TRUE (host.getProbe().setAggregatorDisplay (mode, sum, bars)) << "the binary's display control";
+        pumpMessages (500);
+    }
+
+    juce::Image capture (KickBassX11& x, unsigned long window, const char* step)
+    {
+        const auto file = screenshotDir().getChildFile (juce::String ("aggregator_kick_bass_") + formatName (GetParam()) + "_" + step + ".png");
+        file.getParentDirectory().createDirectory();
+        return x.capture (window, file);
+    }
+};
+
+TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
+{
+    TestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtBundle (GetParam()))) << error;
+    auto& transport = host.getTransport();
+    transport.setTempo (kBpm);
+    transport.setTimeSignature (4, 4);
+    transport.setPlaying (true);
+
+    SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
+    bass.setDelaySamples (kBassDelay);
+    ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
+    ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
+    ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
+    if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
+        GTEST_SKIP() << "this binary does not export the Aggregator display control";
+
+    // The first 128 samples: the kick has started, the bass (240 samples late) has not. That tells
+    // the two hub slots apart; the lanes are drawn in slot order.
+    host.renderBlock (128);
+    int kickSlot = -1, bassSlot = -1;
+    juce::uint32 kickColour = 0, bassColour = 0;
+    for (int s = 0; s < 128; ++s)
+    {
+        LumenoidHubProbeSlot info {};
+        if (! host.getProbe().readSlot (s, info))
+            continue;
+        (info.peakL > 0.01f ? kickSlot : bassSlot) = s;
+        (info.peakL > 0.01f ? kickColour : bassColour) = info.colour;
+    }
+    ASSERT_TRUE (kickSlot >= 0 && bassSlot >= 0) << "two active hub slots, one silent for its first 240 samples";
+    std::printf ("[ tracks   ] kick in slot %d (0x%08x), bass in slot %d (0x%08x)\n", kickSlot, (unsigned) kickColour, bassSlot, (unsigned) bassColour);
+    const int kickLane = kickSlot < bassSlot ? 0 : 1, bassLane = 1 - kickLane;
+
+    // Nine bars ahead of real time, so the rings hold the eight bars the frozen capture takes.
+    while (transport.getPositionSamples() < 9 * kSamplesPerBar)
+        host.renderBlock (kBlock);
+
+    ASSERT_TRUE (host.getTrack (0).openEditor());
+    RenderThread audio (host, kRate, kBlock);
+    audio.startThread();
+    pumpMessages (800);
+
+    KickBassX11 x;
+    ASSERT_NE (x.display, nullptr);
+    const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
+    ASSERT_NE (editor, 0u) << "the plug-in's editor window";
+    x.clickAggTile (editor);
+    const auto aggregator = x.waitForAggregator();
+    ASSERT_NE (aggregator, 0u) << "no window titled \"Lumenoid \xc2\xb7 Aggregator\" after the AGG click";
+    x.resize (aggregator, kWindowWidth, kWindowHeight);
+    pumpMessages (600);
+
+    setDisplay (host, 1, 0, 1);
+    audio.stopThread (2000);
+    const auto now = transport.getPositionSamples();
+    parkAtBarEnd (host, (now / kSamplesPerBar + 2) * kSamplesPerBar);
+    pumpMessages (500);
+
+    const ScopePlot plot = ScopePlot::forLiveOneBar (kParkBlock);
+    {
+        SCOPED_TRACE ("1: lanes, one bar");
+        const auto shot = capture (x, aggregator, "1_lanes");
+        if (KickBassX11::isCovered (shot))
+            GTEST_SKIP() << "the Aggregator window stayed covered by other windows on the display";
+        const auto geometry = plot.geometry (shot, 2);
+        ASSERT_GT (geometry.width, 1500) << "the window took the wide size (" << shot.getWidth() << " x " << shot.getHeight() << ")";
+        const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * geometry.width;
+        std::printf ("[ lanes    ] plot %d px wide: 240 samples = %.2f px\n", geometry.width, offsetPx);
+
+        for (int beat = 1; beat < 4; ++beat)
+        {
+            const int line = geometry.beatLineColumn (plot.beatX (beat));
+            EXPECT_TRUE (isGridPixel (shot.getPixelAt (line, geometry.laneTop (0) + 4))) << "beat line " << beat << " at column " << line;
+            const int kickOnset = onsetColumn (shot, geometry, kickLane, kickColour, line);
+            const int bassOnset = onsetColumn (shot, geometry, bassLane, bassColour, line);
+            std::printf ("[ lanes    ] beat %d: line at %d, kick onset %d (%+d), bass onset %d (%+d; expected %+.2f)\n",
+                         beat, line, kickOnset, kickOnset - line, bassOnset, bassOnset - line, offsetPx);
+            EXPECT_LE (std::abs (kickOnset - line), 2) << "the kick's peak on beat " << beat;
+            EXPECT_NEAR (bassOnset - kickOnset, offsetPx, 2.0) << "the bass 240 samples after beat " << beat;
+            EXPECT_GE (bassOnset - kickOnset, 2) << "the bass visibly later on beat " << beat;
+        }
+        EXPECT_LT (countSumPixels (shot, geometry), 10) << "lanes never draw the SUM trace";
+    }
+
+    setDisplay (host, 0, 1, 1);
+    {
+        SCOPED_TRACE ("2: overlay with SUM");
+        const auto shot = capture (x, aggregator, "2_overlay_sum");
+        const auto geometry = plot.geometry (shot, 1);
+        const int sumPixels = countSumPixels (shot, geometry);
+        const int kickPixels = countColourPixels (shot, geometry, 0, kickColour);
+        const int bassPixels = countColourPixels (shot, geometry, 0, bassColour);
+        std::printf ("[ overlay  ] SUM %d px, kick %d px, bass %d px\n", sumPixels, kickPixels, bassPixels);
+        EXPECT_GT (sumPixels, 1000) << "the SUM trace";
+        EXPECT_GT (kickPixels, 200) << "the kick's trace on the shared plot";
+        EXPECT_GT (bassPixels, 200) << "the bass's trace on the shared plot";
+        for (int beat = 1; beat < 4; ++beat)
+        {
+            const int line = geometry.beatLineColumn (plot.beatX (beat));
+            const int sumOnset = sumOnsetColumn (shot, geometry, line);
+            std::printf ("[ overlay  ] beat %d: line at %d, SUM onset %d (%+d)\n", beat, line, sumOnset, sumOnset - line);
+            EXPECT_LE (std::abs (sumOnset - line), 2) << "the SUM trace rises with the kick on beat " << beat;
+        }
+    }
+
+    // The host stops: one more block with the transport stopped, and the scope freezes.
+    transport.setPlaying (false);
+    host.renderBlock (kParkBlock);
+    pumpMessages (300);
+    setDisplay (host, 1, 0, 8);
+    const ScopePlot frozenPlot = ScopePlot::forFrozen (8);
+    {
+        SCOPED_TRACE ("3: frozen capture, eight bars, lanes");
+        const auto shot = capture (x, aggregator, "3_frozen_8_bars_lanes");
+        const auto geometry = frozenPlot.geometry (shot, 2);
+        int barLines = 0, beatLines = 0, kicksOnBeat = 0, bassesNearBeat = 0;
+        for (int beat = 0; beat <= 32; ++beat)
+        {
+            const int line = geometry.beatLineColumn (frozenPlot.beatX (beat));
+            const auto c = shot.getPixelAt (line, geometry.laneTop (0) + 4);
+            if (beat % 4 == 0)
+                barLines += isBarPixel (c) ? 1 : 0;
+            else
+                beatLines += isGridPixel (c) && ! isBarPixel (c) ? 1 : 0;
+            if (beat == 32)
+                continue; // "now": the newest samples end here
+            const int kickOnset = onsetColumn (shot, geometry, kickLane, kickColour, line);
+            const int bassOnset = onsetColumn (shot, geometry, bassLane, bassColour, line);
+            kicksOnBeat += std::abs (kickOnset - line) <= 2 ? 1 : 0;
+            bassesNearBeat += std::abs (bassOnset - line) <= 2 ? 1 : 0;
+        }
+        std::printf ("[ frozen   ] bar lines %d of 9, beat lines %d of 24, kick onsets on their beat line %d of 32, "
+                     "bass onsets within 2 px of it %d of 32 (240 samples = %.2f px here)\n",
+                     barLines, beatLines, kicksOnBeat, bassesNearBeat, 240.0 / (8.0 * kSamplesPerBar) * geometry.width);
+        EXPECT_EQ (barLines, 9);
+        EXPECT_EQ (beatLines, 24);
+        EXPECT_EQ (kicksOnBeat, 32) << "a kick on every beat of the eight captured bars";
+        EXPECT_EQ (bassesNearBeat, 32) << "a bass note at every beat";
+    }
+
+    setDisplay (host, 0, 1, 8);
+    {
+        SCOPED_TRACE ("4: frozen capture, eight bars, overlay with SUM");
+        const auto shot = capture (x, aggregator, "4_frozen_8_bars_overlay_sum");
+        const auto geometry = frozenPlot.geometry (shot, 1);
+        const int sumPixels = countSumPixels (shot, geometry);
+        std::printf ("[ frozen   ] overlay: SUM %d px\n", sumPixels);
+        EXPECT_GT (sumPixels, 1000) << "SUM is drawn on the frozen capture too";
+    }
+
+    host.getTrack (0).closeEditor();
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, AggregatorKickBass, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
+} // namespace
