@@ -9,9 +9,13 @@
 //   4. the same capture in overlay with SUM.
 //
 // The live view with one bar spreads the samples from the bar line to "now" over the whole plot,
-// while the beat grid ends at "now": the two scales agree when "now" is at the end of a bar. The
-// test therefore parks the transport there (blocks stop arriving, the host still playing) before
-// each live screenshot, so the picture is still while it is captured.
+// while the beat grid ends at "now": the two scales agree when "now" is at the end of a bar. And
+// "now" is the position the plug-ins read at a block's start, while their rings end with the
+// block: the trace runs one block ahead of the grid. The test therefore parks the transport at
+// the end of a bar with a last block of 16 samples (a third of a pixel here; blocks then stop
+// arriving, the host still playing) before each live screenshot, so the picture is still while
+// it is captured. With a last block of 512 samples the kicks sit about 13 pixels left of the
+// beat lines; mid-bar a half bar fills the plot under a four-beat grid.
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
 #include "plugin/LumenoidAudioProcessorEditor.h"
