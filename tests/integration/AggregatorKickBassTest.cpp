@@ -153,10 +153,14 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
         const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * geometry.width;
         std::printf ("[ lanes    ] plot %d px wide: 240 samples = %.2f px\n", geometry.width, offsetPx);
 
+        // The grid ends at "now", just before the next bar line: one bar line, at the left edge.
+        const int barLine = geometry.beatLineColumn (plot.beatX (0));
+        EXPECT_TRUE (isBarPixel (shot.getPixelAt (barLine, geometry.laneTop (0) + 4))) << "the bar line at column " << barLine;
         for (int beat = 1; beat < 4; ++beat)
         {
             const int line = geometry.beatLineColumn (plot.beatX (beat));
-            EXPECT_TRUE (isGridPixel (shot.getPixelAt (line, geometry.laneTop (0) + 4))) << "beat line " << beat << " at column " << line;
+            const auto grid = shot.getPixelAt (line, geometry.laneTop (0) + 4);
+            EXPECT_TRUE (isGridPixel (grid) && ! isBarPixel (grid)) << "beat line " << beat << " at column " << line;
             const int kickOnset = onsetColumn (shot, geometry, kickLane, kickColour, line);
             const int bassOnset = onsetColumn (shot, geometry, bassLane, bassColour, line);
             std::printf ("[ lanes    ] beat %d: line at %d, kick onset %d (%+d), bass onset %d (%+d; expected %+.2f)\n",
