@@ -30,4 +30,16 @@ struct AudioDataSnapshot
     std::int32_t timeSigDenominator = 4;
     bool isPlaying = false;
 };
+
+/** Song position in quarter notes at the end of the published block. The host reports where a
+    block starts, while a slot's freeze rings end with the block's last sample; readers that lock
+    ring samples to beats use this. A stopped transport does not move, so its position is kept. */
+inline double blockEndPpq (const AudioDataSnapshot& s) noexcept
+{
+    if (! s.isPlaying || s.numSamples <= 0)
+        return s.ppqPosition;
+    const double rate = s.sampleRate > 0 ? s.sampleRate : 48000.0;
+    const double bpm = s.bpm > 1 ? s.bpm : 120.0;
+    return s.ppqPosition + (double) s.numSamples / rate * (bpm / 60.0);
+}
 } // namespace lumenoid

@@ -273,7 +273,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             haveTimebase = true;
             win = windowFor (snap, bars);
             barStart = snap.ppqOfLastBarStart;
-            ppq = snap.ppqPosition;
+            ppq = blockEndPpq (snap);
             playing = snap.isPlaying;
             bpm = snap.bpm;
             rate = snap.sampleRate;

@@ -56,7 +56,7 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
             bpm = scratch.bpm > 1.0 ? scratch.bpm : kDefaultBpm;
             sampleRate = scratch.sampleRate > 1.0 ? scratch.sampleRate : kDefaultRate;
             beatsPerBar = beatsPerBarOf (scratch.timeSigNumerator, scratch.timeSigDenominator);
-            endBeat = scratch.ppqPosition;
+            endBeat = blockEndPpq (scratch);
             barAnchorBeat = scratch.ppqOfLastBarStart;
         }
 

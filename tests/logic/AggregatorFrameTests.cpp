@@ -260,6 +260,43 @@ TEST (ScopeFrame, HalfABarFillsEveryColumnFromTheBarLine)
     EXPECT_EQ (frame.getDrawTraces()[0].count, 2048);
 }
 
+TEST (ScopeFrame, TheRingEndsWhereThePublishedBlockEnds)
+{
+    // A host reports where a block starts; the ring holds the block through its last sample.
+    // Kick-like onsets on the beat must land on the beat lines, not one block early.
+    AggregatorScopeHub hub;
+    const int slot = hub.get().claimSlot ("Track");
+    AudioDataSnapshot block;
+    block.left.assign (4096, 0.0f);
+    block.right.assign (4096, 0.0f);
+    block.sampleRate = 48000;
+    block.bpm = 120;
+    block.isPlaying = true;
+    constexpr int kBlock = 512;
+    constexpr int kBlocks = 94; // 48,128 samples: the last block starts at sample 47,616
+    for (int b = 0; b < kBlocks; ++b)
+    {
+        block.numSamples = kBlock;
+        block.ppqPosition = b * kBlock / 24000.0;
+        for (int i = 0; i < kBlock; ++i)
+            block.left[(size_t) i] = block.right[(size_t) i] = ramp ((std::uint64_t) (b * kBlock + i));
+        hub.get().publishSnapshot (slot, block);
+        hub.get().appendFreeze (slot, block);
+    }
+
+    ScopeFrame frame;
+    frame.compute (hub.get(), overlayInputs (1));
+    const auto& tb = frame.getTimebase();
+    ASSERT_TRUE (tb.hasTraces);
+    EXPECT_DOUBLE_EQ (tb.endBeat, kBlocks * kBlock / 24000.0);
+
+    // Anchored at the bar line (sample 0): every sample since it spreads over the plot, so the
+    // first column starts with the ring's oldest sample and the last ends with its newest.
+    const auto& peaks = frame.getLanes().peaks[0];
+    EXPECT_FLOAT_EQ (peaks[2047], ramp (kBlocks * kBlock - 1));
+    EXPECT_LT (peaks[0], ramp (kBlock));
+}
+
 TEST (ScopeFrame, TwoBarsShowTheNewestWindow)
 {
     AggregatorScopeHub hub;

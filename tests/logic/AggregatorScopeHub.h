@@ -68,6 +68,7 @@ public:
                 block.right[(size_t) i] = right ? right (next + (std::uint64_t) i) : block.left[(size_t) i];
             }
             block.numSamples = m;
+            block.ppqPosition = blockStartFor (t, m);
             hub->publishSnapshot (slot, block);
             hub->appendFreeze (slot, block);
             next += (std::uint64_t) m;
@@ -80,12 +81,24 @@ public:
     {
         auto block = blockFor (t);
         block.numSamples = 1;
+        block.ppqPosition = blockStartFor (t, 1);
         hub->publishSnapshot (slot, block);
     }
 
     std::uint64_t written (int slot) const { return hub->slots[(size_t) slot].freezeWritten.load(); }
 
 private:
+    // The transport's position names the end of the fed samples; a host reports the start of
+    // the block that ends there, as the processor publishes it.
+    static double blockStartFor (const ScopeTransport& t, int blockSamples)
+    {
+        if (! t.playing)
+            return t.ppq;
+        const double rate = t.sampleRate > 0 ? t.sampleRate : 48000.0;
+        const double bpm = t.bpm > 1 ? t.bpm : 120.0;
+        return t.ppq - (double) blockSamples / rate * (bpm / 60.0);
+    }
+
     static AudioDataSnapshot blockFor (const ScopeTransport& t)
     {
         AudioDataSnapshot block;
