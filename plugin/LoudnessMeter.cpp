@@ -34,9 +34,7 @@ inline double toLufs (double meanSquare) noexcept
 
 void LoudnessMeter::prepare (double rate)
 {
-    sampleRate = std::max (rate, kMinRate); // NaN compares false and falls to 8000 as well
-    if (! (sampleRate >= kMinRate))
-        sampleRate = kMinRate;
+    sampleRate = rate >= kMinRate ? rate : kMinRate; // NaN compares false and falls to 8000 as well
     const double hop = std::round (sampleRate * 0.1);
     // An absurd rate (infinity, 1e12) must not overflow the conversion: such a hop never completes.
     hopSize = hop < 2.0 ? 1 : (std::int32_t) std::min (hop, (double) std::numeric_limits<std::int32_t>::max());
