@@ -31,7 +31,7 @@ using namespace lumenoid;
 constexpr int kMeasureMs = 1000;    // one benchmark iteration pumps the message loop this long
 constexpr int kSlowFrameMs = 100;   // the slow window's frame time
 constexpr int kTimerIntervalMs = 33; // the editors' meter timer
-constexpr int kWarmUpMs = 3000;      // the first GL windows of a process run slowly while llvmpipe warms up
+constexpr int kWarmUpMs = 3000;      // past the first frames, which fault in the lane caches once
 
 bool ensureGui()
 {

@@ -45,7 +45,9 @@ public:
 
     //==============================================================================
     /** Opens the X connection, creates the child window and the GL context and makes it current.
-        False (and nothing kept) without a display, GLX 1.3 or a 3.2 core context. [frame thread] */
+        False (and nothing kept) without a display, GLX 1.3 or a 3.2 core context. The first call in
+        a process also frees one large block so that glibc keeps the frame's scene memory mapped
+        from frame to frame (see GpuLayer.cpp). [frame thread] */
     bool attach();
 
     /** Moves, resizes, maps or unmaps the child window when the message thread changed the area.

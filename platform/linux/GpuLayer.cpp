@@ -10,9 +10,37 @@
 #include <GL/glxext.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace lumenoid
 {
+namespace
+{
+/** Software GL (llvmpipe) bins every frame into scene memory, malloc'ed on the frame thread in
+    64 KB blocks and freed again once the scene has been rasterised: a few MB per frame for the
+    Aggregator's blended ribbons. glibc hands free space at the top of a thread's heap back to the
+    kernel (madvise) as soon as it exceeds the trim threshold, which stays at 128 KB until the
+    process frees its first large mmap'ed block; until then every frame page-faults its scene
+    memory in again (8-10 ms of a 1100 x 720 Aggregator frame: 20-45 fps
+    instead of 60 for the first window of a process, while later windows, opened after some large
+    free, ran at 60). Freeing one large block here raises glibc's dynamic mmap threshold to its
+    upper bound (32 MB on 64-bit) and the trim threshold to twice that, exactly as any such free
+    later in the process would. No malloc option is set (mallopt would switch the dynamic
+    thresholds off for the whole host); other allocators just see one allocation and its free.
+    Once per process. [frame thread] */
+void keepFrameMemoryOnHeap()
+{
+    static const bool done = []
+    {
+        constexpr std::size_t kBlockBytes = (std::size_t) 32 * 1024 * 1024 - (std::size_t) 64 * 1024; // within glibc's upper bound
+        void* volatile block = std::malloc (kBlockBytes); // volatile: the pair must not be elided
+        std::free (block);
+        return true;
+    }();
+    (void) done;
+}
+} // namespace
+
 struct GpuLayer::Native
 {
     const XlibApi* x = nullptr;
@@ -61,6 +89,8 @@ bool GpuLayer::attach()
     const auto* x = XlibApi::get();
     if (x == nullptr || parent == 0)
         return false;
+
+    keepFrameMemoryOnHeap();
 
     auto n = std::make_unique<Native>();
     n->x = x;
