@@ -13,4 +13,4 @@ cp -r "$art/LV2/Lumenoid.lv2" "$HOME/.lv2/"
 cp -r "$art/VST3/Lumenoid.vst3" "$HOME/.vst3/"
 echo "== installed $HOME/.lv2/Lumenoid.lv2 and $HOME/.vst3/Lumenoid.vst3"
 
-exec "$BUILD_DIR/tools/lumenoid_testhost" demo --vst3 "$HOME/.vst3/Lumenoid.vst3" "$@"
+exec "$BUILD_DIR/tools/lumenoid_testhost" demo --plugin "$HOME/.vst3/Lumenoid.vst3" "$@"
