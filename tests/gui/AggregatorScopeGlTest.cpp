@@ -59,20 +59,13 @@ TEST (AggregatorScopeGl, ExecutesTheDrawListWithItsBlendModes)
     // Fewer than three vertices draw nothing.
     renderer.items.push_back ({ 0, 2, 1.0f, 1.0f, 1.0f, 1.0f, false });
 
-    LayerWindow window ("scope gl", juce::Colours::black, 100, 100);
-    juce::Component content;
-    content.setSize (200, 100);
-    GpuView view (renderer, nullptr);
-    content.addAndMakeVisible (view.getArea());
-    view.getArea().setBounds (0, 0, 200, 100);
-    window.setContent (&content);
-    window.open ({ 30, 30, 200, 100 }, {});
-    ASSERT_TRUE (view.start (window.getNativeWindowId()));
+    TestGpuWindow window (renderer, 200, 100);
+    ASSERT_TRUE (window.start());
     ASSERT_TRUE (renderer.gl.hasPipelines()) << renderer.gl.getLog();
 
     std::vector<std::uint32_t> px;
     int w = 0, h = 0;
-    ASSERT_TRUE (view.readBackNextFrame (px, w, h, 3000));
+    ASSERT_TRUE (window.view.readBackNextFrame (px, w, h, 3000));
     savePng (px, w, h, "aggregator_scope_gl_blend.png");
     const auto at = [&] (int x, int y) { return px[(size_t) (y * w + x)]; };
     EXPECT_TRUE (colourNear (at (30, 35), 0xffff0000, 2)) << std::hex << at (30, 35);  // 0.5 + 0.5 red
@@ -80,9 +73,6 @@ TEST (AggregatorScopeGl, ExecutesTheDrawListWithItsBlendModes)
     EXPECT_TRUE (colourNear (at (150, 80), 0xff000000, 0)) << std::hex << at (150, 80); // untouched
     // Pixel rows run downwards: y = 10..60 is the top half of the 100-pixel drawable.
     EXPECT_TRUE (colourNear (at (30, 80), 0xff000000, 0));
-
-    view.stop();
-    window.setContent (nullptr);
 }
 /** Compiles programs on the frame thread and records the outcome. */
 struct CompileRenderer : GpuViewRenderer
@@ -118,17 +108,9 @@ TEST (AggregatorScopeGl, EveryAggregatorProgramCompilesAndFailuresAreReported)
         GTEST_SKIP() << "no X display";
 
     CompileRenderer renderer;
-    LayerWindow window ("compile", juce::Colours::black, 100, 100);
-    juce::Component content;
-    content.setSize (120, 80);
-    GpuView view (renderer, nullptr);
-    content.addAndMakeVisible (view.getArea());
-    view.getArea().setBounds (0, 0, 120, 80);
-    window.setContent (&content);
-    window.open ({ 30, 30, 120, 80 }, {});
-    ASSERT_TRUE (view.start (window.getNativeWindowId()));
-    view.stop();
-    window.setContent (nullptr);
+    TestGpuWindow w (renderer, 120, 80);
+    ASSERT_TRUE (w.start());
+    w.stop();
 
     // Ribbons, screen quads and the phosphor fade block.
     EXPECT_EQ (renderer.results, (std::vector<bool> { true, true, true })) << renderer.logs;

@@ -89,17 +89,11 @@ long frameThreadPageFaults()
 double pageFaultsPerSteadyFrame()
 {
     RibbonRenderer renderer;
-    LayerWindow window ("frame memory", juce::Colours::black, 200, 150);
-    juce::Component content;
-    GpuView view (renderer, nullptr);
-    content.setSize (kAreaWidth, kAreaHeight);
-    content.addAndMakeVisible (view.getArea());
-    window.setContent (&content);
-    view.getArea().setBounds (0, 0, kAreaWidth, kAreaHeight);
-    window.open ({ 30, 30, kAreaWidth, kAreaHeight }, {});
+    TestGpuWindow window (renderer, kAreaWidth, kAreaHeight);
+    auto& view = window.view;
 
     double perFrame = -1.0;
-    if (view.start (window.getNativeWindowId())
+    if (window.start()
         && pumpUntil ([&] { return view.getFramesDrawn() >= 20; }, 10000))
     {
         const auto framesBefore = view.getFramesDrawn();
@@ -109,8 +103,7 @@ double pageFaultsPerSteadyFrame()
         if (frames > 0)
             perFrame = (double) (frameThreadPageFaults() - faultsBefore) / (double) frames;
     }
-    view.stop();
-    window.setContent (nullptr);
+    window.stop();
     return perFrame;
 }
 

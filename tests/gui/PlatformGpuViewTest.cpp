@@ -45,29 +45,13 @@ struct SquareOverlay : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white.withAlpha (0.5f)); }
 };
 
-/** A window whose content is a grey panel with the GPU area inset at (100, 50). */
-struct TestGpuWindow
+/** A 640 x 400 window with the GPU area inset at (100, 50). */
+struct InsetGpuWindow : TestGpuWindow
 {
-    explicit TestGpuWindow (ClearRenderer& r, AliveToken alive = nullptr)
-        : window ("GPU test", juce::Colours::black, 200, 150),
-          view (r, std::move (alive))
+    explicit InsetGpuWindow (ClearRenderer& r, AliveToken alive = nullptr)
+        : TestGpuWindow (r, 640, 400, { 100, 50, 400, 300 }, std::move (alive))
     {
-        content.setSize (640, 400);
-        content.addAndMakeVisible (view.getArea());
-        window.setContent (&content);
-        view.getArea().setBounds (100, 50, 400, 300);
-        window.open ({ 40, 40, 640, 400 }, {});
     }
-
-    ~TestGpuWindow()
-    {
-        view.stop(); // before the window goes
-        window.setContent (nullptr);
-    }
-
-    LayerWindow window;
-    juce::Component content;
-    GpuView view;
 };
 
 class GpuViewTest : public ::testing::Test
@@ -83,8 +67,8 @@ protected:
 TEST_F (GpuViewTest, DrawsIntoTheAreaAndReadsBack)
 {
     ClearRenderer renderer;
-    TestGpuWindow w (renderer);
-    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId())) << "no GL 3.2 core context";
+    InsetGpuWindow w (renderer);
+    ASSERT_TRUE (w.start()) << "no GL 3.2 core context";
     pumpFor (50);
 
     std::vector<std::uint32_t> px;
@@ -100,11 +84,11 @@ TEST_F (GpuViewTest, OverlayIsBlendedPremultipliedOverTheFrame)
 {
     ClearRenderer renderer;
     renderer.colour = 0xff000000;
-    TestGpuWindow w (renderer);
+    InsetGpuWindow w (renderer);
     SquareOverlay square;
     w.view.getArea().addAndMakeVisible (square);
     square.setBounds (0, 0, 100, 100);
-    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    ASSERT_TRUE (w.start());
     pumpUntil ([&] { return w.view.getFramesDrawn() > 3; }, 2000);
     pumpFor (100); // the snapshot follows the overlay's paint
 
@@ -120,8 +104,8 @@ TEST_F (GpuViewTest, OverlayIsBlendedPremultipliedOverTheFrame)
 TEST_F (GpuViewTest, HiddenViewDoesNoFrameWork)
 {
     ClearRenderer renderer;
-    TestGpuWindow w (renderer);
-    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    InsetGpuWindow w (renderer);
+    ASSERT_TRUE (w.start());
     ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 2; }, 2000));
 
     w.view.setActive (false);
@@ -142,8 +126,8 @@ TEST_F (GpuViewTest, ClearedTokenStopsFrameWork)
 {
     ClearRenderer renderer;
     auto alive = makeAliveToken();
-    TestGpuWindow w (renderer, alive);
-    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    InsetGpuWindow w (renderer, alive);
+    ASSERT_TRUE (w.start());
     ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 1; }, 2000));
     alive->store (false);
     pumpFor (20);
@@ -156,8 +140,8 @@ TEST_F (GpuViewTest, StopReleasesTheContextOnTheFrameThread)
 {
     ClearRenderer renderer;
     {
-        TestGpuWindow w (renderer);
-        ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+        InsetGpuWindow w (renderer);
+        ASSERT_TRUE (w.start());
         ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 0; }, 2000));
     }
     EXPECT_EQ (renderer.started.load(), 1);
@@ -167,8 +151,8 @@ TEST_F (GpuViewTest, StopReleasesTheContextOnTheFrameThread)
 TEST_F (GpuViewTest, ResizeFollowsTheArea)
 {
     ClearRenderer renderer;
-    TestGpuWindow w (renderer);
-    ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+    InsetGpuWindow w (renderer);
+    ASSERT_TRUE (w.start());
     w.view.getArea().setBounds (100, 50, 250, 120);
     pumpFor (30);
     std::vector<std::uint32_t> px;
@@ -185,8 +169,8 @@ TEST_F (GpuViewTest, DrawableIsTheAreaTimesThePixelScale)
     desktop.setGlobalScaleFactor (2.0f);
     {
         ClearRenderer renderer;
-        TestGpuWindow w (renderer);
-        ASSERT_TRUE (w.view.start (w.window.getNativeWindowId()));
+        InsetGpuWindow w (renderer);
+        ASSERT_TRUE (w.start());
         pumpFor (30);
         EXPECT_FLOAT_EQ (w.window.getPixelScale(), 2.0f);
         std::vector<std::uint32_t> px;
@@ -296,18 +280,10 @@ TEST_F (GpuViewTest, VertexRingUsesOneBufferPerFrameInFlightAndNeverShrinks)
 {
     RingRenderer renderer;
     {
-        LayerWindow window ("ring", juce::Colours::black, 100, 100);
-        juce::Component content;
-        content.setSize (64, 64);
-        GpuView view (renderer, nullptr);
-        content.addAndMakeVisible (view.getArea());
-        view.getArea().setBounds (0, 0, 64, 64);
-        window.setContent (&content);
-        window.open ({ 30, 30, 64, 64 }, {});
-        ASSERT_TRUE (view.start (window.getNativeWindowId()));
+        TestGpuWindow w (renderer, 64, 64);
+        ASSERT_TRUE (w.start());
         ASSERT_TRUE (pumpUntil ([&] { return renderer.frame.load() >= renderer.sizes.size(); }, 3000));
-        view.stop();
-        window.setContent (nullptr);
+        w.stop();
     }
     const size_t f = sizeof (float);
     // Frame 0 fills buffer 0, frame 1 buffer 1 (400 floats), frame 2 buffer 2, frame 3 reuses

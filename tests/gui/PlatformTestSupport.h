@@ -1,6 +1,8 @@
 #pragma once
 
 #include "layers/aggregator/LayerAggregator.h"
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,4 +76,42 @@ inline juce::File savePng (const std::vector<std::uint32_t>& argb, int width, in
     juce::PNGImageFormat().writeImageToStream (image, out);
     return file;
 }
+/** A layer window whose content holds a GPU view's area at `area`; the view is stopped before the
+    window goes. The window opens at (30, 30) with the content's size. */
+struct TestGpuWindow
+{
+    TestGpuWindow (GpuViewRenderer& renderer, int contentWidth, int contentHeight, juce::Rectangle<int> area,
+                   AliveToken alive = nullptr, const char* title = "GPU test")
+        : window (title, juce::Colours::black, 100, 100),
+          view (renderer, std::move (alive))
+    {
+        content.setSize (contentWidth, contentHeight);
+        content.addAndMakeVisible (view.getArea());
+        window.setContent (&content);
+        view.getArea().setBounds (area);
+        window.open ({ 30, 30, contentWidth, contentHeight }, {});
+    }
+
+    /** A window whose GPU area fills the whole content. */
+    TestGpuWindow (GpuViewRenderer& renderer, int width, int height)
+        : TestGpuWindow (renderer, width, height, { 0, 0, width, height })
+    {
+    }
+
+    ~TestGpuWindow() { stop(); }
+
+    /** Starts the view's frame thread in the window; false when GL could not start. */
+    bool start() { return view.start (window.getNativeWindowId()); }
+
+    /** Stops the frame thread and detaches the content (safe to call twice). */
+    void stop()
+    {
+        view.stop(); // before the window goes
+        window.setContent (nullptr);
+    }
+
+    LayerWindow window;
+    juce::Component content;
+    GpuView view;
+};
 } // namespace lumenoid::testing
