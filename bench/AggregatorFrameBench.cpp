@@ -9,10 +9,10 @@
 //   freezing 16 live lanes:            9-12 ms once;  first frame on 16 full rings: about 570 ms once
 //   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): 117-128 ms
 
-#include "layers/aggregator/LayerScopeRenderer.h"
-#include "layers/aggregator/PeakEnvelopeColumns.h"
-#include "layers/aggregator/ScopeFrame.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "layers/aggregator/logic/LayerScopeRenderer.h"
+#include "layers/aggregator/logic/PeakEnvelopeColumns.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
 // a 33 ms message-thread timer, and the overlay snapshot and frame times.
 
-#include "layers/aggregator/AggregatorWindowController.h"
-#include "layers/aggregator/LayerAggregator.h"
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -4,7 +4,7 @@
 
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <benchmark/benchmark.h>
 

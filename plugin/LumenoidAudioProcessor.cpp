@@ -1,13 +1,13 @@
 #include "plugin/LumenoidAudioProcessor.h"
 
 #include "gate/GateLauncher.h"
-#include "layers/aggregator/LayerAggregator.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
 #include "layers/spectrum/LayerSpectrum.h"
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "platform/Realtime.h"
-#include "plugin/LumenoidAudioProcessorEditor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
 // probe and the Aggregator display control that the project's test host looks up with dlsym.
-#include "layers/aggregator/AggregatorWindowController.h"
-#include "layers/aggregator/LayerAggregator.h"
-#include "plugin/HubProbe.h"
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
+#include "plugin/hub/HubProbe.h"
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <cstring>
 

@@ -5,9 +5,9 @@
 // juce_core, the hub and the aggregator's logic files) it also proves the accesses race-free.
 // Bounded by frame count, never by time.
 
-#include "layers/aggregator/ComparePair.h"
-#include "layers/aggregator/ScopeFrame.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "layers/aggregator/logic/ComparePair.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 

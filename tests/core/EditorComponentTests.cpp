@@ -2,7 +2,7 @@
 // shortcuts, tiles and the colour swatch's writes. Painting is checked on snapshots.
 #include "tests/core/StateTestSupport.h"
 
-#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The editor's texts, scales, layouts and shortcut table as plain tables.
-#include "plugin/DidizaWidgets.h"
-#include "plugin/EditorShortcuts.h"
-#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "plugin/editor/DidizaWidgets.h"
+#include "plugin/editor/EditorShortcuts.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "plugin/LumenoidDebugFlags.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // (tests/tsan, scripts/tsan.sh), which also proves the accesses race-free.
 // Bounded by iteration counts, never by time: sanitizers slow the readers a hundredfold.
 
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestSignals.h"
 

@@ -3,7 +3,7 @@
 // before parsing.
 #include "tests/core/StateObserved.h"
 
-#include "plugin/LumenoidStateCodec.h"
+#include "plugin/state/LumenoidStateCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Defaults and range rules of a restore, one row per rule someone could get wrong.
 #include "tests/core/StateObserved.h"
 
-#include "plugin/LumenoidStateCodec.h"
+#include "plugin/state/LumenoidStateCodec.h"
 
 #include <gtest/gtest.h>
 

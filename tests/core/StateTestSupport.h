@@ -1,9 +1,9 @@
 #pragma once
 
-#include "layers/aggregator/LayerAggregator.h"
-#include "plugin/AggregatorStateHandover.h"
+#include "layers/aggregator/view/LayerAggregator.h"
+#include "plugin/state/AggregatorStateHandover.h"
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

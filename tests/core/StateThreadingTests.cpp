@@ -4,8 +4,8 @@
 // iteration count, not by time.
 #include "tests/core/StateObserved.h"
 
-#include "plugin/LumenoidAudioProcessorEditor.h"
-#include "plugin/LumenoidStateCodec.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "plugin/state/LumenoidStateCodec.h"
 
 #include <gtest/gtest.h>
 

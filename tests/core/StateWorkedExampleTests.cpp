@@ -2,7 +2,7 @@
 // into an instance on another slot does.
 #include "tests/core/StateObserved.h"
 
-#include "plugin/LumenoidStateCodec.h"
+#include "plugin/state/LumenoidStateCodec.h"
 
 #include <gtest/gtest.h>
 

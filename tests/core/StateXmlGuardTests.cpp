@@ -1,5 +1,5 @@
 // The nesting scan that runs before the XML parser.
-#include "plugin/StateXmlGuard.h"
+#include "plugin/state/StateXmlGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // - writing, restoring that block and writing again gives the same bytes (a saved state is a
 //   fixed point of restore).
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidStateCodec.h"
+#include "plugin/state/LumenoidStateCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "PlatformTestSupport.h"
 
-#include "layers/aggregator/AggregatorWindowController.h"
-#include "layers/aggregator/LayerAggregator.h"
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 

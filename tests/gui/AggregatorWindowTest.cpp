@@ -1,7 +1,7 @@
 #include "PlatformTestSupport.h"
 
-#include "layers/aggregator/AggregatorWindowController.h"
-#include "layers/aggregator/LayerAggregator.h"
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 

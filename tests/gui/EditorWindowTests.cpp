@@ -1,10 +1,10 @@
 // The editor in a real window under Xvfb, hosted in-process: a screenshot of the whole screen
 // (kept in the build folder as test-artifacts/editor-*.png) and pixel probes at known places.
 // No whole-image comparisons: fonts differ from machine to machine.
-#include "plugin/DidizaWidgets.h"
+#include "plugin/editor/DidizaWidgets.h"
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidAudioProcessorEditor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "PlatformTestSupport.h"
 
-#include "layers/aggregator/ScopeGlRenderer.h"
+#include "layers/aggregator/view/ScopeGlRenderer.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 

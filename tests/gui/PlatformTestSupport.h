@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layers/aggregator/LayerAggregator.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 

@@ -1,7 +1,7 @@
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
-#include "plugin/ListenerLauncherRail.h"
-#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "plugin/editor/ListenerLauncherRail.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 // beat lines; mid-bar a half bar fills the plot under a four-beat grid.
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
-#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "testhost/RenderThread.h"
 
 #include <cmath>

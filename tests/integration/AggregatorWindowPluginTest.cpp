@@ -3,8 +3,8 @@
 // sent to the plug-in's editor window, so it goes through the plug-in's own copy of JUCE as a
 // user's click would; the result is checked on a capture of the Aggregator window.
 #include "IntegrationSupport.h"
-#include "plugin/ListenerLauncherRail.h"
-#include "plugin/LumenoidAudioProcessorEditor.h"
+#include "plugin/editor/ListenerLauncherRail.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "testhost/RenderThread.h"
 
 #include <X11/Xatom.h>

@@ -1,7 +1,7 @@
 // Several instances of one built binary in one process share that binary's hub.
 #include "IntegrationSupport.h"
 
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 using namespace lumenoid;
 using namespace lumenoid::integration;

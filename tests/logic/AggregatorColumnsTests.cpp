@@ -1,6 +1,6 @@
-#include "layers/aggregator/LowEndEnvelopeFilter.h"
-#include "layers/aggregator/PeakEnvelopeColumns.h"
-#include "layers/aggregator/ScopeLaneColumnCache.h"
+#include "layers/aggregator/logic/LowEndEnvelopeFilter.h"
+#include "layers/aggregator/logic/PeakEnvelopeColumns.h"
+#include "layers/aggregator/logic/ScopeLaneColumnCache.h"
 
 #include <gtest/gtest.h>
 

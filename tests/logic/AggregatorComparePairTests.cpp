@@ -1,7 +1,7 @@
 #include "AggregatorScopeHub.h"
 
-#include "layers/aggregator/ComparePair.h"
-#include "layers/aggregator/LayerAggregator.h"
+#include "layers/aggregator/logic/ComparePair.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "layers/aggregator/LayerScopeRenderer.h"
+#include "layers/aggregator/logic/LayerScopeRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "AggregatorScopeHub.h"
 
-#include "layers/aggregator/LayerScopeRenderer.h"
-#include "layers/aggregator/ScopeFrame.h"
-#include "layers/aggregator/ScopeTimebaseView.h"
+#include "layers/aggregator/logic/LayerScopeRenderer.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
+#include "layers/aggregator/logic/ScopeTimebaseView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "AggregatorScopeHub.h"
 
-#include "layers/aggregator/ScopeFrame.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
 
 #include <gtest/gtest.h>
 

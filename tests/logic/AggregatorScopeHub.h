@@ -1,8 +1,8 @@
 #pragma once
 
-#include "layers/aggregator/ScopeFrame.h"
-#include "plugin/AudioDataSnapshot.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
+#include "plugin/hub/AudioDataSnapshot.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <algorithm>
 #include <cstdint>

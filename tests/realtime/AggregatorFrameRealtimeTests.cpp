@@ -1,7 +1,7 @@
 #include "RenderThreadGuard.h"
 
-#include "layers/aggregator/LayerScopeRenderer.h"
-#include "layers/aggregator/ScopeFrame.h"
+#include "layers/aggregator/logic/LayerScopeRenderer.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
 #include "logic/AggregatorScopeHub.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "RenderThreadGuard.h"
 
 #include "plugin/LumenoidAudioProcessor.h"
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestSignals.h"
 

@@ -1,6 +1,6 @@
 #include "support/ProcessorHarness.h"
 
-#include "plugin/LumenoidInstanceHub.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
 
 namespace lumenoid::test
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/AudioDataSnapshot.h"
+#include "plugin/hub/AudioDataSnapshot.h"
 #include "plugin/LumenoidAudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

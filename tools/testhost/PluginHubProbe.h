@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/HubProbe.h"
+#include "plugin/hub/HubProbe.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,0 +1,450 @@
+#include "layers/aggregator/logic/ScopeFrame.h"
+
+#include "layers/aggregator/logic/ScopeRingReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr double kDefaultRate = 48000.0, kDefaultBpm = 120.0;
+constexpr double kSecondsPerBeatAtDefault = 0.5; // 120 bpm
+constexpr double kBarTolerance = 1e-6;
+constexpr float kTriggerArmLevel = -0.02f;
+constexpr float kSmoothing = 0.45f;
+constexpr float kDefaultStripHeightPts = 118.0f;
+constexpr float kSumR = 234.0f / 255.0f, kSumG = 1.0f, kSumB = 243.0f / 255.0f, kSumA = 0.92f;
+constexpr float kSumWidth = 19.0f / 13.0f;
+
+bool hasBlock (const AudioDataSnapshot& s) noexcept { return ! s.left.empty() && s.numSamples > 0; }
+
+std::uint32_t colourOf (const LumenoidInstanceHub& hub, int slot)
+{
+    if (! LumenoidInstanceHub::isValidIndex (slot))
+        return 0;
+    const juce::ScopedLock lock (hub.mutex);
+    return hub.slots[(size_t) slot].colour;
+}
+} // namespace
+
+ScopeFrame::ScopeFrame()
+{
+    cacheSlots.fill (-1);
+    cacheStale.fill (true);
+    cacheRates.fill (0.0);
+}
+
+//==============================================================================
+ScopeFrame::Window ScopeFrame::windowFor (const AudioDataSnapshot& snapshot, int bars) noexcept
+{
+    Window w;
+    w.rate = snapshot.sampleRate > 0.0 ? snapshot.sampleRate : kDefaultRate;
+    w.beatsPerBar = ScopeFrozenCapture::beatsPerBarOf (snapshot.timeSigNumerator, snapshot.timeSigDenominator);
+    w.samplesPerBeat = w.rate * (snapshot.bpm > 1.0 ? 60.0 / snapshot.bpm : kSecondsPerBeatAtDefault);
+    w.beats = w.beatsPerBar * (double) std::max (bars, 1);
+    const double samples = w.samplesPerBeat * w.beats;
+    if (! (samples >= 2.0)) // NaN too
+        w.samples = 2;
+    else if (samples >= (double) kMaxWindow)
+        w.samples = kMaxWindow;
+    else
+        w.samples = std::clamp ((std::int64_t) std::llround (samples), (std::int64_t) 2, (std::int64_t) kMaxWindow);
+    return w;
+}
+
+int ScopeFrame::chooseLiveLanes (const LumenoidInstanceHub& hub, bool compareMode, int compareA, int compareB,
+                                 std::array<int, kMaxLanes>& out) noexcept
+{
+    auto isActive = [&] (int slot)
+    { return hub.slots[(size_t) slot].active.load (std::memory_order_acquire); };
+
+    if (compareMode && LumenoidInstanceHub::isValidIndex (compareA) && LumenoidInstanceHub::isValidIndex (compareB)
+        && compareA != compareB && isActive (compareA) && isActive (compareB))
+    {
+        out[0] = compareA;
+        out[1] = compareB;
+        return 2;
+    }
+
+    int n = 0;
+    for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots && n < kMaxLanes; ++slot)
+        if (isActive (slot) && hub.slots[(size_t) slot].shownInLayers.load (std::memory_order_relaxed))
+            out[(size_t) n++] = slot;
+    return n;
+}
+
+std::int64_t ScopeFrame::anchoredSampleCount (double ppq, double barStart, double beatsPerBar, double spanBeats,
+                                              double samplesPerBeat, std::int64_t count) noexcept
+{
+    if (count < 2)
+        return -1;
+    double anchorBeat = barStart;
+    if (spanBeats > beatsPerBar + kBarTolerance)
+        anchorBeat = std::floor ((ppq - spanBeats - barStart) / beatsPerBar) * beatsPerBar + barStart;
+    const double n = std::max (ppq - anchorBeat, 0.0) * samplesPerBeat;
+    if (! (n > 2.0)) // NaN positions pin to the shortest stretch
+        return 2;
+    if (n >= (double) count)
+        return count;
+    return std::clamp ((std::int64_t) std::llround (n), (std::int64_t) 2, count);
+}
+
+//==============================================================================
+void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs& in)
+{
+    inputs = in;
+    clearMarkers = false;
+    alignReady = false;
+
+    // Frozen decision: the first active slot that reads decides; none at all freezes the scope.
+    bool isFrozen = true;
+    for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots; ++slot)
+    {
+        if (hub.slots[(size_t) slot].active.load (std::memory_order_acquire) && hub.readSnapshot (slot, laneSnapshots[0]))
+        {
+            isFrozen = ! laneSnapshots[0].isPlaying;
+            break;
+        }
+    }
+
+    int bars = 1;
+    if (in.hasSidebar)
+    {
+        isFrozen = isFrozen || in.freeze;
+        bars = in.bars >= 2 ? in.bars : 1;
+    }
+    if (lastBars >= 0 && bars != lastBars)
+        clearMarkers = true;
+    lastBars = bars;
+    if (wasFrozen && ! isFrozen)
+        clearMarkers = true;
+
+    const auto range = ScopeWindowPlacement::Range::fromView (in.viewZoom, in.viewCentre);
+    lanes.clear();
+
+    if (isFrozen)
+    {
+        if (! wasFrozen)
+        {
+            clearMarkers = true;
+            // Slots that were live lanes hand over their columns' groundwork instead of being read again.
+            frozen.capture (hub, laneSnapshots[0], [this, &hub] (int slot, double rate) -> const ScopeLaneColumnCache*
+            {
+                for (size_t k = 0; k < caches.size(); ++k)
+                    if (cacheSlots[k] == slot && ! cacheStale[k] && caches[k].isReady())
+                    {
+                        updateCache (caches[k], hub.slots[(size_t) slot], rate);
+                        return &caches[k];
+                    }
+                return nullptr;
+            });
+            wasFrozen = true;
+        }
+        timebase.hasTraces = false;
+        frozen.rebuildTraces (hub, bars, range, in.compareMode, in.compareA, in.compareB, lanes, timebase);
+    }
+    else
+    {
+        wasFrozen = false;
+        computeLive (hub, in, bars, range);
+    }
+
+    timebase.mode = (in.hasSidebar && in.mode == 1) ? 1 : 0;
+    timebase.frozen = isFrozen;
+    timebase.laneCount = (std::int32_t) lanes.traces.size();
+
+    if (in.publishAlignSnapshot)
+        publishAlign();
+    buildDrawTraces (in);
+}
+
+//==============================================================================
+ScopeLaneColumnCache* ScopeFrame::cacheFor (int slot, const std::array<int, kMaxLanes>& laneSlots, int laneCount)
+{
+    for (size_t k = 0; k < caches.size(); ++k)
+        if (cacheSlots[k] == slot)
+            return &caches[k];
+
+    // Take over a cache whose slot is not a lane of this frame.
+    for (size_t k = 0; k < caches.size(); ++k)
+    {
+        const bool inUse = std::find (laneSlots.begin(), laneSlots.begin() + laneCount, cacheSlots[k])
+                           != laneSlots.begin() + laneCount;
+        if (! inUse)
+        {
+            cacheSlots[k] = slot;
+            cacheStale[k] = true;
+            return &caches[k];
+        }
+    }
+    return nullptr; // unreachable: there are as many caches as lanes
+}
+
+std::int64_t ScopeFrame::updateCache (ScopeLaneColumnCache& cache, const InstanceSlot& slot, double rate)
+{
+    const auto k = (size_t) (&cache - caches.data());
+    const auto ring = ScopeRingReader::ringSize (slot);
+    if (ring == 0)
+        return 0;
+    const auto written = slot.freezeWritten.load (std::memory_order_acquire);
+    const auto end = cache.endIndex();
+
+    // Start over when the cache is new to the slot, the slot was claimed again (its count went
+    // back), the ring has lapped what the cache holds, or the envelope rate changed.
+    if (cacheStale[k] || ! cache.isReady() || written < end || written - end > ring || cacheRates[k] != rate)
+    {
+        const auto available = std::min (ring, written);
+        cache.reset (written - available, rate);
+        cacheStale[k] = false;
+        cacheRates[k] = rate;
+    }
+
+    ScopeRingReader::forEachChunk (slot, cache.endIndex(), written, [&] (const float* l, const float* r, int n)
+    {
+        cache.appendStereo (l, r, n);
+        return true;
+    });
+    return std::min<std::int64_t> ((std::int64_t) cache.available(), (std::int64_t) ring);
+}
+
+std::int64_t ScopeFrame::findRisingZeroCrossing (const InstanceSlot& slot, std::uint64_t firstIndex, std::int64_t count) noexcept
+{
+    bool armed = triggerArmed;
+    float previous = ScopeRingReader::leftAt (slot, firstIndex);
+    std::int64_t i = 0, found = -1;
+    const auto skipFirst = firstIndex + 1;
+    ScopeRingReader::forEachChunk (slot, skipFirst, firstIndex + (std::uint64_t) count,
+                                   [&] (const float* l, const float*, int n)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            ++i;
+            const float v = l[j];
+            if (v <= kTriggerArmLevel)
+            {
+                triggerArmed = true;
+                armed = true;
+            }
+            if (armed && previous <= 0.0f && v > 0.0f)
+            {
+                triggerArmed = false;
+                found = i;
+                return false;
+            }
+            previous = v;
+        }
+        return true;
+    });
+    if (found >= 0)
+        triggerStartIndex = found;
+    return found;
+}
+
+void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameInputs& in, int bars,
+                              const ScopeWindowPlacement::Range& range)
+{
+    std::array<int, kMaxLanes> laneSlotList {};
+    const int laneCount = chooseLiveLanes (hub, in.compareMode, in.compareA, in.compareB, laneSlotList);
+    if (laneCount == 0)
+    {
+        timebase.hasTraces = false;
+        return;
+    }
+
+    bool haveTimebase = false;
+    Window win;
+    double barStart = 0, ppq = 0, bpm = kDefaultBpm, rate = kDefaultRate;
+    bool playing = false;
+    Anchor anchor;
+    int built = 0;
+
+    for (int l = 0; l < laneCount && built < kMaxLanes; ++l)
+    {
+        const int slot = laneSlotList[(size_t) l];
+        const int e = built;
+        auto& snap = laneSnapshots[(size_t) e];
+        if (! hub.readSnapshot (slot, snap) || ! hasBlock (snap))
+            continue;
+
+        if (! haveTimebase)
+        {
+            haveTimebase = true;
+            win = windowFor (snap, bars);
+            barStart = snap.ppqOfLastBarStart;
+            ppq = blockEndPpq (snap);
+            playing = snap.isPlaying;
+            bpm = snap.bpm;
+            rate = snap.sampleRate;
+            // NaN on either side counts as a change.
+            if (! (barStart == lastBarAnchorBeat))
+            {
+                triggerStartIndex = 0;
+                triggerArmed = true;
+                lastBarAnchorBeat = barStart;
+                for (auto& h : laneHistory)
+                    h.clear();
+            }
+        }
+
+        const auto& s = hub.slots[(size_t) slot];
+        auto* cache = cacheFor (slot, laneSlotList, laneCount);
+        const std::int64_t count = cache != nullptr ? std::min (updateCache (*cache, s, win.rate), win.samples) : 0;
+
+        if (! anchor.set && count >= 2)
+        {
+            anchor.set = true;
+            if (win.samplesPerBeat > 0.0 && win.beatsPerBar > 0.0 && playing)
+            {
+                anchor.n = anchoredSampleCount (ppq, barStart, win.beatsPerBar, range.f * win.beats, win.samplesPerBeat, count);
+                anchor.start = count - anchor.n;
+                triggerStartIndex = anchor.start;
+            }
+            else
+            {
+                findRisingZeroCrossing (s, cache->endIndex() - (std::uint64_t) count, count);
+                anchor.start = std::clamp (triggerStartIndex, (std::int64_t) 0, count - 2);
+                anchor.n = count - anchor.start;
+            }
+        }
+
+        const std::int64_t n = anchor.set ? anchor.n : count;
+        const std::int64_t start = anchor.set ? anchor.start : 0;
+
+        lanes.zeroLane (e);
+        const float gain = s.polarityInverted.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
+        const auto place = ScopeWindowPlacement::place (win.samples, n, range, anchor.set);
+        // A lane shorter than the anchor's stretch (a track that started later) stays flat.
+        if (place.valid && start >= 0 && start + place.skip + place.count <= count)
+        {
+            const auto first = cache->endIndex() - (std::uint64_t) count + (std::uint64_t) (start + place.skip);
+            cache->computeColumns (first, (int) place.count, gain,
+                                   lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                   lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                   place.columnCount);
+        }
+
+        if (! playing)
+        {
+            auto& history = laneHistory[(size_t) e];
+            auto& peaks = lanes.peaks[(size_t) e];
+            if (history.size() == (size_t) kColumns)
+                for (size_t i = 0; i < (size_t) kColumns; ++i)
+                    peaks[i] = history[i] + kSmoothing * (peaks[i] - history[i]);
+            history.assign (peaks.begin(), peaks.end());
+        }
+
+        lanes.addLaneTrace (e, slot, colourOf (hub, slot), s.vGain.load (std::memory_order_relaxed));
+        ++built;
+    }
+
+    if (built == 0)
+    {
+        timebase.hasTraces = false;
+        return;
+    }
+
+    const double endBeat = ppq - (1.0 - range.hi) * win.beats;
+    const double visibleBeats = win.beats * range.f;
+    lanes.buildBeatGrid (endBeat, barStart, win.beatsPerBar, visibleBeats);
+
+    timebase.hasTraces = true;
+    timebase.bpm = bpm > 1.0 ? bpm : kDefaultBpm;
+    timebase.sampleRate = rate > 1.0 ? rate : kDefaultRate;
+    timebase.beatsPerBar = win.beatsPerBar;
+    timebase.visibleBeats = visibleBeats;
+    timebase.endBeat = endBeat;
+    timebase.barAnchorBeat = barStart;
+    timebase.visibleSamples = (std::int32_t) std::max<long long> (1, std::llround ((double) win.samples * range.f));
+}
+
+//==============================================================================
+void ScopeFrame::publishAlign()
+{
+    auto& a = alignSnapshot;
+    const auto& traces = lanes.traces;
+    a.valid = timebase.hasTraces;
+    a.traceCount = (std::int32_t) std::min (traces.size(), (size_t) AlignTraceSnapshot::kMaxTraces);
+    a.bpm = timebase.bpm;
+    a.sampleRate = timebase.sampleRate;
+    a.visibleBeats = timebase.visibleBeats;
+    a.visibleSamples = timebase.visibleSamples;
+    for (size_t i = 0; i < (size_t) AlignTraceSnapshot::kMaxTraces; ++i)
+    {
+        if ((int) i < a.traceCount)
+        {
+            const auto& t = traces[i];
+            a.slots[i] = lanes.slots[i];
+            a.colours[i] = lanes.colours[i];
+            a.lowEnvelope[i].assign (lanes.lowEnvelope[i].begin(), lanes.lowEnvelope[i].end());
+            if (t.data != nullptr && t.count > 0)
+                a.peaks[i].assign (t.data, t.data + t.count);
+            else
+                a.peaks[i].assign ((size_t) kColumns, 0.0f);
+            a.gains[i] = t.gain > 0.0f ? t.gain : 1.0f;
+        }
+        else
+        {
+            a.slots[i] = 0;
+            a.colours[i] = 0;
+            a.lowEnvelope[i].clear();
+            a.peaks[i].clear();
+            a.gains[i] = 0.0f;
+        }
+    }
+    alignReady = true;
+}
+
+void ScopeFrame::buildDrawTraces (const ScopeFrameInputs& in)
+{
+    drawTraces.assign (lanes.traces.begin(), lanes.traces.end());
+    if (! in.hasSidebar || in.mode != 0 || ! in.sum || drawTraces.empty())
+        return;
+
+    int m = drawTraces.front().count;
+    for (const auto& t : drawTraces)
+        m = std::min (m, (int) t.count);
+    if (m <= 1)
+        return;
+
+    if (sumColumns.size() < (size_t) m)
+        sumColumns.resize ((size_t) m);
+    // The columns already carry each lane's polarity; display gains are not applied.
+    const float norm = 1.0f / std::sqrt ((float) drawTraces.size());
+    for (int i = 0; i < m; ++i)
+    {
+        float total = 0.0f;
+        for (const auto& t : lanes.traces)
+            total += t.data != nullptr ? t.data[i] : 0.0f;
+        sumColumns[(size_t) i] = norm * total;
+    }
+
+    LayerScopeRenderer::Trace sumTrace;
+    sumTrace.data = sumColumns.data();
+    sumTrace.count = m;
+    sumTrace.r = kSumR;
+    sumTrace.g = kSumG;
+    sumTrace.b = kSumB;
+    sumTrace.a = kSumA;
+    sumTrace.gain = 1.0f;
+    sumTrace.width = kSumWidth;
+    drawTraces.push_back (sumTrace);
+}
+
+ScopeArea ScopeFrame::placeScope (int widthPx, int heightPx, float scale) noexcept
+{
+    const float s = scale > 0.0f ? scale : 1.0f;
+    const float strip = (inputs.stripHeightPts >= 0.0f && std::isfinite (inputs.stripHeightPts))
+                            ? inputs.stripHeightPts
+                            : kDefaultStripHeightPts;
+    ScopeArea area;
+    area.x = (float) kSidebarWidthPts * s;
+    area.y = strip * s;
+    area.width = (float) widthPx - area.x;
+    area.height = (float) heightPx - area.y;
+    area.drawable = area.height > 1.0f && area.width > 1.0f;
+    fillScopePlotLayout (timebase, area.width / s, area.height / s);
+    return area;
+}
+} // namespace lumenoid

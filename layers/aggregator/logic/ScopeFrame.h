@@ -1,0 +1,179 @@
+#pragma once
+
+#include "layers/aggregator/logic/AlignTraceSnapshot.h"
+#include "layers/aggregator/logic/LayerScopeRenderer.h"
+#include "layers/aggregator/logic/ScopeFrozenCapture.h"
+#include "layers/aggregator/logic/ScopeLaneColumnCache.h"
+#include "layers/aggregator/logic/ScopeLanes.h"
+#include "layers/aggregator/logic/ScopeTimebaseView.h"
+#include "layers/aggregator/logic/ScopeWindowPlacement.h"
+#include "plugin/hub/AudioDataSnapshot.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace lumenoid
+{
+/** Everything the scope frame needs from the message thread, copied once at the start of a frame.
+    The frame reads no component, window or message-thread member: the controller keeps these
+    values in atomics (or, for the view, copies them under its view mutex) and passes a copy. */
+struct ScopeFrameInputs
+{
+    bool hasSidebar = false;          ///< without a sidebar: overlay, no SUM, no FREEZE, bars 1
+    std::int32_t mode = 0;            ///< sidebar display mode: 0 overlay, 1 lanes
+    bool sum = false;                 ///< sidebar SUM
+    bool freeze = false;              ///< sidebar FREEZE
+    std::int32_t bars = 1;            ///< sidebar bars; below 2 counts as 1
+    float viewZoom = 1.0f;            ///< 1..4096
+    double viewCentre = 0.5;          ///< 0..1
+    bool compareMode = true;          ///< the scenario is ALIGN
+    bool publishAlignSnapshot = true; ///< the scenario is ALIGN or PHASE
+    std::int32_t compareA = -1;       ///< hub slot of compare lane A; -1 none
+    std::int32_t compareB = -1;       ///< hub slot of compare lane B; -1 none
+    float stripHeightPts = 118.0f;    ///< the measurement strip's current height in points
+};
+
+/** Where the scope goes in the drawable, in drawable pixels (x right, y down from the top-left). */
+struct ScopeArea
+{
+    float x = 0, y = 0, width = 0, height = 0;
+    bool drawable = false; ///< the area is at least 2 pixels high: build and draw the list
+};
+
+//==============================================================================
+/** The CPU work of one oscilloscope frame: decides live or frozen, chooses the lanes, reads each
+    lane's newest samples from the hub, places them on a time base locked to the host's bars,
+    reduces them to 2,048 signed peak columns and 2,048 low-end envelope columns per lane, adds the
+    SUM trace and the beat grid, and fills the records the overlays and alignment tools read.
+
+    The controller calls, on its frame thread, once per frame while the window is visible:
+      1. compute (hub, inputs);
+      2. when shouldClearAlignMarkers(): post the marker clearing to the message thread;
+      3. when hasAlignSnapshot(): swap or copy getAlignSnapshot() into the published one under its mutex;
+      4. with the drawable's size: area = placeScope (widthPx, heightPx, scale), then copy
+         getTimebase() into the published time base under the layout mutex;
+      5. when area.drawable: renderer.buildDrawList (area.x, area.y, area.width, area.height,
+         getDrawTraces(), getGridLines(), getMode(), scale) and draw the list.
+
+    Each lane's column work is cached per hub slot (ScopeLaneColumnCache): a frame only streams
+    the samples appended since the previous one and reduces the visible stretch from 16-sample
+    summaries. A frozen frame redoes no column work while the view stays put.
+
+    Costs, once: a hub slot that becomes a lane for the first time allocates its cache (about
+    6 MB) and streams its whole ring through the envelope filter (about 35 ms for a full ring);
+    the first freeze allocates the capture's track storage; a freeze copies the live lanes' caches
+    (about 0.6 ms a lane) and reads the other captured slots' rings.
+
+    [frame thread] only; not copyable. Otherwise it does not allocate once the lane count has been
+    reached. Takes the hub mutex briefly per lane to read the slot's colour. */
+class ScopeFrame
+{
+public:
+    static constexpr int kMaxLanes = ScopeLanes::kMaxLanes;
+    static constexpr int kColumns = ScopeLanes::kColumns;
+    static constexpr int kMaxWindow = ScopeLaneColumnCache::kWindow;
+    static constexpr int kSidebarWidthPts = 260;
+
+    ScopeFrame();
+
+    /** Runs one frame's work against the hub with the given inputs. [frame thread] */
+    void compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs& inputs);
+
+    /** True when this frame asks for all alignment markers to be cleared (bars changed, the scope
+        froze or went live again). */
+    bool shouldClearAlignMarkers() const noexcept { return clearMarkers; }
+
+    /** True when this frame built an align snapshot to publish (publishAlignSnapshot was set). */
+    bool hasAlignSnapshot() const noexcept { return alignReady; }
+
+    /** The align snapshot of this frame; the caller may swap it out (the next frame refills it). */
+    AlignTraceSnapshot& getAlignSnapshot() noexcept { return alignSnapshot; }
+
+    /** Places the scope in a drawable of widthPx by heightPx pixels at `scale` pixels per point
+        (not above 0 counts as 1): right of the 260-point sidebar and below the strip, and fills the
+        time base's plot rectangle for that size in points. */
+    ScopeArea placeScope (int widthPx, int heightPx, float scale) noexcept;
+
+    /** The frame's time base (the working copy; publish a copy of it after placeScope). */
+    const ScopeTimebaseView& getTimebase() const noexcept { return timebase; }
+
+    /** The traces to draw (lane traces plus SUM), the grid lines and the mode. Valid until the next compute. */
+    const std::vector<LayerScopeRenderer::Trace>& getDrawTraces() const noexcept { return drawTraces; }
+    const std::vector<LayerScopeRenderer::GridLine>& getGridLines() const noexcept { return lanes.gridLines; }
+    LayerScopeRenderer::Mode getMode() const noexcept
+    {
+        return timebase.mode == 1 ? LayerScopeRenderer::Mode::Lanes : LayerScopeRenderer::Mode::Overlay;
+    }
+
+    /** The lane columns, slots and colours of the last frame (tests, readouts). */
+    const ScopeLanes& getLanes() const noexcept { return lanes; }
+    /** The frozen capture (tests). */
+    const ScopeFrozenCapture& getFrozenCapture() const noexcept { return frozen; }
+
+    //==============================================================================
+    /** The bar window of a frame, from the timebase lane's snapshot and the bars setting. */
+    struct Window
+    {
+        double rate = 48000;          ///< sampleRate, or 48000 when not above 0
+        double beatsPerBar = 4;       ///< quarter-note beats per bar
+        double samplesPerBeat = 24000;///< rate * 60 / bpm (bpm at or below 1 counts as 120)
+        double beats = 4;             ///< V: beatsPerBar * bars
+        std::int64_t samples = 96000; ///< W: llround(samplesPerBeat * V), limited to 2..768,000
+    };
+
+    /** The window for a snapshot's tempo, rate and metre at `bars` (below 1 counts as 1). */
+    static Window windowFor (const AudioDataSnapshot& snapshot, int bars) noexcept;
+
+    /** The live lanes: exactly [compareA, compareB] when compareMode is set and both are distinct
+        active slots (shown or not); otherwise the active shown slots in slot order, at most 16.
+        Returns the number written to `out`. Reads the hub's flags without its lock. */
+    static int chooseLiveLanes (const LumenoidInstanceHub& hub, bool compareMode, int compareA, int compareB,
+                                std::array<int, kMaxLanes>& out) noexcept;
+
+    /** Samples from the bar anchor to the playhead for a playing host: the anchor is the bar start,
+        or, when the visible span (beats) exceeds a bar, the bar line at or before the span's left
+        edge; the result is limited to [2, count]. Returns -1 when count is below 2. */
+    static std::int64_t anchoredSampleCount (double ppq, double barStart, double beatsPerBar, double spanBeats,
+                                             double samplesPerBeat, std::int64_t count) noexcept;
+
+private:
+    struct Anchor
+    {
+        bool set = false;
+        bool spread = false; // the visible samples fill all columns
+        std::int64_t n = 0, start = 0;
+    };
+
+    void computeLive (const LumenoidInstanceHub& hub, const ScopeFrameInputs& in, int bars,
+                      const ScopeWindowPlacement::Range& range);
+    ScopeLaneColumnCache* cacheFor (int slot, const std::array<int, kMaxLanes>& laneSlots, int laneCount);
+    std::int64_t updateCache (ScopeLaneColumnCache& cache, const InstanceSlot& slot, double rate);
+    std::int64_t findRisingZeroCrossing (const InstanceSlot& slot, std::uint64_t firstIndex, std::int64_t count) noexcept;
+    void publishAlign();
+    void buildDrawTraces (const ScopeFrameInputs& in);
+
+    ScopeTimebaseView timebase;
+    ScopeLanes lanes;
+    ScopeFrozenCapture frozen;
+    AlignTraceSnapshot alignSnapshot;
+    std::array<AudioDataSnapshot, kMaxLanes> laneSnapshots;
+    std::array<std::vector<float>, kMaxLanes> laneHistory;
+    std::array<ScopeLaneColumnCache, kMaxLanes> caches;
+    std::array<int, kMaxLanes> cacheSlots;
+    std::array<bool, kMaxLanes> cacheStale;
+    std::array<double, kMaxLanes> cacheRates;
+    std::vector<float> sumColumns;
+    std::vector<LayerScopeRenderer::Trace> drawTraces;
+    ScopeFrameInputs inputs;
+
+    std::int64_t triggerStartIndex = 0;
+    bool triggerArmed = true;
+    double lastBarAnchorBeat = -1e30;
+    int lastBars = -1;
+    bool wasFrozen = false;
+    bool clearMarkers = false;
+    bool alignReady = false;
+};
+} // namespace lumenoid

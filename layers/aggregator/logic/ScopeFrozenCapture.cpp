@@ -1,0 +1,195 @@
+#include "layers/aggregator/logic/ScopeFrozenCapture.h"
+
+#include "layers/aggregator/logic/ScopeRingReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr double kDefaultBpm = 120.0, kDefaultRate = 48000.0;
+constexpr std::int64_t kMinWindow = 2, kMaxWindow = ScopeLaneColumnCache::kWindow;
+
+std::int64_t windowSamples (double beats, double bpm, double rate) noexcept
+{
+    const double w = 60.0 / bpm * rate * beats;
+    if (! (w >= (double) kMinWindow))
+        return kMinWindow;
+    if (w >= (double) kMaxWindow)
+        return kMaxWindow;
+    return std::clamp ((std::int64_t) std::llround (w), kMinWindow, kMaxWindow);
+}
+} // namespace
+
+double ScopeFrozenCapture::beatsPerBarOf (int numerator, int denominator) noexcept
+{
+    return (numerator > 0 ? 4.0 * numerator : 16.0) / (denominator > 0 ? (double) denominator : 4.0);
+}
+
+float ScopeFrozenCapture::getSample (int k, int i) const noexcept
+{
+    const auto& t = tracks[(size_t) k];
+    return t.valueAt (t.endIndex() - (std::uint64_t) counts[(size_t) k] + (std::uint64_t) i);
+}
+
+void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
+                                  const std::function<const ScopeLaneColumnCache* (int, double)>& liveCacheFor)
+{
+    count = 0;
+    ++generation;
+    bool tempoTaken = false;
+
+    for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots && count < kMaxTracks; ++slot)
+    {
+        const auto& s = hub.slots[(size_t) slot];
+        if (! s.active.load (std::memory_order_acquire) || ! s.shownInLayers.load (std::memory_order_relaxed))
+            continue;
+        if (! hub.readSnapshot (slot, scratch) || scratch.left.empty() || scratch.numSamples <= 0)
+            continue;
+
+        if (! tempoTaken)
+        {
+            tempoTaken = true;
+            bpm = scratch.bpm > 1.0 ? scratch.bpm : kDefaultBpm;
+            sampleRate = scratch.sampleRate > 1.0 ? scratch.sampleRate : kDefaultRate;
+            beatsPerBar = beatsPerBarOf (scratch.timeSigNumerator, scratch.timeSigDenominator);
+            endBeat = blockEndPpq (scratch);
+            barAnchorBeat = scratch.ppqOfLastBarStart;
+        }
+
+        const auto limit = windowSamples (beatsPerBar * kBarsCaptured, bpm, sampleRate);
+        // A live cache brought up to date fixes the newest sample of the capture.
+        const auto* live = liveCacheFor ? liveCacheFor (slot, sampleRate) : nullptr;
+        const auto written = live != nullptr ? live->endIndex() : s.freezeWritten.load (std::memory_order_acquire);
+        const auto n = std::min<std::uint64_t> ({ ScopeRingReader::ringSize (s), written, (std::uint64_t) limit });
+        if (n == 0)
+            continue;
+
+        // The polarity is baked into the capture: flipping it later changes nothing until the next freeze.
+        const bool inverted = s.polarityInverted.load (std::memory_order_relaxed);
+        const float scale = inverted ? -0.5f : 0.5f;
+        auto& track = tracks[(size_t) count];
+        if (live != nullptr && live->firstIndex() <= written - n)
+            track.copyFrom (*live, written - n, inverted);
+        else
+        {
+            track.reset (written - n, sampleRate);
+            ScopeRingReader::forEachChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
+            {
+                float mono[512];
+                for (int done = 0; done < m;)
+                {
+                    const int chunk = std::min (m - done, (int) std::size (mono));
+                    for (int i = 0; i < chunk; ++i)
+                        mono[i] = (l[done + i] + r[done + i]) * scale;
+                    track.appendMono (mono, chunk);
+                    done += chunk;
+                }
+                return true;
+            });
+        }
+
+        std::uint32_t colour = 0;
+        {
+            const juce::ScopedLock lock (hub.mutex);
+            colour = s.colour;
+        }
+        counts[(size_t) count] = (std::int32_t) n;
+        colours[(size_t) count] = colour;
+        slots[(size_t) count] = slot;
+        ++count;
+    }
+}
+
+void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars, const ScopeWindowPlacement::Range& range,
+                                        bool compareMode, int compareA, int compareB,
+                                        ScopeLanes& lanes, ScopeTimebaseView& timebase)
+{
+    if (count <= 0)
+        return;
+
+    const double span = (double) std::max (bars, 1) * beatsPerBar;
+    const auto W = windowSamples (span, bpm, sampleRate);
+
+    // Lane choice: the compare pair when both are captured, else every entry in capture order.
+    ViewKey key;
+    key.generation = generation;
+    key.window = W;
+    key.lo = range.lo;
+    key.hi = range.hi;
+    key.laneCount = 0;
+    if (compareMode && compareA >= 0 && compareB >= 0 && compareA != compareB)
+    {
+        int entryA = -1, entryB = -1;
+        for (int k = 0; k < count; ++k)
+        {
+            if (slots[(size_t) k] == compareA && entryA < 0)
+                entryA = k;
+            if (slots[(size_t) k] == compareB && entryB < 0)
+                entryB = k;
+        }
+        if (entryA >= 0 && entryB >= 0)
+        {
+            key.entries[0] = entryA;
+            key.entries[1] = entryB;
+            key.laneCount = 2;
+        }
+    }
+    if (key.laneCount == 0)
+    {
+        key.laneCount = std::min (count, (int) ScopeLanes::kMaxLanes);
+        for (int k = 0; k < key.laneCount; ++k)
+            key.entries[(size_t) k] = k;
+    }
+
+    // The capture does not change while frozen: the columns only need work when the view does.
+    const bool columnsValid = key == lastKey;
+    lastKey = key;
+
+    int built = 0;
+    for (int l = 0; l < key.laneCount; ++l)
+    {
+        const int k = key.entries[(size_t) l];
+        const int cnt = counts[(size_t) k];
+        if (cnt <= 0)
+            continue;
+        const int e = built++;
+        if (! columnsValid)
+        {
+            lanes.zeroLane (e);
+            const auto m = std::min<std::int64_t> (cnt, W);
+            const auto place = ScopeWindowPlacement::place (W, m, range, false);
+            if (place.valid)
+            {
+                const auto& track = tracks[(size_t) k];
+                const auto first = track.endIndex() - (std::uint64_t) m + (std::uint64_t) place.skip;
+                track.computeColumns (first, (int) place.count, 1.0f,
+                                      lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                      lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                      place.columnCount);
+            }
+        }
+        const int slot = slots[(size_t) k];
+        const float gain = LumenoidInstanceHub::isValidIndex (slot)
+                               ? hub.slots[(size_t) slot].vGain.load (std::memory_order_relaxed)
+                               : 1.0f;
+        lanes.addLaneTrace (e, slot, colours[(size_t) k], gain);
+    }
+
+    const double visibleBeats = range.f * span;
+    const double end = endBeat - (1.0 - range.hi) * span;
+    lanes.buildBeatGrid (end, barAnchorBeat, beatsPerBar, visibleBeats);
+
+    timebase.hasTraces = built > 0;
+    timebase.bpm = bpm > 1.0 ? bpm : kDefaultBpm;
+    timebase.sampleRate = sampleRate > 1.0 ? sampleRate : kDefaultRate;
+    timebase.beatsPerBar = beatsPerBar;
+    timebase.visibleBeats = visibleBeats;
+    timebase.endBeat = end;
+    timebase.barAnchorBeat = barAnchorBeat;
+    timebase.visibleSamples = (std::int32_t) std::max<long long> (1, std::llround (range.f * (double) W));
+}
+} // namespace lumenoid

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "layers/aggregator/logic/AlignTraceSnapshot.h"
+#include "layers/aggregator/logic/LayerScopeRenderer.h"
+#include "layers/aggregator/logic/MeasurementScenarioTypes.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
+#include "layers/aggregator/logic/ScopeTimebaseView.h"
+#include "platform/DeferredCall.h"
+#include "platform/GpuView.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lumenoid
+{
+class AggregatorWindowDelegate;
+class LayerWindow;
+class ScopeGlRenderer;
+
+//==============================================================================
+/** The Aggregator window: a layer window whose scope area is drawn by its own frame thread into a
+    GL child window, with the sidebar (260 points on the left) and the measurement strip (a band
+    along the top of the scope column) as JUCE components beside it.
+
+    Threads: everything here runs on the message thread except the frame (the GpuViewRenderer
+    calls), which runs on the window's frame thread. The frame never touches a JUCE component or the window: the area's size,
+    scale and visibility reach it through the GPU layer (copied under its mutex), the display
+    settings and the compare pair as atomics, the view zoom under `viewMutex`. It hands back only
+    `publishedTimebase` (under `layoutMutex`), `alignSnapshot` (under `snapshotMutex`) and
+    requests posted to the message thread that carry a copy of `alive`. No code holds two of these
+    mutexes at once.
+
+    Tear-down clears `alive`, then stops and joins the frame thread (which releases its GL context
+    and child window) before anything the frame touches is destroyed. */
+class AggregatorWindowController : private GpuViewRenderer
+{
+public:
+    /** Height of the measurement strip band in points while the strip shows its hint. */
+    static constexpr int kStripHintHeight = 118;
+    /** Width of the sidebar in points. */
+    static constexpr int kSidebarWidth = 260;
+    /** Smallest content size of the window in points. */
+    static constexpr int kMinWidth = 520, kMinHeight = 320;
+
+    /** A closed controller that will draw the slots of `hub` (the process-wide hub by default). */
+    explicit AggregatorWindowController (LumenoidInstanceHub& hub = LumenoidInstanceHub::get());
+
+    /** Tears everything down in order (see the class comment). [message thread] */
+    ~AggregatorWindowController() override;
+
+    /** Builds the window, shows it in front and starts the frame thread, once in the life of the
+        controller. Without a display or a GL 3.2 context it leaves no window and isOpen() stays
+        false for good. [message thread] */
+    void open();
+
+    /** True after a successful open(). */
+    bool isOpen() const noexcept { return opened; }
+
+    /** True while the window exists (after a successful open()). */
+    bool hasWindow() const noexcept { return window != nullptr; }
+
+    /** True when the window exists and is showing. */
+    bool isWindowVisible() const;
+
+    /** Shows (in front) or hides the window. A hidden window's frame thread sleeps and draws
+        nothing; the controller and its state stay. Does nothing without a window. */
+    void setVisible (bool visible);
+
+    /** Brings a visible window to the front. */
+    void bringToFront();
+
+    /** The window's content rectangle in desktop points, the same kind that open() places from;
+        -1, -1, 1100, 720 without a window. */
+    AggregatorWindowState currentWindowFrame() const;
+
+    /** Applies a changed preference record to the open window: compare mode, the align snapshot
+        switch and the compare pair reach the frame as atomics; then the layout is redone. */
+    void applyMeasurementPrefs (const AggregatorMeasurementPrefs& prefs);
+
+    /** Places the children for a content size in points and publishes the plot rectangle. Does
+        nothing while the window is hidden. */
+    void layoutScopeOverlays (int width, int height);
+
+    //==============================================================================
+    /** A whole copy of the last published time base and plot layout. [any thread] */
+    ScopeTimebaseView getPublishedTimebase() const;
+
+    /** A whole copy of the last published trace snapshot for the ALIGN and PHASE tools. [any thread] */
+    AlignTraceSnapshot getAlignSnapshot() const;
+
+    /** Sets the visible part of the scope window: zoom 1..4096, centre 0..1. [message thread] */
+    void setView (float zoom, double centre);
+
+    /** The display settings the sidebar writes and every frame reads. [any thread] */
+    struct DisplaySettings
+    {
+        std::atomic<std::int32_t> mode { 0 }; ///< LayerDisplayMode: 0 overlay, 1 lanes
+        std::atomic<bool> sum { false };
+        std::atomic<bool> freeze { false };
+        std::atomic<std::int32_t> bars { 1 };
+    };
+    DisplaySettings displaySettings;
+
+    /** Stops and joins the frame thread, touching nothing of JUCE. Used when the controller must
+        be left behind at process exit because the message manager is already gone. */
+    void stopFrameThread();
+
+    //==============================================================================
+    /** The scope's GPU view (frame thread, frame counts, read-back); null before open(). */
+    GpuView* getGpuView() const noexcept { return gpuView.get(); }
+
+    /** The window, for tests and for placing other windows beside it; null before open(). */
+    LayerWindow* getWindow() const noexcept { return window.get(); }
+
+    /** The GPU area component (the scope area), null before open(). */
+    GpuAreaComponent* getScopeArea() const noexcept { return gpuView != nullptr ? &gpuView->getArea() : nullptr; }
+
+    /** Marker clears requested by frames that reached the message thread while alive. */
+    int getMarkerClearCount() const noexcept { return markerClears; }
+
+private:
+    friend class AggregatorWindowDelegate;
+    class Content;
+
+    // GpuViewRenderer [frame thread]
+    bool gpuStarted() override;
+    void drawFrame (int width, int height, float scale) override;
+    void frameFinished() override;
+    void gpuStopping() override;
+
+    ScopeFrameInputs frameInputs() const;
+    void requestClearAlignMarkers();
+    void clearAlignMarkers();
+    void storeWindowFrame();
+    int currentStripHeight() const noexcept;
+
+    //==============================================================================
+    // Life
+    bool opened = false;
+
+    LumenoidInstanceHub& hub;
+
+    // Frame-thread work: the frame's CPU side, the draw list builder and its GL executor
+    ScopeFrame frame;
+    LayerScopeRenderer renderer;
+    std::unique_ptr<ScopeGlRenderer> glRenderer;
+
+    // Children (message thread)
+    std::unique_ptr<Content> content;
+
+    // The published copy of the frame's time base
+    mutable std::mutex layoutMutex;
+    ScopeTimebaseView publishedTimebase; // guarded by layoutMutex
+
+    mutable std::mutex snapshotMutex;
+    AlignTraceSnapshot alignSnapshot; // guarded by snapshotMutex
+
+    // Measurement: written on the message thread, read by the frame
+    std::atomic<bool> compareMode { true };
+    std::atomic<bool> publishAlignSnapshot { true };
+    std::atomic<std::int32_t> compareA { -1 }, compareB { -1 };
+    std::atomic<int> stripHeightPts { kStripHintHeight }; // the strip's preferred height, points
+    std::int32_t dragSlot = -1; // message thread
+    int markerClears = 0;       // message thread
+    std::atomic<bool> markerClearPending { false };
+
+    // View (message thread writes, frame reads)
+    mutable std::mutex viewMutex;
+    float viewZoom = 1.0f;     // guarded by viewMutex
+    double viewCentre = 0.5;   // guarded by viewMutex
+
+    // Native objects
+    std::unique_ptr<GpuView> gpuView;
+    std::unique_ptr<LayerWindow> window;
+    std::unique_ptr<AggregatorWindowDelegate> delegate;
+
+    AliveToken alive;
+
+    AggregatorWindowController (const AggregatorWindowController&) = delete;
+    AggregatorWindowController& operator= (const AggregatorWindowController&) = delete;
+};
+} // namespace lumenoid

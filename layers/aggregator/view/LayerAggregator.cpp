@@ -1,0 +1,170 @@
+#include "layers/aggregator/view/LayerAggregator.h"
+
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/logic/ComparePair.h"
+
+#include <juce_events/juce_events.h>
+
+namespace lumenoid
+{
+namespace
+{
+AggregatorMeasurementPrefs gMeasurementPrefs;
+AggregatorWindowState gAggregatorWindowState;
+
+// Copies of the two records for threads other than the message thread (the saved state).
+struct PublishedRecords
+{
+    juce::SpinLock lock;
+    AggregatorMeasurementPrefs prefs;
+    AggregatorWindowState window;
+};
+
+PublishedRecords& published()
+{
+    static PublishedRecords records;
+    return records;
+}
+
+void publishPrefs (const AggregatorMeasurementPrefs& p)
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    r.prefs = p;
+}
+
+void publishWindow (const AggregatorWindowState& w)
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    r.window = w;
+}
+} // namespace
+
+LayerAggregator& LayerAggregator::get()
+{
+    static LayerAggregator layer;
+    return layer;
+}
+
+LayerAggregator::~LayerAggregator()
+{
+    // At process exit the window can only be taken down while JUCE still runs. Without JUCE the
+    // controller is left behind, but its frame thread is still stopped and joined first: it must
+    // not go on reading the hub and drawing while the process's statics are destroyed.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    {
+        controller.reset();
+    }
+    else if (controller != nullptr)
+    {
+        controller->stopFrameThread();
+        (void) controller.release();
+    }
+}
+
+void LayerAggregator::toggleVisibility()
+{
+    if (controller != nullptr && controller->hasWindow() && controller->isWindowVisible())
+    {
+        controller->setVisible (false);
+        return;
+    }
+    if (controller == nullptr)
+    {
+        controller = std::make_unique<AggregatorWindowController>();
+        controller->open();
+    }
+    controller->setVisible (true);
+    controller->bringToFront();
+}
+
+bool LayerAggregator::isVisible() const
+{
+    return controller != nullptr && controller->hasWindow() && controller->isWindowVisible();
+}
+
+void LayerAggregator::releaseWindow()
+{
+    if (controller == nullptr)
+        return;
+    auto old = std::move (controller);
+    old.reset();
+}
+
+AggregatorMeasurementPrefs LayerAggregator::measurementPrefs() { return gMeasurementPrefs; }
+
+void LayerAggregator::setMeasurementPrefs (const AggregatorMeasurementPrefs& prefs)
+{
+    gMeasurementPrefs = prefs;
+    auto& layer = get();
+    if (layer.controller != nullptr)
+    {
+        layer.controller->applyMeasurementPrefs (prefs);
+
+        // The mark slot must name one of the compare pair: it stays when it does, else it
+        // becomes A when set, else B (which may be none). The window's strip keeps `prefs`.
+        auto& g = gMeasurementPrefs;
+        g.alignMarkSlot = ComparePair { g.compareA, g.compareB }.repairedMarkSlot (g.alignMarkSlot);
+    }
+    publishPrefs (gMeasurementPrefs);
+}
+
+namespace
+{
+bool publishComparePair (const ComparePair& next)
+{
+    if (next == ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB })
+        return false;
+    auto prefs = gMeasurementPrefs;
+    prefs.compareA = next.a;
+    prefs.compareB = next.b;
+    LayerAggregator::setMeasurementPrefs (prefs);
+    return true;
+}
+} // namespace
+
+int LayerAggregator::comparePickIndexOf (int slot)
+{
+    return ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB }.pickIndexOf (slot);
+}
+
+bool LayerAggregator::pickCompareRow (int slot)
+{
+    return publishComparePair (ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB }.afterRowPicked (slot));
+}
+
+bool LayerAggregator::keepComparePairValid (const LumenoidInstanceHub& hub)
+{
+    return publishComparePair (ComparePair { gMeasurementPrefs.compareA, gMeasurementPrefs.compareB }.afterTick (hub));
+}
+
+AggregatorWindowState LayerAggregator::windowState()
+{
+    auto& layer = get();
+    const auto state = layer.controller != nullptr && layer.controller->isOpen() ? layer.controller->currentWindowFrame()
+                                                                                  : gAggregatorWindowState;
+    publishWindow (state);
+    return state;
+}
+
+void LayerAggregator::setWindowState (const AggregatorWindowState& state)
+{
+    gAggregatorWindowState = state;
+    publishWindow (state);
+}
+
+AggregatorMeasurementPrefs LayerAggregator::publishedMeasurementPrefs()
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    return r.prefs;
+}
+
+AggregatorWindowState LayerAggregator::publishedWindowState()
+{
+    auto& r = published();
+    const juce::SpinLock::ScopedLockType lock (r.lock);
+    return r.window;
+}
+} // namespace lumenoid

@@ -1,0 +1,300 @@
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+
+#include "gate/GateLauncher.h"
+#include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/cube/LayerCube.h"
+#include "layers/spectrum/LayerSpectrum.h"
+#include "layers/vectorscope/LayerVectorscope.h"
+#include "plugin/editor/EditorShortcuts.h"
+#include "plugin/LumenoidAudioProcessor.h"
+#include "plugin/LumenoidDebugFlags.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+#include "plugin/hub/SlotLevels.h"
+
+#include <cmath>
+
+using namespace lumenoid;
+
+namespace
+{
+constexpr int kMargin = 10;
+constexpr int kHeaderHeight = 60;
+constexpr int kTitleWidth = 92, kTitleInset = 13;
+constexpr int kSwatchSize = 22;
+constexpr int kNameGap = 11, kNameHeight = 34;
+constexpr int kMetersGap = 12, kMetersHeight = 22, kLufsHeight = 16, kCountHeight = 14;
+constexpr int kBottomGap = 16, kRailHeight = 64;
+const juce::Rectangle<int> kPerfOverlayBounds (18, 82, 384, 88);
+constexpr int kHairlineY = 70;
+constexpr float kMaxTickSeconds = 0.1f;
+constexpr double kMinTickSeconds = 1.0e-6;
+constexpr int kMaxNameChars = 32;
+
+const juce::Colour kBackground (0xff0a0c0b);
+const juce::Colour kHairline (0x0fffffff);
+const juce::Colour kAccent (0xff6ee5a0);
+const juce::Colour kCountShown (0xd96ee5a0);
+const juce::Colour kCountHidden (0x006ee5a0);
+
+double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+
+juce::String oneDecimalOrDashes (double v) { return std::isfinite (v) ? juce::String (v, 1) : juce::String ("--"); }
+} // namespace
+
+//==============================================================================
+juce::String LumenoidAudioProcessorEditor::loudnessLine (double shortTermLufs, double momentaryLufs)
+{
+    return "LUFS  S " + oneDecimalOrDashes (shortTermLufs) + "   M " + oneDecimalOrDashes (momentaryLufs);
+}
+
+juce::String LumenoidAudioProcessorEditor::initialLoudnessLine() { return "LUFS  S --  M --"; }
+
+juce::String LumenoidAudioProcessorEditor::instanceCountText (int activeInstances)
+{
+    return juce::String (activeInstances) + " instances";
+}
+
+double LumenoidAudioProcessorEditor::timerHzFor (float d)
+{
+    return d > kMinTickSeconds ? 1.0 / (double) d : 0.0;
+}
+
+//==============================================================================
+LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcessor& p)
+    : AudioProcessorEditor (p), processor (p)
+{
+    setResizable (false, false);
+    setSize (kWidth, kHeight);
+    setWantsKeyboardFocus (true);
+    setOpaque (true);
+
+    auto& hub = LumenoidInstanceHub::get();
+    const int slot = processor.hubSlot;
+
+    titleLabel.setText ("LUMENOID", juce::dontSendNotification);
+    titleLabel.setFont (DidizaWidgets::monoFont (13.0f, juce::Font::bold));
+    titleLabel.setColour (juce::Label::textColourId, kAccent);
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (titleLabel);
+
+    if (slot >= 0)
+    {
+        colourSwatch = std::make_unique<ColourSwatch> (hub, slot);
+        addAndMakeVisible (*colourSwatch);
+    }
+
+    nameEditor.setMultiLine (false);
+    nameEditor.setReturnKeyStartsNewLine (false);
+    nameEditor.setInputRestrictions (kMaxNameChars);
+    nameEditor.setText (slot >= 0 ? juce::String::fromUTF8 (hub.getName (slot).c_str())
+                                  : juce::String::fromUTF8 ("\xe2\x80\x94"), // "—"
+                        juce::dontSendNotification);
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff04070a));
+    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xebd6e8dc));
+    nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x1fffffff));
+    nameEditor.applyFontToAllText (juce::Font (13.0f));
+    nameEditor.onReturnKey = [this] { pushNameToHub(); };
+    nameEditor.onFocusLost = [this] { pushNameToHub(); };
+    nameEditor.setEnabled (slot >= 0);
+    addAndMakeVisible (nameEditor);
+
+    addAndMakeVisible (meters);
+
+    lufsLabel.setFont (DidizaWidgets::monoFont (12.0f));
+    lufsLabel.setColour (juce::Label::textColourId, juce::Colour (0x8cd6e8dc));
+    lufsLabel.setText (initialLoudnessLine(), juce::dontSendNotification);
+    addAndMakeVisible (lufsLabel);
+
+    launcherRail.handlers[0] = [] { LayerAggregator::get().toggleVisibility(); };
+    launcherRail.handlers[1] = [] { LayerSpectrum::get().toggleVisibility(); };
+    launcherRail.handlers[2] = [this] { toggleVectorscopeWindow(); };
+    launcherRail.handlers[3] = [] { LayerCube::get().toggleVisibility(); };
+    launcherRail.bindHandlers();
+    addAndMakeVisible (launcherRail);
+
+    instancesLabel.setFont (juce::Font (11.0f));
+    instancesLabel.setColour (juce::Label::textColourId, kCountHidden);
+    instancesLabel.setJustificationType (juce::Justification::centredRight);
+    addAndMakeVisible (instancesLabel);
+
+    perfOverlay.shown = LumenoidDebugFlags::perfOverlayDefaultOn();
+    perfOverlay.setInterceptsMouseClicks (false, false);
+    addChildComponent (perfOverlay);
+    perfOverlay.setVisible (perfOverlay.shown);
+
+    windowVisible = { [] { return LayerAggregator::get().isVisible(); },
+                      [] { return LayerSpectrum::get().isVisible(); },
+                      [] { return LayerVectorscope::get().isVisible(); },
+                      [] { return LayerCube::get().isVisible(); } };
+
+    resized();
+    lastTickSeconds = nowSeconds();
+    startTimer (kTimerMs);
+}
+
+LumenoidAudioProcessorEditor::~LumenoidAudioProcessorEditor()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void LumenoidAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (kBackground);
+    if (getWidth() > 0)
+    {
+        g.setColour (kHairline);
+        g.fillRect (0, kHairlineY, getWidth(), 1);
+    }
+}
+
+void LumenoidAudioProcessorEditor::resized()
+{
+    auto area = getLocalBounds().reduced (kMargin);
+    auto header = area.removeFromTop (kHeaderHeight);
+    titleLabel.setBounds (header.removeFromLeft (kTitleWidth).reduced (0, kTitleInset));
+    if (colourSwatch != nullptr)
+        colourSwatch->setBounds (header.removeFromLeft (kSwatchSize).withSizeKeepingCentre (kSwatchSize, kSwatchSize));
+    header.removeFromLeft (kNameGap);
+    nameEditor.setBounds (header.withSizeKeepingCentre (header.getWidth(), kNameHeight));
+
+    area.removeFromTop (kMetersGap);
+    meters.setBounds (area.removeFromTop (kMetersHeight));
+    lufsLabel.setBounds (area.removeFromTop (kLufsHeight));
+    auto countRow = area.removeFromTop (kCountHeight);
+    instancesLabel.setBounds (countRow.removeFromRight (countRow.getWidth() - countRow.getWidth() / 2));
+    area.removeFromBottom (kBottomGap);
+    launcherRail.setBounds (area.removeFromBottom (kRailHeight));
+
+    if (perfOverlay.shown)
+    {
+        perfOverlay.setBounds (kPerfOverlayBounds);
+        perfOverlay.toFront (false);
+    }
+}
+
+//==============================================================================
+bool LumenoidAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    using Action = EditorShortcuts::Action;
+    switch (EditorShortcuts::actionFor (key))
+    {
+        case Action::TogglePerfOverlay: togglePerfOverlay(); return true;
+        case Action::ToggleAggregator: LayerAggregator::get().toggleVisibility(); return true;
+        case Action::ToggleSpectrum: LayerSpectrum::get().toggleVisibility(); return true;
+        case Action::ToggleCube: LayerCube::get().toggleVisibility(); return true;
+        case Action::ToggleVectorscope: toggleVectorscopeWindow(); return true;
+        case Action::ToggleGate: GateLauncher::get().toggle (this); return true;
+        case Action::None: break;
+    }
+    return false;
+}
+
+void LumenoidAudioProcessorEditor::togglePerfOverlay()
+{
+    perfOverlay.shown = ! perfOverlay.shown;
+    perfOverlay.setVisible (perfOverlay.shown);
+    if (perfOverlay.shown)
+        perfOverlay.toFront (false);
+    resized();
+    repaint();
+}
+
+void LumenoidAudioProcessorEditor::toggleVectorscopeWindow()
+{
+    LayerVectorscope::get().toggleVisibility (this);
+}
+
+void LumenoidAudioProcessorEditor::pushNameToHub()
+{
+    if (processor.hubSlot < 0)
+        return;
+    LumenoidInstanceHub::get().setName (processor.hubSlot, nameEditor.getText().toStdString(), true);
+}
+
+//==============================================================================
+void LumenoidAudioProcessorEditor::timerCallback()
+{
+    const double now = nowSeconds();
+    const double dt = now - lastTickSeconds;
+    lastTickSeconds = now;
+
+    updateMetersAndLoudness();
+    syncNameFromHub();
+
+    const float d = (float) juce::jlimit (0.0, (double) kMaxTickSeconds, dt);
+
+    const int active = LumenoidInstanceHub::get().countActive();
+    updateInstanceCount (active);
+
+    for (size_t i = 0; i < launcherRail.tiles.size(); ++i)
+        launcherRail.tiles[i].setLit (windowVisible[i] && windowVisible[i]());
+
+    if (perfOverlay.shown)
+    {
+        {
+            const juce::ScopedLock lock (processor.stateLock); // a host may restore on another thread
+            perfOverlay.presetId = processor.presetId;
+        }
+        perfOverlay.slot = processor.hubSlot;
+        perfOverlay.editorShowing = isShowing();
+        perfOverlay.timerHz = timerHzFor (d);
+        perfOverlay.instanceCount = LumenoidInstanceHub::get().countActive();
+        perfOverlay.aggregatorVisible = windowVisible[0] && windowVisible[0]();
+        perfOverlay.spectrumVisible = windowVisible[1] && windowVisible[1]();
+        perfOverlay.repaint();
+    }
+}
+
+void LumenoidAudioProcessorEditor::updateMetersAndLoudness()
+{
+    SlotLevels levels;
+    if (SlotLevels::read (LumenoidInstanceHub::get(), processor.hubSlot, levels) && levels.numSamples > 0)
+    {
+        meters.peakL = levels.peakL;
+        meters.peakR = levels.peakR;
+        meters.rmsL = levels.rmsL;
+        meters.rmsR = levels.rmsR;
+        meters.repaint();
+        lufsLabel.setText (loudnessLine (levels.shortTermLufs, levels.momentaryLufs), juce::dontSendNotification);
+        return;
+    }
+    meters.peakL = meters.peakR = meters.rmsL = meters.rmsR = 0.0f;
+    meters.repaint();
+    lufsLabel.setText (loudnessLine (-INFINITY, -INFINITY), juce::dontSendNotification);
+}
+
+void LumenoidAudioProcessorEditor::syncNameFromHub()
+{
+    const int slot = processor.hubSlot;
+    if (slot < 0)
+        return;
+    auto& hub = LumenoidInstanceHub::get();
+    if (! LumenoidInstanceHub::isValidIndex (slot))
+        return;
+
+    bool overridden = false;
+    {
+        const juce::ScopedLock lock (hub.mutex);
+        overridden = hub.slots[(size_t) slot].nameOverridden;
+    }
+    if (overridden || nameEditor.hasKeyboardFocus (true))
+        return;
+
+    const auto name = juce::String::fromUTF8 (hub.getName (slot).c_str());
+    if (name != nameEditor.getText())
+        nameEditor.setText (name, juce::dontSendNotification);
+}
+
+void LumenoidAudioProcessorEditor::updateInstanceCount (int activeInstances)
+{
+    if (activeInstances >= 2)
+    {
+        instancesLabel.setText (instanceCountText (activeInstances), juce::dontSendNotification);
+        instancesLabel.setColour (juce::Label::textColourId, kCountShown);
+    }
+    else
+    {
+        instancesLabel.setColour (juce::Label::textColourId, kCountHidden);
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/Realtime.h"
+#include "plugin/hub/AudioDataSnapshot.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumenoid
+{
+/** Track colours by hub slot (index modulo 16), ARGB. */
+extern const std::array<std::uint32_t, 16> kLayerPalette;
+
+//==============================================================================
+/** One instance's published data. `snapshot` is guarded by `seq`; `name`, `colour` and the two
+    overridden flags by the hub mutex; the rest are atomics or single-writer rings. */
+struct InstanceSlot
+{
+    static constexpr int kSnapshotSamples = 4096;
+    static constexpr int kFreezeSamples = 768000;
+    static constexpr int kNameBytes = 64;
+
+    std::atomic<std::uint32_t> seq { 0 };
+    AudioDataSnapshot snapshot;
+    std::atomic<bool> active { false };
+    char name[kNameBytes] = "Track 1";
+    std::uint32_t colour = 0;
+    bool nameOverridden = false;
+    bool colourOverridden = false;
+    std::atomic<bool> shownInLayers { true };
+    std::atomic<bool> polarityInverted { false };
+    std::atomic<float> vGain { 1.0f };
+    std::vector<float> freezeLeft;
+    std::vector<float> freezeRight;
+    std::atomic<std::uint64_t> freezeWritten { 0 };
+};
+
+//==============================================================================
+/** The process-wide table through which every instance publishes what it hears and every
+    window reads it. 128 slots; an index outside 0..127 (including -1, "none") is ignored by
+    every operation.
+
+    Threads: the owning render thread calls publishSnapshot/appendFreeze (no lock, no wait,
+    no allocation); host threads claim and release under `mutex`; the message thread and the
+    frame threads read without locks and take `mutex` briefly for names and colours. */
+class LumenoidInstanceHub
+{
+public:
+    static constexpr int kNumSlots = 128;
+
+    /** A fresh hub with every slot unclaimed. The plug-in uses get(); tests may build their own. */
+    LumenoidInstanceHub() = default;
+
+    /** The single hub, constructed on first use from any thread. */
+    static LumenoidInstanceHub& get();
+
+    /** Claims the lowest free slot with this display name; -1 when all 128 are taken. [host thread] */
+    int claimSlot (const std::string& name);
+
+    /** Releases a slot and resets its view flags and gain; returns the active slots left. [host thread] */
+    int releaseSlot (int slot);
+
+    /** Seqlock writer: copies the block's first samples and scalars into the slot. [render thread] */
+    void publishSnapshot (int slot, const AudioDataSnapshot& block) noexcept LUMENOID_NONBLOCKING;
+
+    /** Appends the published samples to the slot's freeze rings. [render thread, after publishSnapshot] */
+    void appendFreeze (int slot, const AudioDataSnapshot& block) noexcept LUMENOID_NONBLOCKING;
+
+    /** Seqlock reader: true when `out` holds a consistent copy (whole 4096-sample vectors). Up to four
+        attempts without waiting; false for a bad index, an inactive slot or four torn reads. [any thread] */
+    bool readSnapshot (int slot, AudioDataSnapshot& out) const;
+
+    /** The newest min(ring, written, maxSamples) samples of the freeze rings, oldest first. [any thread] */
+    int readFreezeBuffer (int slot, std::vector<float>& left, std::vector<float>& right, int maxSamples) const;
+
+    /** The slot's name (under the mutex); empty for a bad index. Inactive slots answer too. */
+    std::string getName (int slot) const;
+
+    /** Stores at most the first 63 bytes of the name and the overridden flag (under the mutex). */
+    void setName (int slot, const std::string& name, bool overridden);
+
+    /** Stores the ARGB colour unchanged and the overridden flag (under the mutex). */
+    void setColour (int slot, std::uint32_t argb, bool overridden);
+
+    /** Stores the display gain clamped to 0.25..16, without lock. */
+    void setVGain (int slot, float gain);
+
+    /** Counts the slots whose `active` flag is set (no lock). */
+    int countActive() const noexcept;
+
+    static bool isValidIndex (int slot) noexcept { return slot >= 0 && slot < kNumSlots; }
+
+    /** Clears all 64 name bytes and copies at most 63 bytes, never cutting a UTF-8 character. */
+    static void copyName (char (&dst)[InstanceSlot::kNameBytes], const std::string& name) noexcept;
+
+    //==============================================================================
+    std::array<InstanceSlot, kNumSlots> slots;
+    std::atomic<std::int32_t> activeCount { 0 };
+    juce::CriticalSection mutex; ///< recursive, priority-inheriting
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (LumenoidInstanceHub)
+};
+} // namespace lumenoid
