@@ -1,5 +1,7 @@
 #include "plugin/editor/DidizaMeters.h"
 
+#include "ui/Look.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,7 @@ constexpr float kTickWidth = 2.0f;
 
 const juce::Colour kTrackColour (0x14ffffff);
 const juce::Colour kRmsColour (0x8c3dd68c);
-const juce::Colour kTickColour (0xff6ee5a0);
+const juce::Colour kTickColour (Look::kGreen);
 const juce::Colour kClipColour (0xffff0000);
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "plugin/editor/DidizaPerfOverlay.h"
 
 #include "plugin/editor/DidizaWidgets.h"
+#include "ui/Look.h"
 
 namespace lumenoid
 {
@@ -13,9 +14,9 @@ constexpr int kTextX = 8, kLineHeight = 11;
 constexpr double kFirstLineY = 7.0, kLineStep = 11.5;
 
 const juce::Colour kPanel (0xe0040806);
-const juce::Colour kOutline (0x596ee5a0);
+const juce::Colour kOutline (Look::withAlpha (Look::kGreen, 0x59));
 const juce::Colour kInk (0xd1d6e8dc);
-const juce::Colour kWarning (0xffffb547);
+const juce::Colour kWarning (Look::kAmber);
 
 const juce::String& separator()
 {

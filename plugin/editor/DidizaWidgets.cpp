@@ -1,25 +1,13 @@
 #include "plugin/editor/DidizaWidgets.h"
 
+#include "ui/LookFonts.h"
+
 namespace lumenoid
 {
-const juce::String& DidizaWidgets::monoTypefaceName()
-{
-    static const juce::String name = []
-    {
-        const auto installed = juce::Font::findAllTypefaceNames();
-        for (const char* wanted : { "JetBrains Mono", "DejaVu Sans Mono" })
-            if (installed.contains (wanted))
-                return juce::String (wanted);
-        return juce::Font::getDefaultMonospacedFontName();
-    }();
-    return name;
-}
+const juce::String& DidizaWidgets::monoTypefaceName() { return LookFonts::monoTypefaceName(); }
 
 juce::Font DidizaWidgets::monoFont (float height, int styleFlags, float extraKerning)
 {
-    juce::Font f (monoTypefaceName(), height, styleFlags);
-    if (extraKerning != 0.0f)
-        f.setExtraKerningFactor (extraKerning);
-    return f;
+    return LookFonts::monoFont (height, styleFlags, extraKerning);
 }
 } // namespace lumenoid

@@ -16,13 +16,12 @@ namespace lumenoid
 class DidizaWidgets
 {
 public:
-    /** The typeface name, resolved once per process: "JetBrains Mono" when installed where
-        JUCE looks for fonts (the <dir> entries of fonts.conf, or JUCE_FONT_PATH), else
-        "DejaVu Sans Mono", else JUCE's default monospaced typeface. JUCE draws nothing for a
-        typeface it cannot find, so the name is checked against the installed families. */
+    /** The typeface name, resolved once per process (LookFonts::monoTypefaceName): "JetBrains Mono"
+        when installed, else "DejaVu Sans Mono", else JUCE's default monospaced typeface. */
     static const juce::String& monoTypefaceName();
 
-    /** The mono typeface at this height in points, with JUCE style flags and extra kerning. */
+    /** The mono typeface at this height in points, with JUCE style flags and extra kerning
+        (LookFonts::monoFont). */
     static juce::Font monoFont (float height, int styleFlags = juce::Font::plain, float extraKerning = 0.0f);
 };
 } // namespace lumenoid

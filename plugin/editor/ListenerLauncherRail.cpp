@@ -1,11 +1,13 @@
 #include "plugin/editor/ListenerLauncherRail.h"
 
+#include "ui/Look.h"
+
 namespace lumenoid
 {
 using Kind = ListenerLauncherTile::Kind;
 
 ListenerLauncherRail::ListenerLauncherRail()
-    : tiles { ListenerLauncherTile (Kind::Aggregator, juce::Colour (0xff6ee5a0)),
+    : tiles { ListenerLauncherTile (Kind::Aggregator, juce::Colour (Look::kGreen)),
               ListenerLauncherTile (Kind::Spectrum, juce::Colour (0xff5ed4ff)),
               ListenerLauncherTile (Kind::Vectorscope, juce::Colour (0xffb547ff)),
               ListenerLauncherTile (Kind::Cube, juce::Colour (0xffc08cff)) }

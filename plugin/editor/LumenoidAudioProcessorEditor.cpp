@@ -10,6 +10,7 @@
 #include "plugin/LumenoidDebugFlags.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "plugin/hub/SlotLevels.h"
+#include "ui/Look.h"
 
 #include <cmath>
 
@@ -30,11 +31,11 @@ constexpr float kMaxTickSeconds = 0.1f;
 constexpr double kMinTickSeconds = 1.0e-6;
 constexpr int kMaxNameChars = 32;
 
-const juce::Colour kBackground (0xff0a0c0b);
+const juce::Colour kBackground (Look::kBackground);
 const juce::Colour kHairline (0x0fffffff);
-const juce::Colour kAccent (0xff6ee5a0);
-const juce::Colour kCountShown (0xd96ee5a0);
-const juce::Colour kCountHidden (0x006ee5a0);
+const juce::Colour kAccent (Look::kGreen);
+const juce::Colour kCountShown (Look::withAlpha (Look::kGreen, 0xd9));
+const juce::Colour kCountHidden (Look::withAlpha (Look::kGreen, 0x00));
 
 double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 

@@ -4,6 +4,7 @@
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
 #include "platform/LayerWindow.h"
+#include "ui/Look.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,8 +15,9 @@ namespace lumenoid
 {
 namespace
 {
-constexpr float kClearR = 0.039f, kClearG = 0.047f, kClearB = 0.043f; // the scope's background
-const juce::Colour kPanelBackground { 0xff0a0c0b };
+constexpr float kClearR = Look::red (Look::kBackground), kClearG = Look::green (Look::kBackground),
+                kClearB = Look::blue (Look::kBackground); // the scope's background
+const juce::Colour kPanelBackground { Look::kBackground };
 constexpr int kAttachTimeoutMs = 5000; // context creation in software GL takes well under this
 constexpr double kFramesPerSecond = 60.0;
 } // namespace
