@@ -1,5 +1,7 @@
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 
+#include "layers/aggregator/logic/AggregatorLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace lumenoid
 namespace
 {
 // Plot insets inside the scope area, in points.
-constexpr float kInsetLeft = 12.0f, kInsetTop = 46.0f, kInsetWidth = 24.0f, kInsetHeight = 56.0f;
+constexpr PlotInsets kInsets = AggregatorLayout::kPlotInsets;
 
 // Lane furniture colours.
 constexpr float kLaneBoxR = 4.0f / 255.0f, kLaneBoxG = 8.0f / 255.0f, kLaneBoxB = 10.0f / 255.0f;
@@ -82,10 +84,10 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     const float s = scale > 0.0f ? scale : 1.0f;
     const bool lanes = mode != Mode::Overlay;
 
-    const float left = x + kInsetLeft * s;
-    const float pw = w - kInsetWidth * s;
-    const float top = y + kInsetTop * s;
-    const float ph = h - kInsetHeight * s;
+    const float left = x + kInsets.left * s;
+    const float pw = w - kInsets.horizontal() * s;
+    const float top = y + kInsets.top * s;
+    const float ph = h - kInsets.vertical() * s;
     const float span = ph > 1.0f ? ph : 1.0f;
 
     const int n = (int) traces.size();

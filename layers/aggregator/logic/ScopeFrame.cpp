@@ -14,7 +14,7 @@ constexpr double kSecondsPerBeatAtDefault = 0.5; // 120 bpm
 constexpr double kBarTolerance = 1e-6;
 constexpr float kTriggerArmLevel = -0.02f;
 constexpr float kSmoothing = 0.45f;
-constexpr float kDefaultStripHeightPts = 118.0f;
+constexpr float kDefaultStripHeightPts = (float) AggregatorLayout::kStripHintHeight;
 constexpr float kSumR = 234.0f / 255.0f, kSumG = 1.0f, kSumB = 243.0f / 255.0f, kSumA = 0.92f;
 constexpr float kSumWidth = 19.0f / 13.0f;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/logic/AggregatorLayout.h"
 #include "layers/aggregator/logic/AlignTraceSnapshot.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/ScopeFrozenCapture.h"
@@ -32,7 +33,7 @@ struct ScopeFrameInputs
     bool publishAlignSnapshot = true; ///< the scenario is ALIGN or PHASE
     std::int32_t compareA = -1;       ///< hub slot of compare lane A; -1 none
     std::int32_t compareB = -1;       ///< hub slot of compare lane B; -1 none
-    float stripHeightPts = 118.0f;    ///< the measurement strip's current height in points
+    float stripHeightPts = (float) AggregatorLayout::kStripHintHeight; ///< the measurement strip's current height in points
 };
 
 /** Where the scope goes in the drawable, in drawable pixels (x right, y down from the top-left). */
@@ -74,7 +75,7 @@ public:
     static constexpr int kMaxLanes = ScopeLanes::kMaxLanes;
     static constexpr int kColumns = ScopeLanes::kColumns;
     static constexpr int kMaxWindow = ScopeLaneColumnCache::kWindow;
-    static constexpr int kSidebarWidthPts = 260;
+    static constexpr int kSidebarWidthPts = AggregatorLayout::kSidebarWidth;
 
     ScopeFrame();
 

@@ -234,15 +234,7 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
     if (scopeWidth != 0 && height - stripHeight > 0)
     {
         const std::lock_guard<std::mutex> lock (layoutMutex);
-        auto& tb = publishedTimebase;
-        tb.plotLeft = 12.0f;
-        tb.plotRight = (float) scopeWidth - 12.0f;
-        tb.plotTop = 46.0f;
-        tb.plotBottom = (float) scopeHeight - 10.0f;
-        tb.plotWidth = (float) scopeWidth - 24.0f;
-        tb.plotHeight = (float) scopeHeight - 56.0f;
-        tb.plotValid = tb.plotHeight >= 4.0f && tb.plotWidth >= 4.0f;
-        tb.laneHeight = tb.plotValid && tb.mode == 1 && tb.laneCount > 0 ? tb.plotHeight / (float) tb.laneCount : tb.plotHeight;
+        fillScopePlotLayout (publishedTimebase, (float) scopeWidth, (float) scopeHeight);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/logic/AggregatorLayout.h"
 #include "layers/aggregator/logic/AlignTraceSnapshot.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/MeasurementScenarioTypes.h"
@@ -39,9 +40,9 @@ class AggregatorWindowController : private GpuViewRenderer
 {
 public:
     /** Height of the measurement strip band in points while the strip shows its hint. */
-    static constexpr int kStripHintHeight = 118;
+    static constexpr int kStripHintHeight = AggregatorLayout::kStripHintHeight;
     /** Width of the sidebar in points. */
-    static constexpr int kSidebarWidth = 260;
+    static constexpr int kSidebarWidth = AggregatorLayout::kSidebarWidth;
     /** Smallest content size of the window in points. */
     static constexpr int kMinWidth = 520, kMinHeight = 320;
 
