@@ -248,9 +248,10 @@ TEST (ScopeFrame, HalfABarFillsEveryColumnFromTheBarLine)
     ASSERT_TRUE (tb.hasTraces);
     EXPECT_FALSE (tb.frozen);
     EXPECT_EQ (tb.laneCount, 1);
-    EXPECT_EQ (tb.visibleSamples, 96000);
+    // The time base describes what is drawn: the bar line to the play position.
+    EXPECT_EQ (tb.visibleSamples, 48000);
     EXPECT_DOUBLE_EQ (tb.endBeat, 2.0);
-    EXPECT_DOUBLE_EQ (tb.visibleBeats, 4.0);
+    EXPECT_DOUBLE_EQ (tb.visibleBeats, 2.0);
 
     // 48,000 samples from the bar line (sample 24,000) over 2,048 columns; the newest at the right.
     const auto& peaks = frame.getLanes().peaks[0];
@@ -314,6 +315,115 @@ TEST (ScopeFrame, TwoBarsShowTheNewestWindow)
     EXPECT_EQ (frame.getTimebase().visibleSamples, 192000);
 }
 
+//==============================================================================
+// A click on every beat, played into a bar and drawn at one moment of it: the time base must
+// describe the span the columns show, so that every click sits on its beat line.
+struct MomentCase
+{
+    const char* name;
+    int numerator, denominator;
+    double bpm, rate;
+    int bars;
+    double beatsIntoBar; ///< the play position, in beats after the bar line
+    float zoom;
+    double centre;
+    double firstBeat, lastBeat; ///< expected plot edges, in beats after the bar line
+    friend void PrintTo (const MomentCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const MomentCase momentCases[] = {
+    { "TwoPercentOfABar",        4, 4, 120, 48000, 1, 0.08, 1, 0.5,   0,    0.08 },
+    { "TenPercentOfABar",        4, 4, 120, 48000, 1, 0.4,  1, 0.5,   0,    0.4 },
+    { "HalfABar",                4, 4, 120, 48000, 1, 2.0,  1, 0.5,   0,    2.0 },
+    { "NinetyPercentOfABar",     4, 4, 120, 48000, 1, 3.6,  1, 0.5,   0,    3.6 },
+    { "TheBarsEnd",              4, 4, 120, 48000, 1, 4.0,  1, 0.5,   0,    4.0 },
+    { "OddTempoAndRate",         4, 4, 133, 44100, 1, 2.7,  1, 0.5,   0,    2.7 },
+    { "SixEightTwoThirds",       6, 8, 120, 48000, 1, 2.0,  1, 0.5,   0,    2.0 },
+    { "ZoomedToTheNewestQuarter",4, 4, 120, 48000, 1, 3.6,  4, 0.875, 2.6,  3.6 },
+    { "ZoomedToTheMiddle",       4, 4, 120, 48000, 1, 3.6,  2, 0.5,   0.6,  2.6 },
+    { "TwoBarsShowTheWindow",    4, 4, 120, 48000, 2, 1.0,  1, 0.5,  -7.0,  1.0 },
+};
+// clang-format on
+
+class FrameMomentOfTheBar : public ::testing::TestWithParam<MomentCase> {};
+
+TEST_P (FrameMomentOfTheBar, GridAndTimebaseDescribeTheDrawnSpan)
+{
+    const auto& c = GetParam();
+    const double spb = c.rate * 60.0 / c.bpm;
+    const double beatsPerBar = 4.0 * c.numerator / c.denominator;
+    const double barStart = 3.0 * beatsPerBar; // the fourth bar: the ring holds more than any window
+    const double ppq = barStart + c.beatsIntoBar;
+    const auto fed = (std::int64_t) std::llround (ppq * spb);
+    auto click = [spb] (std::uint64_t k)
+    { return (std::uint64_t) std::llround (std::round ((double) k / spb) * spb) == k ? 1.0f : 0.0f; };
+
+    AggregatorScopeHub hub;
+    const int slot = hub.add();
+    ScopeTransport t;
+    t.bpm = c.bpm;
+    t.sampleRate = c.rate;
+    t.numerator = c.numerator;
+    t.denominator = c.denominator;
+    t.ppq = ppq;
+    t.barStart = barStart;
+    hub.feed (slot, fed, click, t);
+
+    auto in = overlayInputs (c.bars);
+    in.viewZoom = c.zoom;
+    in.viewCentre = c.centre;
+    ScopeFrame frame;
+    frame.compute (hub.get(), in);
+    const auto& tb = frame.getTimebase();
+    ASSERT_TRUE (tb.hasTraces);
+
+    const double oneSample = 1.0 / spb;
+    EXPECT_NEAR (tb.endBeat, barStart + c.lastBeat, oneSample);
+    EXPECT_NEAR (tb.visibleBeats, c.lastBeat - c.firstBeat, oneSample);
+    EXPECT_NEAR (tb.visibleSamples, (c.lastBeat - c.firstBeat) * spb, 1.0);
+    EXPECT_NEAR (tb.visibleSamples, tb.visibleBeats * spb, 0.5);
+
+    // Every beat line but one at the very right edge (its click is not played yet) has its click
+    // in the column under it, and there is no click without a line.
+    const auto& peaks = frame.getLanes().peaks[0];
+    const double columnX = 1.0 / (double) (ScopeFrame::kColumns - 1);
+    int linesWithClicks = 0, barLines = 0;
+    for (const auto& line : frame.getGridLines())
+    {
+        const double beat = tb.endBeat - tb.visibleBeats + line.x * tb.visibleBeats;
+        if (std::abs (std::fmod (beat - barStart, beatsPerBar)) < 1e-6)
+        {
+            ++barLines;
+            EXPECT_FLOAT_EQ (line.alpha, 0.55f) << "bar line at x = " << line.x;
+        }
+        if (line.x > 1.0f - 1e-6f)
+            continue;
+        const int near = (int) std::lround (line.x / columnX);
+        int found = -1;
+        for (int j = std::max (0, near - 3); j <= std::min (ScopeFrame::kColumns - 1, near + 3) && found < 0; ++j)
+            if (peaks[(size_t) j] > 0.5f)
+                found = j;
+        ASSERT_GE (found, 0) << "no click under the line at x = " << line.x;
+        EXPECT_LE (std::abs (found * columnX - line.x), 1.5 * columnX) << "line at x = " << line.x;
+        ++linesWithClicks;
+    }
+    int clicks = 0;
+    for (int j = 0; j < ScopeFrame::kColumns; ++j)
+        clicks += peaks[(size_t) j] > 0.5f && (j == 0 || peaks[(size_t) j - 1] <= 0.5f) ? 1 : 0;
+    EXPECT_EQ (clicks, linesWithClicks);
+    EXPECT_GE (linesWithClicks, 1);
+    if (c.firstBeat == 0.0)
+    {
+        ASSERT_FALSE (frame.getGridLines().empty());
+        // At the plot's left edge, within the half sample the stretch is rounded to.
+        EXPECT_NEAR (frame.getGridLines().front().x, 0.0, 1.0 / tb.visibleSamples) << "the bar line at the left edge";
+        EXPECT_GE (barLines, 1);
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, FrameMomentOfTheBar, ::testing::ValuesIn (momentCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (ScopeFrame, StoppedTimebaseLaneStartsAtARisingZeroCrossing)
 {
     AggregatorScopeHub hub;
@@ -334,6 +444,9 @@ TEST (ScopeFrame, StoppedTimebaseLaneStartsAtARisingZeroCrossing)
     ASSERT_EQ (frame.getTimebase().laneCount, 2);
     for (float v : frame.getLanes().peaks[0])
         ASSERT_EQ (v, 0.5f);
+    // The plot's width is the 3,000 samples from the crossing, not the bar window.
+    EXPECT_EQ (frame.getTimebase().visibleSamples, 3000);
+    EXPECT_DOUBLE_EQ (frame.getTimebase().visibleBeats, 3000.0 / 24000.0);
 }
 
 TEST (ScopeFrame, SumInOverlayAddsPolaritySignedColumns)

@@ -345,18 +345,42 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
         return;
     }
 
-    const double endBeat = ppq - (1.0 - range.hi) * win.beats;
-    const double visibleBeats = win.beats * range.f;
-    lanes.buildBeatGrid (endBeat, barStart, win.beatsPerBar, visibleBeats);
+    const auto span = anchor.set ? drawnSpan (ppq, win, range, anchor.n) : windowSpan (ppq, win, range);
+    lanes.buildBeatGrid (span.endBeat, barStart, win.beatsPerBar, span.visibleBeats);
 
     timebase.hasTraces = true;
     timebase.bpm = bpm > 1.0 ? bpm : kDefaultBpm;
     timebase.sampleRate = rate > 1.0 ? rate : kDefaultRate;
     timebase.beatsPerBar = win.beatsPerBar;
-    timebase.visibleBeats = visibleBeats;
-    timebase.endBeat = endBeat;
+    timebase.visibleBeats = span.visibleBeats;
+    timebase.endBeat = span.endBeat;
     timebase.barAnchorBeat = barStart;
-    timebase.visibleSamples = (std::int32_t) std::max<long long> (1, std::llround ((double) win.samples * range.f));
+    timebase.visibleSamples = span.visibleSamples;
+}
+
+ScopeFrame::VisibleSpan ScopeFrame::windowSpan (double ppq, const Window& win, const ScopeWindowPlacement::Range& range) noexcept
+{
+    VisibleSpan s;
+    s.endBeat = ppq - (1.0 - range.hi) * win.beats;
+    s.visibleBeats = win.beats * range.f;
+    s.visibleSamples = (std::int32_t) std::max<long long> (1, std::llround ((double) win.samples * range.f));
+    return s;
+}
+
+ScopeFrame::VisibleSpan ScopeFrame::drawnSpan (double ppq, const Window& win, const ScopeWindowPlacement::Range& range,
+                                               std::int64_t n) noexcept
+{
+    // The n samples before ppq fill every column: the plot's edges are the first and the last of
+    // them that the view shows, so a pixel maps to the sample drawn there.
+    const auto place = ScopeWindowPlacement::place (win.samples, n, range, true);
+    if (! place.valid || ! (win.samplesPerBeat > 0.0) || ! std::isfinite (win.samplesPerBeat))
+        return windowSpan (ppq, win, range);
+    const auto after = std::min (n, win.samples) - place.skip - place.count; // shown samples' distance from ppq
+    VisibleSpan s;
+    s.endBeat = ppq - (double) after / win.samplesPerBeat;
+    s.visibleBeats = (double) place.count / win.samplesPerBeat;
+    s.visibleSamples = (std::int32_t) std::max<std::int64_t> (1, place.count);
+    return s;
 }
 
 //==============================================================================

@@ -139,6 +139,27 @@ public:
     static std::int64_t anchoredSampleCount (double ppq, double barStart, double beatsPerBar, double spanBeats,
                                              double samplesPerBeat, std::int64_t count) noexcept;
 
+    /** What the plot's width stands for: the song position at its right edge, and the quarter-note
+        beats and samples across it. The time base, the beat grid and every reading of a pixel's
+        time take it from here. */
+    struct VisibleSpan
+    {
+        double endBeat = 0;
+        double visibleBeats = 4;
+        std::int32_t visibleSamples = 1;
+    };
+
+    /** The view range of the whole window ending at ppq, at its true time scale: what the plot
+        shows when no lane had the samples to fix an anchor. */
+    static VisibleSpan windowSpan (double ppq, const Window& win, const ScopeWindowPlacement::Range& range) noexcept;
+
+    /** The span actually drawn when the n samples ending at ppq (from the bar anchor, or from a
+        zero crossing) are spread over every column: from the first of them the view shows to the
+        last. Half-way through a bar at the default view that is the bar line to ppq, two beats,
+        not the four beats before ppq. Falls back to windowSpan when the view shows none of them. */
+    static VisibleSpan drawnSpan (double ppq, const Window& win, const ScopeWindowPlacement::Range& range,
+                                  std::int64_t n) noexcept;
+
 private:
     struct Anchor
     {
