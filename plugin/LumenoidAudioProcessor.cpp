@@ -35,6 +35,16 @@ std::atomic<int> gTeardownRuns { 0 };
 // What analysis and the hub see of a sample: NaN and infinities count as silence.
 inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+// The bar line at or before a song position, counting bars of the given metre from the song's
+// start; the position itself when it is not finite.
+double barStartAtOrBefore (double ppq, int numerator, int denominator) noexcept
+{
+    const double beatsPerBar = (numerator > 0 ? 4.0 * numerator : 16.0) / (denominator > 0 ? denominator : 4);
+    if (! std::isfinite (ppq) || ! (beatsPerBar > 0.0))
+        return ppq;
+    return std::floor (ppq / beatsPerBar + 1e-9) * beatsPerBar;
+}
+
 void updatePeakHold (float peak, float dt, float& held, float& remaining) noexcept
 {
     if (peak >= held)
@@ -225,6 +235,10 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 timeSigNumerator = ts->numerator;
                 timeSigDenominator = ts->denominator;
             }
+            // JUCE's LV2 wrapper passes the song position but never the bar start: without it the
+            // scope's bar anchor would stay at the song's start for good.
+            if (! pos->getPpqPositionOfLastBarStart() && pos->getPpqPosition())
+                ppqOfLastBarStart = barStartAtOrBefore (ppqPosition, timeSigNumerator, timeSigDenominator);
             isPlaying = pos->getIsPlaying();
         }
     }

@@ -447,6 +447,55 @@ TEST (Processor, PlayHeadFieldsAreCopiedOnlyWhenGiven)
     p->setPlayHead (nullptr);
 }
 
+struct BarStartCase
+{
+    const char* name;
+    double ppq;
+    int numerator, denominator;
+    double expected;
+    friend void PrintTo (const BarStartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const BarStartCase barStartCases[] = {
+    { "TenPercentIntoBarThirteen",  48.4, 4, 4, 48.0 },
+    { "OnTheBarLine",               48.0, 4, 4, 48.0 },
+    { "SevenEight",                 33.5, 7, 8, 31.5 },
+    { "PreRollBeforeTheSongStart",  -1.0, 4, 4, -4.0 },
+    { "NumeratorZeroIsFourBeats",   9.0,  0, 4, 8.0 },
+};
+// clang-format on
+
+class ProcessorBarStart : public ::testing::TestWithParam<BarStartCase> {};
+
+TEST_P (ProcessorBarStart, CountedFromTheSongStartWhenTheHostLeavesItOut)
+{
+    // As JUCE's LV2 wrapper does: song position and metre, no bar start.
+    const auto& c = GetParam();
+    auto p = preparedProcessor();
+    lumenoid::test::ScriptedPlayHead head;
+    p->setPlayHead (&head);
+    juce::AudioPlayHead::PositionInfo pos;
+    pos.setPpqPosition (c.ppq);
+    pos.setTimeSignature (juce::AudioPlayHead::TimeSignature { c.numerator, c.denominator });
+    pos.setIsPlaying (true);
+    head.position = pos;
+    processConstant (*p, 256, 0.0f, 0.0f);
+    EXPECT_DOUBLE_EQ (publishedSnapshot (*p).ppqOfLastBarStart, c.expected);
+
+    pos.setPpqPositionOfLastBarStart (2.0); // a host that gives it is believed
+    head.position = pos;
+    processConstant (*p, 256, 0.0f, 0.0f);
+    EXPECT_DOUBLE_EQ (publishedSnapshot (*p).ppqOfLastBarStart, 2.0);
+
+    head.position = juce::AudioPlayHead::PositionInfo(); // no position at all: it stays
+    processConstant (*p, 256, 0.0f, 0.0f);
+    EXPECT_DOUBLE_EQ (publishedSnapshot (*p).ppqOfLastBarStart, 2.0);
+    p->setPlayHead (nullptr);
+}
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorBarStart, ::testing::ValuesIn (barStartCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 //==============================================================================
 // Channels and block sizes.
 
