@@ -47,14 +47,14 @@ std::vector<float> excursions (const juce::Image& shot, const PlotGeometry& g, i
 }
 
 template <typename IsTrace>
-int firstHalfExcursion (const juce::Image& shot, const PlotGeometry& g, int lane, int line, IsTrace&& isTrace)
+int firstExcursion (const juce::Image& shot, const PlotGeometry& g, int lane, int line, float fraction, IsTrace&& isTrace)
 {
     const auto dev = excursions (shot, g, lane, isTrace);
     const float largest = *std::max_element (dev.begin(), dev.end());
     if (largest <= 0.0f)
         return -1000;
     for (int x = std::max (g.left, line - kOnsetSearch); x <= std::min (g.left + g.width - 1, line + kOnsetSearch); ++x)
-        if (dev[(size_t) (x - g.left)] >= 0.5f * largest)
+        if (dev[(size_t) (x - g.left)] >= fraction * largest)
             return x;
     return -1000;
 }
@@ -79,7 +79,7 @@ float PlotGeometry::amplitude() const noexcept
 }
 int PlotGeometry::beatLineColumn (double x) const noexcept { return (int) std::floor (x * width + left); }
 
-ScopePlot ScopePlot::forLiveOneBar (int lastBlock) { return { 4.0, lastBlock / 96000.0 }; }
+ScopePlot ScopePlot::forLiveOneBar (double beatsSinceBarLine) { return { beatsSinceBarLine, 0.0 }; }
 ScopePlot ScopePlot::forFrozen (int bars) { return { 4.0 * bars, 0.0 }; }
 
 PlotGeometry ScopePlot::geometry (const juce::Image& shot, int lanes) const
@@ -96,14 +96,28 @@ PlotGeometry ScopePlot::geometry (const juce::Image& shot, int lanes) const
 bool isGridPixel (juce::Colour c) { return c.getGreen() >= 45 && c.getGreen() > c.getRed() + 20; }
 bool isBarPixel (juce::Colour c) { return isGridPixel (c) && c.getGreen() >= 95; }
 
-int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line)
+int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line, float fraction)
 {
-    return firstHalfExcursion (shot, g, lane, line, [argb] (juce::Colour c) { return isTracePixel (c, argb); });
+    return firstExcursion (shot, g, lane, line, fraction, [argb] (juce::Colour c) { return isTracePixel (c, argb); });
 }
 
 int sumOnsetColumn (const juce::Image& shot, const PlotGeometry& g, int line)
 {
-    return firstHalfExcursion (shot, g, 0, line, isSumPixel);
+    return firstExcursion (shot, g, 0, line, 0.5f, isSumPixel);
+}
+
+std::vector<int> gridLineColumns (const juce::Image& shot, const PlotGeometry& g, int y)
+{
+    std::vector<int> columns;
+    bool inLine = false;
+    for (int x = g.left; x < g.left + g.width; ++x)
+    {
+        const bool grid = isGridPixel (shot.getPixelAt (x, y));
+        if (grid && ! inLine)
+            columns.push_back (x);
+        inLine = grid;
+    }
+    return columns;
 }
 
 int countSumPixels (const juce::Image& shot, const PlotGeometry& g)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 struct _XDisplay; // Xlib's Display; Xlib's macros are kept out of the files that include this
 
 namespace lumenoid::integration
@@ -33,9 +35,9 @@ struct ScopePlot
     double visibleBeats = 4;
     double lineShift = 0; ///< fraction of the plot width every grid line is moved right by
 
-    /** A live one-bar view whose last block of `lastBlock` samples ended on a bar line: the grid
-        ends at that block's start, so it sits lastBlock samples right of the bar's beats. */
-    static ScopePlot forLiveOneBar (int lastBlock);
+    /** A live one-bar view `beatsSinceBarLine` beats into a bar: the samples since the bar line
+        fill the plot, so it spans those beats with the bar line at its left edge. */
+    static ScopePlot forLiveOneBar (double beatsSinceBarLine);
     /** A frozen view of `bars` bars (4/4) captured with the transport stopped on a bar line. */
     static ScopePlot forFrozen (int bars);
 
@@ -49,12 +51,19 @@ bool isGridPixel (juce::Colour c);
 /** A bar line (brighter than a beat line). */
 bool isBarPixel (juce::Colour c);
 
-/** The first column in [line - 15, line + 15] where lane `lane`'s trace (core pixels of colour
-    `argb`) reaches half of its largest excursion from the lane centre across the whole plot;
-    -1000 when none does. */
-int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line);
+/** The first column in [line - 15, line + 15] (within the plot) where lane `lane`'s trace (core
+    pixels of colour `argb`) reaches `fraction` of its largest excursion from the lane centre
+    across the whole plot; -1000 when none does. Half suits a note that starts with a step; a
+    tenth finds where a kick leaves the lane's resting band while it still rises (it takes about
+    80 samples to its first peak, many pixels when a short stretch fills the plot). */
+int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line,
+                 float fraction = 0.5f);
 /** As onsetColumn, for the SUM trace on the overlay plot. */
 int sumOnsetColumn (const juce::Image& shot, const PlotGeometry& g, int line);
+
+/** The columns of the beat and bar lines met along pixel row y, left to right: the first column of
+    each run of grid pixels inside the plot, its right edge excluded (the lane border runs there). */
+std::vector<int> gridLineColumns (const juce::Image& shot, const PlotGeometry& g, int y);
 
 /** Pixels of the SUM trace's near-white core anywhere in the plot. */
 int countSumPixels (const juce::Image& shot, const PlotGeometry& g);

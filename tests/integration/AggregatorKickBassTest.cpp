@@ -3,19 +3,17 @@
 // The Aggregator is opened with a real click on the editor's AGG tile; its display settings are
 // set through the binary's display control (the sidebar's stand-in). Screenshots of the window
 // are probed at known places:
-//   1. lanes, one bar: the kick lane's onsets sit on the beat lines, the bass lane's 240 samples later;
+//   1. lanes, one bar, at 10 %, 50 % and 90 % of a bar and at its end: the samples since the bar
+//      line fill the plot, the bar line at its left edge; the kick lane's onsets sit on the beat
+//      lines, the bass lane's 240 samples later;
 //   2. overlay with SUM: both tracks on one plot and the summed trace over them;
 //   3. after the transport stops, the frozen capture at eight bars: a kick on each of the 32 beats;
 //   4. the same capture in overlay with SUM.
 //
-// The live view with one bar spreads the samples from the bar line to "now" over the whole plot,
-// while the beat grid ends at "now": the two scales agree when "now" is at the end of a bar. And
-// "now" is the position the plug-ins read at a block's start, while their rings end with the
-// block: the trace runs one block ahead of the grid. The test therefore parks the transport at
-// the end of a bar with a last block of 16 samples (a third of a pixel here; blocks then stop
-// arriving, the host still playing) before each live screenshot, so the picture is still while
-// it is captured. With a last block of 512 samples the kicks sit about 13 pixels left of the
-// beat lines; mid-bar a half bar fills the plot under a four-beat grid.
+// Before each live screenshot the test renders blocks itself until the transport stands at the
+// moment to probe, then stops rendering (the host still playing), so the picture stands still
+// while it is captured. The last block is a whole one: the scope places the ring's newest sample
+// at that block's end, not at the position the host reported for its start.
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
@@ -23,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -35,8 +34,6 @@ constexpr int kBlock = 512;
 constexpr std::int64_t kSamplesPerBeat = 24000;
 constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
 constexpr std::int64_t kBassDelay = 240;
-/** The last block before a park is this short, so "now" is this close to the bar line. */
-constexpr int kParkBlock = 16;
 /** Wide enough that 240 samples of a one-bar window are four pixels. */
 constexpr int kWindowWidth = 1900, kWindowHeight = 1000;
 
@@ -47,15 +44,15 @@ juce::File screenshotDir()
     return juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots");
 }
 
-/** Renders blocks on this thread until the transport stands kParkBlock samples before `barEnd`,
-    then one block of kParkBlock: the plug-ins' last snapshot then reports a playing transport
-    just before the bar line and their rings end on it. */
-void parkAtBarEnd (TestHost& host, std::int64_t barEnd)
+/** Renders blocks on this thread until the transport stands at `target`, the last of them a whole
+    block of kBlock samples ending there: the plug-ins' last snapshot then reports a playing
+    transport one block before `target` and their rings end on it. */
+void parkAt (TestHost& host, std::int64_t target)
 {
     auto& transport = host.getTransport();
-    while (transport.getPositionSamples() < barEnd - kParkBlock)
-        host.renderBlock ((int) std::min<std::int64_t> (kBlock, barEnd - kParkBlock - transport.getPositionSamples()));
-    host.renderBlock (kParkBlock);
+    while (transport.getPositionSamples() < target - kBlock)
+        host.renderBlock ((int) std::min<std::int64_t> (kBlock, target - kBlock - transport.getPositionSamples()));
+    host.renderBlock (kBlock);
 }
 
 class AggregatorKickBass : public ::testing::TestWithParam<TestHost::Format>
@@ -72,6 +69,51 @@ protected:
     {
         ASSERT_TRUE (host.getProbe().setAggregatorDisplay (mode, sum, bars)) << "the binary's display control";
         pumpMessages (500);
+    }
+
+    /** Probes a live one-bar lanes screenshot taken `percent` % into a bar: the bar line at the
+        plot's left edge and a beat line (only) at every beat since, each beat's kick onset within
+        2 px of its line and the bass onset 240 samples after it at this view's scale. */
+    void probeLiveLanes (const juce::Image& shot, const ScopePlot& plot, int percent, int kickLane, juce::uint32 kickColour,
+                         int bassLane, juce::uint32 bassColour)
+    {
+        const auto geometry = plot.geometry (shot, 2);
+        ASSERT_GT (geometry.width, 1500) << "the window took the wide size (" << shot.getWidth() << " x " << shot.getHeight() << ")";
+        const double offsetPx = (double) kBassDelay / (plot.visibleBeats * kSamplesPerBeat) * geometry.width;
+        std::printf ("[ lanes    ] %3d %% of a bar: plot %d px wide spans %.2f beats: 240 samples = %.2f px\n", percent,
+                     geometry.width, plot.visibleBeats, offsetPx);
+
+        const int gridRow = geometry.laneTop (0) + 4;
+        std::vector<int> expectedLines;
+        for (int beat = 0; plot.beatX (beat) < 1.0 - 1e-9; ++beat)
+        {
+            const int line = geometry.beatLineColumn (plot.beatX (beat));
+            expectedLines.push_back (line);
+            const auto grid = shot.getPixelAt (line, gridRow);
+            if (beat == 0)
+                EXPECT_TRUE (isBarPixel (grid)) << "the bar line at the plot's left edge, column " << line;
+            else
+                EXPECT_TRUE (isGridPixel (grid) && ! isBarPixel (grid)) << "beat line " << beat << " at column " << line;
+
+            // The kick's onset is where it leaves the lane's resting band (a tenth of its swing):
+            // it takes about 80 samples to its first peak, 13 px when a tenth of a bar fills the plot.
+            const int kickOnset = onsetColumn (shot, geometry, kickLane, kickColour, line, 0.1f);
+            const int bassOnset = onsetColumn (shot, geometry, bassLane, bassColour, line + (int) std::lround (offsetPx));
+            std::printf ("[ lanes    ] %3d %%, beat %d: line at %d, kick onset %d (%+d), bass onset %d (%+d; expected %+.2f)\n",
+                         percent, beat, line, kickOnset, kickOnset - line, bassOnset, bassOnset - line, offsetPx);
+            EXPECT_LE (std::abs (kickOnset - line), 2) << "the kick's onset on beat " << beat;
+            // A step in a trace shows up to one ribbon point early (the 2,048 columns are drawn as
+            // 1,024 points). The kick on the bar line cannot: the plot starts there.
+            const double kickReference = beat == 0 ? line - geometry.width / 1023.0 : (double) kickOnset;
+            if (line + offsetPx < geometry.left + geometry.width - 2)
+            {
+                EXPECT_NEAR (bassOnset - kickReference, offsetPx, 2.0) << "the bass 240 samples after beat " << beat;
+                EXPECT_GE (bassOnset - kickOnset, 2) << "the bass visibly later on beat " << beat;
+            }
+        }
+        const auto lines = gridLineColumns (shot, geometry, gridRow);
+        EXPECT_EQ (lines, expectedLines) << "a grid line at every beat since the bar line, and nowhere else";
+        EXPECT_LT (countSumPixels (shot, geometry), 10) << "lanes never draw the SUM trace";
     }
 
     juce::Image capture (KickBassX11& x, unsigned long window, const char* step)
@@ -138,39 +180,29 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
 
     setDisplay (host, 1, 0, 1);
     audio.stopThread (2000);
-    const auto now = transport.getPositionSamples();
-    parkAtBarEnd (host, (now / kSamplesPerBar + 2) * kSamplesPerBar);
-    pumpMessages (500);
+    const auto barStart = (transport.getPositionSamples() / kSamplesPerBar + 2) * kSamplesPerBar;
 
-    const ScopePlot plot = ScopePlot::forLiveOneBar (kParkBlock);
+    // The same bar, probed as it fills: the plot always spans the bar line to "now".
+    struct Moment
     {
-        SCOPED_TRACE ("1: lanes, one bar");
-        const auto shot = capture (x, aggregator, "1_lanes");
+        const char* step;
+        int percent;
+    };
+    for (const Moment m : { Moment { "1a_lanes_10_percent", 10 }, Moment { "1b_lanes_50_percent", 50 },
+                            Moment { "1c_lanes_90_percent", 90 }, Moment { "1d_lanes_bar_end", 100 } })
+    {
+        SCOPED_TRACE (m.step);
+        parkAt (host, barStart + kSamplesPerBar * m.percent / 100);
+        pumpMessages (500);
+        const auto shot = capture (x, aggregator, m.step);
         if (KickBassX11::isCovered (shot))
             GTEST_SKIP() << "the Aggregator window stayed covered by other windows on the display";
-        const auto geometry = plot.geometry (shot, 2);
-        ASSERT_GT (geometry.width, 1500) << "the window took the wide size (" << shot.getWidth() << " x " << shot.getHeight() << ")";
-        const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * geometry.width;
-        std::printf ("[ lanes    ] plot %d px wide: 240 samples = %.2f px\n", geometry.width, offsetPx);
-
-        // The grid ends at "now", just before the next bar line: one bar line, at the left edge.
-        const int barLine = geometry.beatLineColumn (plot.beatX (0));
-        EXPECT_TRUE (isBarPixel (shot.getPixelAt (barLine, geometry.laneTop (0) + 4))) << "the bar line at column " << barLine;
-        for (int beat = 1; beat < 4; ++beat)
-        {
-            const int line = geometry.beatLineColumn (plot.beatX (beat));
-            const auto grid = shot.getPixelAt (line, geometry.laneTop (0) + 4);
-            EXPECT_TRUE (isGridPixel (grid) && ! isBarPixel (grid)) << "beat line " << beat << " at column " << line;
-            const int kickOnset = onsetColumn (shot, geometry, kickLane, kickColour, line);
-            const int bassOnset = onsetColumn (shot, geometry, bassLane, bassColour, line);
-            std::printf ("[ lanes    ] beat %d: line at %d, kick onset %d (%+d), bass onset %d (%+d; expected %+.2f)\n",
-                         beat, line, kickOnset, kickOnset - line, bassOnset, bassOnset - line, offsetPx);
-            EXPECT_LE (std::abs (kickOnset - line), 2) << "the kick's peak on beat " << beat;
-            EXPECT_NEAR (bassOnset - kickOnset, offsetPx, 2.0) << "the bass 240 samples after beat " << beat;
-            EXPECT_GE (bassOnset - kickOnset, 2) << "the bass visibly later on beat " << beat;
-        }
-        EXPECT_LT (countSumPixels (shot, geometry), 10) << "lanes never draw the SUM trace";
+        probeLiveLanes (shot, ScopePlot::forLiveOneBar (4.0 * m.percent / 100.0), m.percent, kickLane, kickColour,
+                        bassLane, bassColour);
+        if (HasFatalFailure())
+            return;
     }
+    const ScopePlot plot = ScopePlot::forLiveOneBar (4.0);
 
     setDisplay (host, 0, 1, 1);
     {
@@ -193,9 +225,11 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
         }
     }
 
-    // The host stops: one more block with the transport stopped, and the scope freezes.
+    // The host stops: one more, short block with the transport stopped, and the scope freezes.
+    // The song position stands still while that block's samples still reach the rings, so the
+    // capture ends 16 samples (0.03 px) after the position it is locked to.
     transport.setPlaying (false);
-    host.renderBlock (kParkBlock);
+    host.renderBlock (16);
     pumpMessages (300);
     setDisplay (host, 1, 0, 8);
     const ScopePlot frozenPlot = ScopePlot::forFrozen (8);
