@@ -349,9 +349,26 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (hubSlot < 0)
         return;
 
+    // The whole block goes to the freeze rings first (a block longer than `staging` in pieces), so
+    // that a reader who sees the snapshot finds every sample of it in the rings; the snapshot then
+    // shows the block's first samples, and the hub pairs it with the rings' new write count.
     const int m = std::min (n, stagingSize);
+    auto& hub = LumenoidInstanceHub::get();
     if (n > stagingSize)
-        fillStaging (0, m); // staging holds the block's last piece: publish its first one
+    {
+        for (int from = 0; from < n; from += stagingSize)
+        {
+            fillStaging (from, std::min (stagingSize, n - from));
+            hub.appendFreeze (hubSlot, staging);
+        }
+        fillStaging (0, m);
+    }
+    else
+    {
+        staging.numSamples = m; // staging holds the whole block (nothing of an empty one)
+        hub.appendFreeze (hubSlot, staging);
+    }
+
     staging.numSamples = m;
     staging.sampleRate = hostSampleRate;
     staging.lowEndHit = lowEndHit;
@@ -373,19 +390,5 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     staging.timeSigDenominator = timeSigDenominator;
     staging.isPlaying = isPlaying;
 
-    auto& hub = LumenoidInstanceHub::get();
     hub.publishSnapshot (hubSlot, staging);
-    hub.appendFreeze (hubSlot, staging);
-
-    // The snapshot shows the block's first 4096 samples, but the freeze rings must stay a
-    // continuous record of the audio: the rest of a long block goes to them in pieces.
-    if (n > stagingSize && stagingSize > 0)
-    {
-        for (int from = m; from < n; from += stagingSize)
-        {
-            fillStaging (from, std::min (stagingSize, n - from));
-            hub.appendFreeze (hubSlot, staging);
-        }
-        staging.numSamples = m;
-    }
 }

@@ -1,6 +1,6 @@
 #include "plugin/editor/ColourSwatch.h"
 
-#include "plugin/hub/LumenoidInstanceHub.h"
+#include "plugin/hub/HubReader.h"
 
 namespace lumenoid
 {
@@ -32,10 +32,7 @@ void ColourSwatch::closeSelector()
 
 juce::Colour ColourSwatch::slotColour() const
 {
-    if (! LumenoidInstanceHub::isValidIndex (slot))
-        return juce::Colour (0x00000000);
-    const juce::ScopedLock lock (hub->mutex);
-    return juce::Colour (hub->slots[(size_t) slot].colour);
+    return juce::Colour (HubReader (*hub).colourOf (slot)); // 0, transparent, without a slot
 }
 
 void ColourSwatch::paint (juce::Graphics& g)

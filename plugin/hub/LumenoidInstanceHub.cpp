@@ -1,5 +1,7 @@
 #include "plugin/hub/LumenoidInstanceHub.h"
 
+#include "plugin/hub/HubReader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,8 +18,6 @@ const std::array<std::uint32_t, 16> kLayerPalette = {
 
 namespace
 {
-constexpr int kMaxReadAttempts = 4;
-
 // Scalars of a snapshot are copied field by field with relaxed atomics, so a reader racing the
 // writer never performs a data race; the sequence counter then throws a torn copy away.
 template <typename Copy>
@@ -43,6 +43,9 @@ void forEachScalar (AudioDataSnapshot& dst, const AudioDataSnapshot& src, Copy&&
     copy (dst.timeSigNumerator, src.timeSigNumerator);
     copy (dst.timeSigDenominator, src.timeSigDenominator);
     copy (dst.isPlaying, src.isPlaying);
+    copy (dst.ringEnd, src.ringEnd);
+    copy (dst.timedRingEnd, src.timedRingEnd);
+    copy (dst.timedPpq, src.timedPpq);
 }
 } // namespace
 
@@ -154,6 +157,20 @@ void LumenoidInstanceHub::publishSnapshot (int slot, const AudioDataSnapshot& bl
     const int m = std::max (0, std::min ({ block.numSamples, (int) snap.left.size(), (int) snap.right.size(),
                                            (int) block.left.size(), (int) block.right.size() }));
 
+    // The ring position of the block, paired with its transport under the same counter. The block
+    // was appended already, so the rings grew by the whole block since the last publication, also
+    // where the snapshot holds only its first samples. Single writer: plain reads of our own stores.
+    const auto written = s.freezeWritten.load (std::memory_order_relaxed);
+    const auto previousEnd = snap.ringEnd;
+    const auto blockLength = written >= previousEnd ? written - previousEnd : 0;
+    auto timedRingEnd = snap.timedRingEnd;
+    auto timedPpq = snap.timedPpq;
+    if (block.isPlaying && written > 0)
+    {
+        timedRingEnd = written;
+        timedPpq = ppqAfter (block.ppqPosition, blockLength, block.sampleRate, block.bpm);
+    }
+
     const auto s0 = s.seq.load (std::memory_order_relaxed); // single writer: nobody else stores seq now
     s.seq.store (s0 | 1u, std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_release);
@@ -162,6 +179,9 @@ void LumenoidInstanceHub::publishSnapshot (int slot, const AudioDataSnapshot& bl
     rt::relaxedCopyIn (snap.right.data(), block.right.data(), (size_t) m);
     forEachScalar (snap, block, [] (auto& d, const auto& v) { rt::relaxedStore (d, v); });
     rt::relaxedStore (snap.numSamples, (std::int32_t) m);
+    rt::relaxedStore (snap.ringEnd, written);
+    rt::relaxedStore (snap.timedRingEnd, timedRingEnd);
+    rt::relaxedStore (snap.timedPpq, timedPpq);
 
     s.seq.store (s0 + 2u, std::memory_order_release);
 }
@@ -198,31 +218,15 @@ void LumenoidInstanceHub::appendFreeze (int slot, const AudioDataSnapshot& block
 
 bool LumenoidInstanceHub::readSnapshot (int slot, AudioDataSnapshot& out) const
 {
-    if (! isValidIndex (slot))
-        return false;
-    const auto& s = slots[(size_t) slot];
-    if (! s.active.load (std::memory_order_acquire))
-        return false;
-
-    const auto& snap = s.snapshot;
-    for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt)
+    return HubReader::readConsistent (*this, slot, [&out] (const AudioDataSnapshot& snap)
     {
-        const auto before = s.seq.load (std::memory_order_acquire);
-        if ((before & 1u) != 0)
-            continue;
-
         const auto n = snap.left.size(); // storage never moves after the first claim
         out.left.resize (n);
         out.right.resize (n);
         rt::relaxedCopyOut (out.left.data(), snap.left.data(), n);
         rt::relaxedCopyOut (out.right.data(), snap.right.data(), std::min (n, snap.right.size()));
         forEachScalar (out, snap, [] (auto& d, const auto& v) { d = rt::relaxedLoad (v); });
-
-        std::atomic_thread_fence (std::memory_order_acquire);
-        if (s.seq.load (std::memory_order_relaxed) == before)
-            return true;
-    }
-    return false;
+    });
 }
 
 int LumenoidInstanceHub::readFreezeBuffer (int slot, std::vector<float>& left, std::vector<float>& right, int maxSamples) const

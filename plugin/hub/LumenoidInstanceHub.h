@@ -65,11 +65,15 @@ public:
     /** Releases a slot and resets its view flags and gain; returns the active slots left. [host thread] */
     int releaseSlot (int slot);
 
-    /** Seqlock writer: copies the block's first samples and scalars into the slot. [render thread] */
-    void publishSnapshot (int slot, const AudioDataSnapshot& block) noexcept LUMENOID_NONBLOCKING;
-
-    /** Appends the published samples to the slot's freeze rings. [render thread, after publishSnapshot] */
+    /** Appends a block's samples to the slot's freeze rings; a block longer than the snapshot
+        vectors is appended in several calls. [render thread, before publishSnapshot] */
     void appendFreeze (int slot, const AudioDataSnapshot& block) noexcept LUMENOID_NONBLOCKING;
+
+    /** Seqlock writer: copies the block's first samples and scalars into the slot, and pairs the
+        rings' write count with the transport (ringEnd, timedRingEnd, timedPpq; the block's own
+        values of those are ignored). Call it once the whole block has been appended: the rings'
+        growth since the last publication is taken as the block's length. [render thread] */
+    void publishSnapshot (int slot, const AudioDataSnapshot& block) noexcept LUMENOID_NONBLOCKING;
 
     /** Seqlock reader: true when `out` holds a consistent copy (whole 4096-sample vectors). Up to four
         attempts without waiting; false for a bad index, an inactive slot or four torn reads. [any thread] */

@@ -49,8 +49,8 @@ TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
             block.isPlaying = (it / 400) % 2 == 0; // the host starts and stops
             for (int s = 0; s < kSlots; ++s)
             {
-                hub->publishSnapshot (s, block);
                 hub->appendFreeze (s, block);
+                hub->publishSnapshot (s, block);
             }
         }
     });

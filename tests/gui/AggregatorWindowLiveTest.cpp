@@ -47,8 +47,8 @@ struct SinePlayer
             written += 4096;
             block.ppqPosition = (double) written / 24000.0; // 120 bpm: 24,000 samples per beat
             block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-            hub.publishSnapshot (slot, block);
             hub.appendFreeze (slot, block);
+            hub.publishSnapshot (slot, block);
         }
     }
 

@@ -281,8 +281,8 @@ TEST (ScopeFrame, TheRingEndsWhereThePublishedBlockEnds)
         block.ppqPosition = b * kBlock / 24000.0;
         for (int i = 0; i < kBlock; ++i)
             block.left[(size_t) i] = block.right[(size_t) i] = ramp ((std::uint64_t) (b * kBlock + i));
-        hub.get().publishSnapshot (slot, block);
         hub.get().appendFreeze (slot, block);
+        hub.get().publishSnapshot (slot, block);
     }
 
     ScopeFrame frame;

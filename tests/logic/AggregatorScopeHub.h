@@ -52,8 +52,9 @@ public:
     int add() { return hub->claimSlot ("Track"); }
 
     /** Appends `count` samples to the slot; sample k (absolute, counted from the slot's first)
-        is left(k) on the left and right(k) on the right (right defaults to left). The last block's
-        snapshot carries the transport. */
+        is left(k) on the left and right(k) on the right (right defaults to left). Each block is
+        appended and then published, as the processor does; the last block's snapshot carries the
+        transport. */
     void feed (int slot, std::int64_t count, const std::function<float (std::uint64_t)>& left,
                const ScopeTransport& t = {}, const std::function<float (std::uint64_t)>& right = {})
     {
@@ -69,19 +70,20 @@ public:
             }
             block.numSamples = m;
             block.ppqPosition = blockStartFor (t, m);
-            hub->publishSnapshot (slot, block);
             hub->appendFreeze (slot, block);
+            hub->publishSnapshot (slot, block);
             next += (std::uint64_t) m;
             done += m;
         }
     }
 
-    /** Publishes a one-sample snapshot with the transport; the freeze ring is left alone. */
+    /** Publishes a one-sample snapshot with the transport; the freeze ring is left alone, so the
+        transport's position names the ring's newest sample. */
     void setTransport (int slot, const ScopeTransport& t)
     {
         auto block = blockFor (t);
         block.numSamples = 1;
-        block.ppqPosition = blockStartFor (t, 1);
+        block.ppqPosition = t.ppq;
         hub->publishSnapshot (slot, block);
     }
 

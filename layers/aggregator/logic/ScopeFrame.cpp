@@ -1,6 +1,7 @@
 #include "layers/aggregator/logic/ScopeFrame.h"
 
-#include "layers/aggregator/logic/ScopeRingReader.h"
+#include "layers/aggregator/logic/ScopeFrameLaneTime.h"
+#include "plugin/hub/HubReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +20,6 @@ constexpr float kSumR = 234.0f / 255.0f, kSumG = 1.0f, kSumB = 243.0f / 255.0f, 
 constexpr float kSumWidth = 19.0f / 13.0f;
 
 bool hasBlock (const AudioDataSnapshot& s) noexcept { return ! s.left.empty() && s.numSamples > 0; }
-
-std::uint32_t colourOf (const LumenoidInstanceHub& hub, int slot)
-{
-    if (! LumenoidInstanceHub::isValidIndex (slot))
-        return 0;
-    const juce::ScopedLock lock (hub.mutex);
-    return hub.slots[(size_t) slot].colour;
-}
 } // namespace
 
 ScopeFrame::ScopeFrame()
@@ -57,22 +50,15 @@ ScopeFrame::Window ScopeFrame::windowFor (const AudioDataSnapshot& snapshot, int
 int ScopeFrame::chooseLiveLanes (const LumenoidInstanceHub& hub, bool compareMode, int compareA, int compareB,
                                  std::array<int, kMaxLanes>& out) noexcept
 {
-    auto isActive = [&] (int slot)
-    { return hub.slots[(size_t) slot].active.load (std::memory_order_acquire); };
-
-    if (compareMode && LumenoidInstanceHub::isValidIndex (compareA) && LumenoidInstanceHub::isValidIndex (compareB)
-        && compareA != compareB && isActive (compareA) && isActive (compareB))
+    const HubReader reader (hub);
+    if (compareMode && compareA != compareB && reader.isActive (compareA) && reader.isActive (compareB))
     {
         out[0] = compareA;
         out[1] = compareB;
         return 2;
     }
-
-    int n = 0;
-    for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots && n < kMaxLanes; ++slot)
-        if (isActive (slot) && hub.slots[(size_t) slot].shownInLayers.load (std::memory_order_relaxed))
-            out[(size_t) n++] = slot;
-    return n;
+    static_assert (HubReader::kMaxShown == kMaxLanes);
+    return reader.shownActiveSlots (out);
 }
 
 std::int64_t ScopeFrame::anchoredSampleCount (double ppq, double barStart, double beatsPerBar, double spanBeats,
@@ -100,9 +86,10 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
 
     // Frozen decision: the first active slot that reads decides; none at all freezes the scope.
     bool isFrozen = true;
+    const HubReader reader (hub);
     for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots; ++slot)
     {
-        if (hub.slots[(size_t) slot].active.load (std::memory_order_acquire) && hub.readSnapshot (slot, laneSnapshots[0]))
+        if (reader.isActive (slot) && hub.readSnapshot (slot, laneSnapshots[0]))
         {
             isFrozen = ! laneSnapshots[0].isPlaying;
             break;
@@ -185,7 +172,7 @@ ScopeLaneColumnCache* ScopeFrame::cacheFor (int slot, const std::array<int, kMax
 std::int64_t ScopeFrame::updateCache (ScopeLaneColumnCache& cache, const InstanceSlot& slot, double rate)
 {
     const auto k = (size_t) (&cache - caches.data());
-    const auto ring = ScopeRingReader::ringSize (slot);
+    const auto ring = HubReader::ringSize (slot);
     if (ring == 0)
         return 0;
     const auto written = slot.freezeWritten.load (std::memory_order_acquire);
@@ -201,7 +188,7 @@ std::int64_t ScopeFrame::updateCache (ScopeLaneColumnCache& cache, const Instanc
         cacheRates[k] = rate;
     }
 
-    ScopeRingReader::forEachChunk (slot, cache.endIndex(), written, [&] (const float* l, const float* r, int n)
+    HubReader::forEachRingChunk (slot, cache.endIndex(), written, [&] (const float* l, const float* r, int n)
     {
         cache.appendStereo (l, r, n);
         return true;
@@ -212,10 +199,10 @@ std::int64_t ScopeFrame::updateCache (ScopeLaneColumnCache& cache, const Instanc
 std::int64_t ScopeFrame::findRisingZeroCrossing (const InstanceSlot& slot, std::uint64_t firstIndex, std::int64_t count) noexcept
 {
     bool armed = triggerArmed;
-    float previous = ScopeRingReader::leftAt (slot, firstIndex);
+    float previous = HubReader::ringLeftAt (slot, firstIndex);
     std::int64_t i = 0, found = -1;
     const auto skipFirst = firstIndex + 1;
-    ScopeRingReader::forEachChunk (slot, skipFirst, firstIndex + (std::uint64_t) count,
+    HubReader::forEachRingChunk (slot, skipFirst, firstIndex + (std::uint64_t) count,
                                    [&] (const float* l, const float*, int n)
     {
         for (int j = 0; j < n; ++j)
@@ -256,9 +243,10 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
     bool haveTimebase = false;
     Window win;
     double barStart = 0, ppq = 0, bpm = kDefaultBpm, rate = kDefaultRate;
-    bool playing = false;
+    bool playing = false, timed = false;
     Anchor anchor;
     int built = 0;
+    const HubReader reader (hub);
 
     for (int l = 0; l < laneCount && built < kMaxLanes; ++l)
     {
@@ -275,6 +263,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             barStart = snap.ppqOfLastBarStart;
             ppq = blockEndPpq (snap);
             playing = snap.isPlaying;
+            timed = ScopeFrameLaneTime::hasPosition (snap);
             bpm = snap.bpm;
             rate = snap.sampleRate;
             // NaN on either side counts as a change.
@@ -290,7 +279,15 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
 
         const auto& s = hub.slots[(size_t) slot];
         auto* cache = cacheFor (slot, laneSlotList, laneCount);
-        const std::int64_t count = cache != nullptr ? std::min (updateCache (*cache, s, win.rate), win.samples) : 0;
+        if (cache != nullptr)
+            updateCache (*cache, s, win.rate);
+
+        // The lane's ring index at the frame's "now" (the time base's newest sample): by the song
+        // position of its own samples while the time base has one, else its own newest sample.
+        const auto newest = cache != nullptr && cache->isReady() ? cache->endIndex() : 0;
+        const auto oldest = cache != nullptr && cache->isReady() ? cache->firstIndex() : 0;
+        const auto end = timed ? ScopeFrameLaneTime::endIndexAt (snap, ppq, win.samplesPerBeat, win.rate, newest) : newest;
+        const std::int64_t count = end > oldest ? std::min ((std::int64_t) (end - oldest), win.samples) : 0;
 
         if (! anchor.set && count >= 2)
         {
@@ -303,27 +300,23 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             }
             else
             {
-                findRisingZeroCrossing (s, cache->endIndex() - (std::uint64_t) count, count);
+                findRisingZeroCrossing (s, end - (std::uint64_t) count, count);
                 anchor.start = std::clamp (triggerStartIndex, (std::int64_t) 0, count - 2);
                 anchor.n = count - anchor.start;
             }
         }
 
+        // The lane shows the n samples before its "now"; what it does not hold (a track that
+        // started later, or a block not yet written) stays empty.
         const std::int64_t n = anchor.set ? anchor.n : count;
-        const std::int64_t start = anchor.set ? anchor.start : 0;
-
         lanes.zeroLane (e);
-        const float gain = s.polarityInverted.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
+        const float gain = reader.polaritySign (slot);
         const auto place = ScopeWindowPlacement::place (win.samples, n, range, anchor.set);
-        // A lane shorter than the anchor's stretch (a track that started later) stays flat.
-        if (place.valid && start >= 0 && start + place.skip + place.count <= count)
-        {
-            const auto first = cache->endIndex() - (std::uint64_t) count + (std::uint64_t) (start + place.skip);
-            cache->computeColumns (first, (int) place.count, gain,
-                                   lanes.peaks[(size_t) e].data() + place.firstColumn,
-                                   lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                   place.columnCount);
-        }
+        if (place.valid && cache != nullptr)
+            ScopeFrameLaneTime::reduceAvailable (*cache, oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
+                                                 lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                                 lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                                 place.columnCount);
 
         if (! playing)
         {
@@ -335,7 +328,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             history.assign (peaks.begin(), peaks.end());
         }
 
-        lanes.addLaneTrace (e, slot, colourOf (hub, slot), s.vGain.load (std::memory_order_relaxed));
+        lanes.addLaneTrace (e, slot, reader.colourOf (slot), reader.displayGain (slot));
         ++built;
     }
 

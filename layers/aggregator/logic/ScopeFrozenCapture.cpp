@@ -1,6 +1,7 @@
 #include "layers/aggregator/logic/ScopeFrozenCapture.h"
 
-#include "layers/aggregator/logic/ScopeRingReader.h"
+#include "layers/aggregator/logic/ScopeFrameLaneTime.h"
+#include "plugin/hub/HubReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +41,12 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
 {
     count = 0;
     ++generation;
-    bool tempoTaken = false;
+    bool tempoTaken = false, timed = false;
+    const HubReader reader (hub);
 
     for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots && count < kMaxTracks; ++slot)
     {
-        const auto& s = hub.slots[(size_t) slot];
-        if (! s.active.load (std::memory_order_acquire) || ! s.shownInLayers.load (std::memory_order_relaxed))
+        if (! reader.isShownActive (slot))
             continue;
         if (! hub.readSnapshot (slot, scratch) || scratch.left.empty() || scratch.numSamples <= 0)
             continue;
@@ -56,20 +57,29 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
             bpm = scratch.bpm > 1.0 ? scratch.bpm : kDefaultBpm;
             sampleRate = scratch.sampleRate > 1.0 ? scratch.sampleRate : kDefaultRate;
             beatsPerBar = beatsPerBarOf (scratch.timeSigNumerator, scratch.timeSigDenominator);
-            endBeat = blockEndPpq (scratch);
+            // The capture ends where the transport last played (the host may have moved it since
+            // it stopped); a track that never played ends at its own position.
+            timed = scratch.timedRingEnd > 0;
+            endBeat = timed ? scratch.timedPpq : blockEndPpq (scratch);
             barAnchorBeat = scratch.ppqOfLastBarStart;
         }
 
+        const auto& s = hub.slots[(size_t) slot];
         const auto limit = windowSamples (beatsPerBar * kBarsCaptured, bpm, sampleRate);
         // A live cache brought up to date fixes the newest sample of the capture.
         const auto* live = liveCacheFor ? liveCacheFor (slot, sampleRate) : nullptr;
-        const auto written = live != nullptr ? live->endIndex() : s.freezeWritten.load (std::memory_order_acquire);
-        const auto n = std::min<std::uint64_t> ({ ScopeRingReader::ringSize (s), written, (std::uint64_t) limit });
+        const auto written = live != nullptr ? live->endIndex() : HubReader::ringWritten (s);
+        // Every track ends at the capture's song position, by the position of its own samples: one
+        // that had run a block further keeps that block right of the end, one behind leaves it empty.
+        const auto end = timed ? ScopeFrameLaneTime::endIndexAt (scratch, endBeat, sampleRate * 60.0 / bpm, sampleRate, written)
+                               : written;
+        const auto wanted = (std::uint64_t) limit + (written > end ? written - end : 0);
+        const auto n = std::min<std::uint64_t> ({ HubReader::ringSize (s), written, wanted, (std::uint64_t) ScopeLaneColumnCache::kWindow });
         if (n == 0)
             continue;
 
         // The polarity is baked into the capture: flipping it later changes nothing until the next freeze.
-        const bool inverted = s.polarityInverted.load (std::memory_order_relaxed);
+        const bool inverted = reader.polaritySign (slot) < 0.0f;
         const float scale = inverted ? -0.5f : 0.5f;
         auto& track = tracks[(size_t) count];
         if (live != nullptr && live->firstIndex() <= written - n)
@@ -77,7 +87,7 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
         else
         {
             track.reset (written - n, sampleRate);
-            ScopeRingReader::forEachChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
+            HubReader::forEachRingChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
             {
                 float mono[512];
                 for (int done = 0; done < m;)
@@ -92,13 +102,9 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
             });
         }
 
-        std::uint32_t colour = 0;
-        {
-            const juce::ScopedLock lock (hub.mutex);
-            colour = s.colour;
-        }
         counts[(size_t) count] = (std::int32_t) n;
-        colours[(size_t) count] = colour;
+        ends[(size_t) count] = end;
+        colours[(size_t) count] = reader.colourOf (slot);
         slots[(size_t) count] = slot;
         ++count;
     }
@@ -159,24 +165,22 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
         const int e = built++;
         if (! columnsValid)
         {
+            // The window of W samples ends at the track's place on the capture's time axis; what
+            // the capture does not hold there stays empty.
             lanes.zeroLane (e);
-            const auto m = std::min<std::int64_t> (cnt, W);
-            const auto place = ScopeWindowPlacement::place (W, m, range, false);
+            const auto place = ScopeWindowPlacement::place (W, W, range, false);
             if (place.valid)
             {
                 const auto& track = tracks[(size_t) k];
-                const auto first = track.endIndex() - (std::uint64_t) m + (std::uint64_t) place.skip;
-                track.computeColumns (first, (int) place.count, 1.0f,
-                                      lanes.peaks[(size_t) e].data() + place.firstColumn,
-                                      lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                      place.columnCount);
+                ScopeFrameLaneTime::reduceAvailable (track, track.endIndex() - (std::uint64_t) cnt, track.endIndex(),
+                                                     (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, 1.0f,
+                                                     lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                                     lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                                     place.columnCount);
             }
         }
         const int slot = slots[(size_t) k];
-        const float gain = LumenoidInstanceHub::isValidIndex (slot)
-                               ? hub.slots[(size_t) slot].vGain.load (std::memory_order_relaxed)
-                               : 1.0f;
-        lanes.addLaneTrace (e, slot, colours[(size_t) k], gain);
+        lanes.addLaneTrace (e, slot, colours[(size_t) k], HubReader (hub).displayGain (slot));
     }
 
     const double visibleBeats = range.f * span;

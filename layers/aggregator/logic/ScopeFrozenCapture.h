@@ -33,7 +33,9 @@ public:
     /** Replaces the capture: hub slots 0..127 in order whose active and shown flags are set, whose
         snapshot reads with a non-empty block and whose ring yields samples, at most 16. The first
         such slot's snapshot fixes the tempo, rate, metre and song position of the capture (they stay
-        even if its ring then yields nothing). `scratch` receives snapshot copies.
+        even if its ring then yields nothing): the position where its transport last played, and
+        every track is placed on it by the song position of its own samples. `scratch` receives
+        snapshot copies.
         `liveCacheFor` may return the live column cache of a slot, brought up to the slot's newest
         sample, at the given envelope rate (or null): the capture then copies it instead of reading
         and filtering the ring again. */
@@ -86,6 +88,7 @@ private:
 
     std::array<ScopeLaneColumnCache, kMaxTracks> tracks;
     std::array<std::int32_t, kMaxTracks> counts {};
+    std::array<std::uint64_t, kMaxTracks> ends {}; // ring index of each track at the capture's end beat
     std::array<std::uint32_t, kMaxTracks> colours {};
     std::array<std::int32_t, kMaxTracks> slots {};
     int count = 0;

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "platform/Realtime.h"
+#include "plugin/hub/AudioDataSnapshot.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace lumenoid
+{
+/** How every window reads the hub: consistent copies of a slot's snapshot fields through its
+    sequence counter, the shown tracks, a slot's colour, stretches of its freeze rings, and the mix
+    of the shown tracks into one block. Nothing here writes the hub.
+
+    Threads: any reader thread (message thread, frame threads). The sequence-counter reads and the
+    ring reads never wait and never allocate; colourOf takes the hub mutex briefly; mixShownSlots
+    allocates only while its output or scratch vectors grow. */
+class HubReader
+{
+public:
+    /** The most tracks a window takes from the hub. */
+    static constexpr int kMaxShown = 16;
+    /** Attempts of one sequence-counter read before it gives up. */
+    static constexpr int kMaxReadAttempts = 4;
+
+    explicit HubReader (const LumenoidInstanceHub& hubToRead) noexcept : hub (hubToRead) {}
+
+    const LumenoidInstanceHub& getHub() const noexcept { return hub; }
+
+    //==============================================================================
+    /** Copies fields of a slot's snapshot consistently: `copy (const AudioDataSnapshot& shared)`
+        loads what it needs with rt::relaxedLoad (a concurrent write is then no data race) and is
+        run again when the writer got in between; at most four attempts, no waiting. True when the
+        last run saw no write; false for an index outside 0..127, an inactive slot or four torn
+        attempts (what `copy` wrote is then not to be used). */
+    template <typename Copy>
+    static bool readConsistent (const LumenoidInstanceHub& hub, int slot, Copy&& copy) noexcept (noexcept (copy (hub.slots[0].snapshot)))
+    {
+        if (! LumenoidInstanceHub::isValidIndex (slot))
+            return false;
+        const auto& s = hub.slots[(size_t) slot];
+        if (! s.active.load (std::memory_order_acquire))
+            return false;
+
+        for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt)
+        {
+            const auto before = s.seq.load (std::memory_order_acquire);
+            if ((before & 1u) != 0)
+                continue;
+            copy (s.snapshot);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (s.seq.load (std::memory_order_relaxed) == before)
+                return true;
+        }
+        return false;
+    }
+
+    /** A consistent copy of the whole snapshot (LumenoidInstanceHub::readSnapshot). */
+    bool readSnapshot (int slot, AudioDataSnapshot& out) const { return hub.readSnapshot (slot, out); }
+
+    //==============================================================================
+    /** The slot is claimed by a live instance (false outside 0..127). */
+    bool isActive (int slot) const noexcept
+    {
+        return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].active.load (std::memory_order_acquire);
+    }
+
+    /** The slot is active and takes part in the layer windows. */
+    bool isShownActive (int slot) const noexcept
+    {
+        return isActive (slot) && hub.slots[(size_t) slot].shownInLayers.load (std::memory_order_relaxed);
+    }
+
+    /** The active shown slots in slot order, at most kMaxShown; returns how many were written. */
+    int shownActiveSlots (std::array<int, kMaxShown>& out) const noexcept;
+
+    /** -1 when the slot's polarity is inverted, else 1 (1 outside 0..127). */
+    float polaritySign (int slot) const noexcept
+    {
+        return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed)
+                   ? -1.0f
+                   : 1.0f;
+    }
+
+    /** The slot's display gain (1 outside 0..127). */
+    float displayGain (int slot) const noexcept
+    {
+        return LumenoidInstanceHub::isValidIndex (slot) ? hub.slots[(size_t) slot].vGain.load (std::memory_order_relaxed) : 1.0f;
+    }
+
+    /** The slot's ARGB colour, read under the hub mutex; 0 outside 0..127. */
+    std::uint32_t colourOf (int slot) const;
+
+    //==============================================================================
+    /** Samples the slot's freeze rings hold (0 before its first claim). */
+    static std::uint64_t ringSize (const InstanceSlot& slot) noexcept
+    {
+        return (std::uint64_t) std::min (slot.freezeLeft.size(), slot.freezeRight.size());
+    }
+
+    /** Samples ever appended to the slot's rings. */
+    static std::uint64_t ringWritten (const InstanceSlot& slot) noexcept { return slot.freezeWritten.load (std::memory_order_acquire); }
+
+    /** Calls fn (const float* left, const float* right, int n) for consecutive chunks of the rings'
+        absolute samples [from, to) (an absolute index is the write count before the sample), oldest
+        first, through a small stack buffer, until fn returns false. Loads are relaxed atomic ones:
+        samples older than written - ring may be overwritten while they are read, newer ones are
+        final. Never allocates. */
+    template <typename Fn>
+    static void forEachRingChunk (const InstanceSlot& slot, std::uint64_t from, std::uint64_t to, Fn&& fn) noexcept
+    {
+        const auto ring = ringSize (slot);
+        if (ring == 0 || to <= from)
+            return;
+        constexpr int kChunk = 512;
+        float left[kChunk], right[kChunk];
+        auto pos = (size_t) (from % ring);
+        for (auto k = from; k < to;)
+        {
+            const auto n = (size_t) std::min<std::uint64_t> ({ (std::uint64_t) kChunk, to - k, ring - pos });
+            rt::relaxedCopyOut (left, slot.freezeLeft.data() + pos, n);
+            rt::relaxedCopyOut (right, slot.freezeRight.data() + pos, n);
+            if (! fn ((const float*) left, (const float*) right, (int) n))
+                return;
+            k += n;
+            pos += n;
+            if (pos == ring)
+                pos = 0;
+        }
+    }
+
+    /** The left ring sample with absolute index `index`; 0 without a ring. */
+    static float ringLeftAt (const InstanceSlot& slot, std::uint64_t index) noexcept
+    {
+        const auto ring = ringSize (slot);
+        return ring == 0 ? 0.0f : rt::relaxedLoad (slot.freezeLeft[(size_t) (index % ring)]);
+    }
+
+    //==============================================================================
+    /** Which fields of the mix besides the samples, their count and rate are written. */
+    struct MixFields
+    {
+        bool transient = false; ///< transientIndex: 0 when any mixed track had a transient, else -1
+        bool levels = false;    ///< rmsL and rmsR: the mean of the tracks' (rmsL + rmsR) / 2
+    };
+
+    /** Mixes the shown tracks into `mixed`: slots 0..127 in order, each active and shown, read into
+        the next free entry of `slotCopies` and taken when the read succeeds with 2 or more samples
+        (and no more than its copy holds), at most kMaxShown. For k tracks and the shortest block L:
+        left[i] = sum of sign * left[i] / sqrt(k), right likewise (a track whose right holds fewer
+        than L samples gives its left one), sign -1 for an inverted polarity. numSamples = L and
+        sampleRate = the last positive rate of a taken track, else 48000. With no track taken:
+        numSamples 0, sampleRate 48000, transientIndex -1 and levels 0; the sample vectors keep
+        their contents. The vectors grow to L and never shrink. Other fields are not written.
+        Returns k. */
+    int mixShownSlots (AudioDataSnapshot& mixed, std::array<AudioDataSnapshot, kMaxShown>& slotCopies, MixFields fields) const;
+
+private:
+    const LumenoidInstanceHub& hub;
+};
+} // namespace lumenoid
