@@ -104,6 +104,10 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
 
         counts[(size_t) count] = (std::int32_t) n;
         ends[(size_t) count] = end;
+        // Blocks a track rendered after its transport stopped have no song position: not drawn.
+        playedEnds[(size_t) count] = timed && ! scratch.isPlaying && scratch.timedRingEnd > 0
+                                         ? std::min (written, scratch.timedRingEnd)
+                                         : written;
         colours[(size_t) count] = reader.colourOf (slot);
         slots[(size_t) count] = slot;
         ++count;
@@ -172,7 +176,7 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
             if (place.valid)
             {
                 const auto& track = tracks[(size_t) k];
-                ScopeFrameLaneTime::reduceAvailable (track, track.endIndex() - (std::uint64_t) cnt, track.endIndex(),
+                ScopeFrameLaneTime::reduceAvailable (track, track.endIndex() - (std::uint64_t) cnt, playedEnds[(size_t) k],
                                                      (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, 1.0f,
                                                      lanes.peaks[(size_t) e].data() + place.firstColumn,
                                                      lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,

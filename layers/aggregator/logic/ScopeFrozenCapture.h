@@ -88,7 +88,8 @@ private:
 
     std::array<ScopeLaneColumnCache, kMaxTracks> tracks;
     std::array<std::int32_t, kMaxTracks> counts {};
-    std::array<std::uint64_t, kMaxTracks> ends {}; // ring index of each track at the capture's end beat
+    std::array<std::uint64_t, kMaxTracks> ends {};       // ring index of each track at the capture's end beat
+    std::array<std::uint64_t, kMaxTracks> playedEnds {}; // one past each track's last sample with a song position
     std::array<std::uint32_t, kMaxTracks> colours {};
     std::array<std::int32_t, kMaxTracks> slots {};
     int count = 0;
