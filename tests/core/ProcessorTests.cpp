@@ -659,6 +659,55 @@ TEST (Processor, LongBlockPublishesItsFirst4096SamplesButRingsTakeTheWholeBlock)
     EXPECT_EQ (r, right);
 }
 
+struct BlockEndCase
+{
+    const char* name;
+    int blockSize;
+    friend void PrintTo (const BlockEndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const BlockEndCase blockEndCases[] = { { "Block512", 512 }, { "Block4096", 4096 }, { "Block8192", 8192 }, { "Block10000", 10000 } };
+
+class ProcessorBlockEnd : public ::testing::TestWithParam<BlockEndCase> {};
+
+TEST_P (ProcessorBlockEnd, TheSnapshotPairsTheWholeBlocksEndWithTheRingCount)
+{
+    // The snapshot is published once the whole block is in the rings: the ring count it carries
+    // ends the block, and so does the song position paired with it, whatever part it shows.
+    const int n = GetParam().blockSize;
+    auto p = preparedProcessor (kRate, n);
+    lumenoid::test::ScriptedPlayHead head;
+    p->setPlayHead (&head);
+    juce::AudioPlayHead::PositionInfo pos;
+    pos.setBpm (120.0);
+    pos.setPpqPosition (10.0);
+    pos.setIsPlaying (true);
+    head.position = pos;
+    const auto before = freezeWritten (*p);
+    processConstant (*p, n, 0.25f, 0.25f);
+
+    auto s = publishedSnapshot (*p);
+    EXPECT_EQ (s.numSamples, std::min (n, 4096));
+    EXPECT_EQ (s.ringEnd, before + (std::uint64_t) n);
+    EXPECT_EQ (s.timedRingEnd, s.ringEnd);
+    EXPECT_DOUBLE_EQ (lumenoid::blockEndPpq (s), 10.0 + n / 24000.0);
+
+    // Stopped: the ring grows, the position stays paired with the last block that played.
+    pos.setIsPlaying (false);
+    pos.setPpqPosition (0.0); // a host may move the transport when it stops
+    head.position = pos;
+    processConstant (*p, n, 0.25f, 0.25f);
+    s = publishedSnapshot (*p);
+    EXPECT_EQ (s.ringEnd, before + 2 * (std::uint64_t) n);
+    EXPECT_EQ (s.timedRingEnd, before + (std::uint64_t) n);
+    EXPECT_DOUBLE_EQ (s.timedPpq, 10.0 + n / 24000.0);
+    EXPECT_DOUBLE_EQ (lumenoid::blockEndPpq (s), 0.0);
+    p->setPlayHead (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorBlockEnd, ::testing::ValuesIn (blockEndCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (Processor, NonFiniteInputPassesUnchangedAndDoesNotPoisonAnalysis)
 {
     const auto tone = lumenoid::test::sine (kRate, 60.0, 0.5f, 48000);
