@@ -35,6 +35,10 @@ public:
 
     std::int64_t getPositionSamples() const noexcept { return samplePos.load (std::memory_order_relaxed); }
     double getTempo() const noexcept { return bpm.load (std::memory_order_relaxed); }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    int getNumerator() const noexcept { return sigNumerator.load (std::memory_order_relaxed); }
+    int getDenominator() const noexcept { return sigDenominator.load (std::memory_order_relaxed); }
+    bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
 
 private:
     // Relaxed everywhere: each value is read once per block and stands on its own.

@@ -3,6 +3,7 @@
 #include "testhost/PassthroughCheck.h"
 #include "testhost/RenderThread.h"
 #include "testhost/TestHost.h"
+#include "testhost/TrackThreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,7 +36,10 @@ modes:
                the window is closed or --seconds pass (default: until closed). Without a display
                it renders --seconds of audio (default 3) as fast as it can. Either way it then
                prints one line per track read back from the plug-in's hub: slot, name, colour,
-               peak, momentary and integrated loudness.
+               peak, momentary and integrated loudness. With --lead-blocks every track renders
+               on its own thread, as in a host that renders tracks in parallel, and the track
+               --lead-track (default 1, the second) runs that many blocks ahead of the others
+               (negative: behind), so the layer windows read the tracks at different positions.
   bench        Times --blocks blocks (default 2000) of --block frames (default 512), stereo, at
                --rate Hz (default 48000) for each plug-in named with --lv2 URI or --vst3 BUNDLE
                (any plug-in, several allowed, in order) and prints microseconds per block: the
@@ -61,6 +65,8 @@ options:
                        /usr/local/lib/lv2, LV2_PATH and beside the built Lumenoid bundle)
   --vst3 BUNDLE        bench a VST3 plug-in bundle
   --blocks N           bench block count (default 2000)
+  --lead-blocks N      demo: one thread per track, one track N blocks ahead (negative: behind)
+  --lead-track N       demo: the track (0-based) that leads or lags (default 1)
   --help               this text
 )";
 }
@@ -78,6 +84,8 @@ struct Options
     juce::String signal = "noise";
     juce::File wav;
     int blocks = 2000;
+    bool parallel = false;
+    int leadTrack = 1, leadBlocks = 0;
     struct BenchTarget
     {
         bool lv2;
@@ -133,6 +141,13 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
             o.wav = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (arg == "--blocks")
             o.blocks = value().getIntValue();
+        else if (arg == "--lead-blocks")
+        {
+            o.parallel = true;
+            o.leadBlocks = value().getIntValue();
+        }
+        else if (arg == "--lead-track")
+            o.leadTrack = value().getIntValue();
         else if (arg == "--lv2")
             o.benchTargets.push_back ({ true, value() });
         else if (arg == "--vst3")
@@ -235,19 +250,33 @@ int runDemo (const Options& o)
         first.getEditorWindow()->onClose = [&closed] { closed = true; };
 
         RenderThread audio (host, o.rate, o.block);
-        audio.startThread (juce::Thread::Priority::high);
+        TrackThreads parallel (host, o.block, o.leadTrack, o.leadBlocks);
+        if (o.parallel)
+            parallel.start();
+        else
+            audio.startThread (juce::Thread::Priority::high);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         while (! closed && (o.seconds <= 0 || juce::Time::getMillisecondCounterHiRes() - start < o.seconds * 1000.0))
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         audio.stopThread (2000);
+        parallel.stop();
         first.closeEditor();
     }
     else
     {
         const double seconds = o.seconds > 0 ? o.seconds : 3.0;
         const auto total = (std::int64_t) (seconds * o.rate);
-        for (std::int64_t done = 0; done < total; done += o.block)
-            host.renderBlock (o.block);
+        if (o.parallel)
+        {
+            TrackThreads parallel (host, o.block, o.leadTrack, o.leadBlocks);
+            parallel.runTo (total);
+            parallel.stop();
+        }
+        else
+        {
+            for (std::int64_t done = 0; done < total; done += o.block)
+                host.renderBlock (o.block);
+        }
     }
 
     printHubTracks (host.getProbe());

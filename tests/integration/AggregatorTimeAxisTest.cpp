@@ -1,0 +1,275 @@
+// The Aggregator's time axis in the test host, with the built plug-in, probed on screenshots as the
+// kick and bass test does (lanes, one bar, 120 BPM 4/4 at 48 kHz, a 1900-pixel window where one
+// pixel is about 59 samples):
+//   - long blocks: with 8192- and 10000-sample blocks the last block ends on a bar line and the
+//     kicks still sit on the beat lines (the snapshot shows only the block's first 4096 samples);
+//   - parallel tracks: every track renders on its own thread and one of them a block ahead of or
+//     behind the others when the frames read. Two tracks with the same kick are drawn on top of each
+//     other and the bass 240 samples after them, live and, after the host stops, frozen.
+// The beat lines are found on the screenshot near where they belong: the time base is the lowest
+// hub slot's, which may be the track that runs ahead.
+#include "AggregatorKickBassProbe.h"
+#include "IntegrationSupport.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "testhost/RenderThread.h"
+#include "testhost/TrackThreads.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+using namespace lumenoid;
+using namespace lumenoid::integration;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr std::int64_t kSamplesPerBeat = 24000;
+constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
+constexpr std::int64_t kBassDelay = 240;
+constexpr int kWindowWidth = 1900, kWindowHeight = 1000;
+/** How far from its place a beat line is looked for: a block of 512 samples is 8.6 pixels. */
+constexpr int kLineSearch = 12;
+
+juce::File screenshotDir()
+{
+    if (const char* env = std::getenv ("LUMENOID_SCREENSHOT_DIR"); env != nullptr && *env != 0)
+        return juce::File (env);
+    return juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots");
+}
+
+/** The grid line's column nearest to `expected` at the top of the first lane; -1000 when none. */
+int findBeatLine (const juce::Image& shot, const PlotGeometry& g, int expected)
+{
+    for (int d = 0; d <= kLineSearch; ++d)
+        for (int x : { expected - d, expected + d })
+            if (isGridPixel (shot.getPixelAt (x, g.laneTop (0) + 4)))
+                return x;
+    return -1000;
+}
+
+struct Lane
+{
+    int slot = -1;
+    juce::uint32 colour = 0;
+};
+
+/** The window of the Aggregator opened from the first track's editor, resized and in lanes. */
+struct AggregatorOnScreen
+{
+    KickBassX11 x;
+    unsigned long window = 0;
+
+    bool open (TestHost& host)
+    {
+        if (! host.getTrack (0).openEditor())
+            return false;
+        pumpMessages (800);
+        const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
+        if (editor == 0)
+            return false;
+        x.clickAggTile (editor);
+        window = x.waitForAggregator();
+        if (window == 0)
+            return false;
+        x.resize (window, kWindowWidth, kWindowHeight);
+        pumpMessages (600);
+        return true;
+    }
+
+    juce::Image capture (const juce::String& name)
+    {
+        const auto file = screenshotDir().getChildFile ("aggregator_time_axis_" + name + ".png");
+        file.getParentDirectory().createDirectory();
+        return x.capture (window, file);
+    }
+};
+
+/** Probes one screenshot: for beats 1 to 3 of the one-bar plot, every kick lane's onset within
+    2 pixels of the beat line and the kick lanes within 1 pixel of each other; the bass lane's
+    onset 240 samples after the kick. Lanes are drawn in slot order. */
+void probeBeats (const juce::Image& shot, const std::vector<Lane>& kicks, const Lane& bass, int lanes, const char* what)
+{
+    ASSERT_FALSE (KickBassX11::isCovered (shot)) << "the Aggregator window stayed covered";
+    const auto g = ScopePlot::forFrozen (1).geometry (shot, lanes);
+    ASSERT_GT (g.width, 1500) << "the window took the wide size";
+    const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * g.width;
+    auto laneOf = [] (const Lane& l, const std::vector<Lane>& all, const Lane& b)
+    {
+        int lane = 0;
+        for (const auto& k : all)
+            lane += k.slot < l.slot ? 1 : 0;
+        return lane + (b.slot < l.slot ? 1 : 0);
+    };
+    for (int beat = 1; beat < 4; ++beat)
+    {
+        const int line = findBeatLine (shot, g, g.beatLineColumn (beat / 4.0));
+        ASSERT_NE (line, -1000) << what << ": beat line " << beat;
+        std::vector<int> onsets;
+        for (const auto& k : kicks)
+            onsets.push_back (onsetColumn (shot, g, laneOf (k, kicks, bass), k.colour, line));
+        const int bassOnset = onsetColumn (shot, g, laneOf (bass, kicks, bass), bass.colour, line);
+        std::printf ("[ %-8s ] beat %d: line %d, kicks %d and %d, bass %d (%+d; expected %+.2f)\n", what, beat, line,
+                     onsets.front(), onsets.back(), bassOnset, bassOnset - onsets[0], offsetPx);
+        for (int onset : onsets)
+            EXPECT_LE (std::abs (onset - line), 2) << what << ": a kick on beat " << beat;
+        EXPECT_LE (std::abs (onsets.front() - onsets.back()), 1) << what << ": the two kicks on beat " << beat;
+        EXPECT_NEAR (bassOnset - onsets[0], offsetPx, 1.5) << what << ": the bass 240 samples after beat " << beat;
+    }
+}
+
+/** Finds the kick and bass slots: after the first 128 samples the bass (240 samples late) is silent. */
+bool findSlots (TestHost& host, std::vector<Lane>& kicks, Lane& bass)
+{
+    for (int s = 0; s < 128; ++s)
+    {
+        LumenoidHubProbeSlot info {};
+        if (! host.getProbe().readSlot (s, info))
+            continue;
+        if (info.peakL > 0.01f)
+            kicks.push_back ({ s, info.colour });
+        else
+            bass = { s, info.colour };
+    }
+    return bass.slot >= 0 && ! kicks.empty();
+}
+
+//==============================================================================
+struct LongBlockCase
+{
+    TestHost::Format format;
+    int block;
+};
+
+class AggregatorLongBlocks : public ::testing::TestWithParam<LongBlockCase>
+{
+};
+
+TEST_P (AggregatorLongBlocks, KicksStayOnTheBeatLines)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    const auto c = GetParam();
+    TestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.loadLumenoid (c.format, error, builtBundle (c.format))) << error;
+    auto& transport = host.getTransport();
+    transport.setTempo (120.0);
+    transport.setPlaying (true);
+    SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
+    bass.setDelaySamples (kBassDelay);
+    ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
+    ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
+    ASSERT_TRUE (host.prepareAll (kRate, c.block, 2));
+    if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
+        GTEST_SKIP() << "this binary does not export the Aggregator display control";
+
+    host.renderBlock (128);
+    std::vector<Lane> kicks;
+    Lane bassLane;
+    ASSERT_TRUE (findSlots (host, kicks, bassLane));
+
+    while (transport.getPositionSamples() < 2 * kSamplesPerBar)
+        host.renderBlock (c.block);
+    AggregatorOnScreen screen;
+    {
+        RenderThread audio (host, kRate, c.block);
+        audio.startThread();
+        ASSERT_TRUE (screen.open (host)) << "the Aggregator window from the AGG tile";
+        ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1));
+        pumpMessages (500);
+        audio.stopThread (2000);
+    }
+
+    // The last block is a whole long block that ends on a bar line.
+    const auto barEnd = (transport.getPositionSamples() / kSamplesPerBar + 2) * kSamplesPerBar;
+    while (transport.getPositionSamples() < barEnd - c.block)
+        host.renderBlock ((int) std::min<std::int64_t> (c.block, barEnd - c.block - transport.getPositionSamples()));
+    host.renderBlock (c.block);
+    pumpMessages (500);
+
+    const auto shot = screen.capture (juce::String (formatName (c.format)) + "_block" + juce::String (c.block));
+    probeBeats (shot, kicks, bassLane, 2, "long");
+    host.getTrack (0).closeEditor();
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, AggregatorLongBlocks,
+                          ::testing::Values (LongBlockCase { TestHost::Format::vst3, 8192 }, LongBlockCase { TestHost::Format::vst3, 10000 },
+                                             LongBlockCase { TestHost::Format::lv2, 8192 }, LongBlockCase { TestHost::Format::lv2, 10000 }),
+                          [] (const auto& info) { return std::string (formatName (info.param.format)) + "_" + std::to_string (info.param.block); });
+
+//==============================================================================
+struct ParallelCase
+{
+    TestHost::Format format;
+    int leadTrack;  ///< 0, 1: the kicks; 2: the bass
+    int leadBlocks; ///< negative: behind
+};
+
+class AggregatorParallelTracks : public ::testing::TestWithParam<ParallelCase>
+{
+};
+
+TEST_P (AggregatorParallelTracks, TheSameKickCoincidesLiveAndFrozen)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    const auto c = GetParam();
+    constexpr int kBlock = 512;
+    TestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.loadLumenoid (c.format, error, builtBundle (c.format))) << error;
+    auto& transport = host.getTransport();
+    transport.setTempo (120.0);
+    transport.setPlaying (true);
+    SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
+    bass.setDelaySamples (kBassDelay);
+    for (const auto* g : { &kick, &kick, &bass })
+        ASSERT_NE (host.addTrack (*g, error), nullptr) << error;
+    ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
+    if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
+        GTEST_SKIP() << "this binary does not export the Aggregator display control";
+
+    host.renderBlock (128);
+    std::vector<Lane> kicks;
+    Lane bassLane;
+    ASSERT_TRUE (findSlots (host, kicks, bassLane));
+    ASSERT_EQ (kicks.size(), 2u);
+    while (transport.getPositionSamples() < 2 * kSamplesPerBar)
+        host.renderBlock (kBlock);
+
+    TrackThreads tracks (host, kBlock, c.leadTrack, c.leadBlocks);
+    tracks.start();
+    AggregatorOnScreen screen;
+    ASSERT_TRUE (screen.open (host)) << "the Aggregator window from the AGG tile";
+    ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1));
+    pumpMessages (500);
+
+    // Each track on its thread to a bar end, the leading one a block further (or short of it);
+    // the frames go on reading while they render and after.
+    const auto barEnd = (tracks.getPosition (c.leadTrack == 0 ? 1 : 0) / kSamplesPerBar + 2) * kSamplesPerBar;
+    ASSERT_TRUE (tracks.runTo (barEnd));
+    pumpMessages (500);
+    const auto name = juce::String (formatName (c.format)) + "_track" + juce::String (c.leadTrack) + "_" + juce::String (c.leadBlocks);
+    probeBeats (screen.capture (name + "_live"), kicks, bassLane, 3, "live");
+
+    // The host stops; every track renders a stopped block, and the scope freezes.
+    tracks.setPlaying (false, 1);
+    pumpMessages (300);
+    ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1));
+    pumpMessages (500);
+    probeBeats (screen.capture (name + "_frozen"), kicks, bassLane, 3, "frozen");
+    tracks.stop();
+    host.getTrack (0).closeEditor();
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, AggregatorParallelTracks,
+                          ::testing::Values (ParallelCase { TestHost::Format::vst3, 1, 1 }, ParallelCase { TestHost::Format::vst3, 1, -1 },
+                                             ParallelCase { TestHost::Format::vst3, 2, 1 }, ParallelCase { TestHost::Format::lv2, 0, 1 },
+                                             ParallelCase { TestHost::Format::lv2, 2, -1 }),
+                          [] (const auto& info)
+                          {
+                              return std::string (formatName (info.param.format)) + "_track" + std::to_string (info.param.leadTrack)
+                                     + (info.param.leadBlocks < 0 ? "_behind" : "_ahead");
+                          });
+} // namespace
