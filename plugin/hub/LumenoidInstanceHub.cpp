@@ -159,12 +159,13 @@ void LumenoidInstanceHub::publishSnapshot (int slot, const AudioDataSnapshot& bl
 
     // The ring position of the block, paired with its transport under the same counter. The block
     // was appended already, so the rings grew by the whole block since the last publication, also
-    // where the snapshot holds only its first samples. Single writer: plain reads of our own stores.
+    // where the snapshot holds only its first samples. Relaxed loads of our own stores: a claim
+    // of the slot by another instance may be resetting them meanwhile.
     const auto written = s.freezeWritten.load (std::memory_order_relaxed);
-    const auto previousEnd = snap.ringEnd;
+    const auto previousEnd = rt::relaxedLoad (snap.ringEnd);
     const auto blockLength = written >= previousEnd ? written - previousEnd : 0;
-    auto timedRingEnd = snap.timedRingEnd;
-    auto timedPpq = snap.timedPpq;
+    auto timedRingEnd = rt::relaxedLoad (snap.timedRingEnd);
+    auto timedPpq = rt::relaxedLoad (snap.timedPpq);
     if (block.isPlaying && written > 0)
     {
         timedRingEnd = written;

@@ -135,42 +135,62 @@ bool findSlots (TestHost& host, std::vector<Lane>& kicks, Lane& bass)
 }
 
 //==============================================================================
+/** Loads the built plug-in with `kickTracks` kick tracks and one bass track (in that order),
+    prepared for `block`-sample blocks, and finds their hub slots. */
+class AggregatorTimeAxis
+{
+protected:
+    TestHost host;
+    std::vector<Lane> kicks;
+    Lane bassLane;
+
+    void setUpTracks (TestHost::Format format, int kickTracks, int block)
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        juce::String error;
+        ASSERT_TRUE (host.loadLumenoid (format, error, builtBundle (format))) << error;
+        auto& transport = host.getTransport();
+        transport.setTempo (120.0);
+        transport.setPlaying (true);
+        SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
+        bass.setDelaySamples (kBassDelay);
+        for (int i = 0; i < kickTracks; ++i)
+            ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
+        ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
+        ASSERT_TRUE (host.prepareAll (kRate, block, 2));
+        if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
+            GTEST_SKIP() << "this binary does not export the Aggregator display control";
+
+        host.renderBlock (128);
+        ASSERT_TRUE (findSlots (host, kicks, bassLane));
+        ASSERT_EQ ((int) kicks.size(), kickTracks);
+        while (transport.getPositionSamples() < 2 * kSamplesPerBar)
+            host.renderBlock (block);
+    }
+
+    bool ready() const { return ! ::testing::Test::HasFatalFailure() && ! ::testing::Test::IsSkipped(); }
+};
+
+//==============================================================================
 struct LongBlockCase
 {
     TestHost::Format format;
     int block;
+    friend void PrintTo (const LongBlockCase& c, std::ostream* os) { *os << formatName (c.format) << " " << c.block; }
 };
 
-class AggregatorLongBlocks : public ::testing::TestWithParam<LongBlockCase>
+class AggregatorLongBlocks : public ::testing::TestWithParam<LongBlockCase>, protected AggregatorTimeAxis
 {
 };
 
 TEST_P (AggregatorLongBlocks, KicksStayOnTheBeatLines)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     const auto c = GetParam();
-    TestHost host;
-    juce::String error;
-    ASSERT_TRUE (host.loadLumenoid (c.format, error, builtBundle (c.format))) << error;
+    setUpTracks (c.format, 1, c.block);
+    if (! ready())
+        return;
     auto& transport = host.getTransport();
-    transport.setTempo (120.0);
-    transport.setPlaying (true);
-    SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
-    bass.setDelaySamples (kBassDelay);
-    ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
-    ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
-    ASSERT_TRUE (host.prepareAll (kRate, c.block, 2));
-    if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
-        GTEST_SKIP() << "this binary does not export the Aggregator display control";
-
-    host.renderBlock (128);
-    std::vector<Lane> kicks;
-    Lane bassLane;
-    ASSERT_TRUE (findSlots (host, kicks, bassLane));
-
-    while (transport.getPositionSamples() < 2 * kSamplesPerBar)
-        host.renderBlock (c.block);
     AggregatorOnScreen screen;
     {
         RenderThread audio (host, kRate, c.block);
@@ -204,40 +224,23 @@ struct ParallelCase
     TestHost::Format format;
     int leadTrack;  ///< 0, 1: the kicks; 2: the bass
     int leadBlocks; ///< negative: behind
+    friend void PrintTo (const ParallelCase& c, std::ostream* os)
+    {
+        *os << formatName (c.format) << " track " << c.leadTrack << " " << c.leadBlocks << " block(s) ahead";
+    }
 };
 
-class AggregatorParallelTracks : public ::testing::TestWithParam<ParallelCase>
+class AggregatorParallelTracks : public ::testing::TestWithParam<ParallelCase>, protected AggregatorTimeAxis
 {
 };
 
 TEST_P (AggregatorParallelTracks, TheSameKickCoincidesLiveAndFrozen)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     const auto c = GetParam();
     constexpr int kBlock = 512;
-    TestHost host;
-    juce::String error;
-    ASSERT_TRUE (host.loadLumenoid (c.format, error, builtBundle (c.format))) << error;
-    auto& transport = host.getTransport();
-    transport.setTempo (120.0);
-    transport.setPlaying (true);
-    SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
-    bass.setDelaySamples (kBassDelay);
-    for (const auto* g : { &kick, &kick, &bass })
-        ASSERT_NE (host.addTrack (*g, error), nullptr) << error;
-    ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
-    if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
-        GTEST_SKIP() << "this binary does not export the Aggregator display control";
-
-    host.renderBlock (128);
-    std::vector<Lane> kicks;
-    Lane bassLane;
-    ASSERT_TRUE (findSlots (host, kicks, bassLane));
-    ASSERT_EQ (kicks.size(), 2u);
-    while (transport.getPositionSamples() < 2 * kSamplesPerBar)
-        host.renderBlock (kBlock);
-
+    setUpTracks (c.format, 2, kBlock);
+    if (! ready())
+        return;
     TrackThreads tracks (host, kBlock, c.leadTrack, c.leadBlocks);
     tracks.start();
     AggregatorOnScreen screen;

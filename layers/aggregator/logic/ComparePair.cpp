@@ -1,5 +1,7 @@
 #include "layers/aggregator/logic/ComparePair.h"
 
+#include "plugin/hub/HubReader.h"
+
 namespace lumenoid
 {
 int ComparePair::pickIndexOf (int slot) const noexcept
@@ -29,10 +31,8 @@ ComparePair ComparePair::afterRowPicked (int slot) const noexcept
 
 ComparePair ComparePair::afterTick (const LumenoidInstanceHub& hub) const noexcept
 {
-    auto isActive = [&] (int slot)
-    {
-        return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].active.load (std::memory_order_acquire);
-    };
+    const HubReader reader (hub);
+    auto isActive = [&] (int slot) { return reader.isActive (slot); };
 
     ComparePair next { isActive (a) ? a : -1, isActive (b) ? b : -1 };
     if (next.a < 0 && next.b >= 0)
