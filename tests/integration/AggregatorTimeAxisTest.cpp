@@ -275,4 +275,25 @@ INSTANTIATE_TEST_SUITE_P (Built, AggregatorParallelTracks,
                               return std::string (formatName (info.param.format)) + "_track" + std::to_string (info.param.leadTrack)
                                      + (info.param.leadBlocks < 0 ? "_behind" : "_ahead");
                           });
+//==============================================================================
+TEST (TestHostParallelDemo, EveryTrackOnItsOwnThreadWithOneAheadOrBehind)
+{
+    // The test host's demo with one thread per track, headless: every track is heard in the hub.
+    for (const char* lead : { "2", "-1" })
+    {
+        SCOPED_TRACE (juce::String ("--lead-blocks ") + lead);
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { "/usr/bin/env", "-u", "DISPLAY", LUMENOID_TESTHOST_PATH, "demo", "--plugin",
+                                                      LUMENOID_VST3_PATH, "--seconds", "1", "--lead-blocks", lead }));
+        const auto out = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (120000));
+        EXPECT_EQ (child.getExitCode(), 0u) << out;
+        juce::StringArray lines;
+        lines.addLines (out.trim());
+        lines.removeEmptyStrings();
+        ASSERT_EQ (lines.size(), 4) << out;
+        for (const auto& line : lines)
+            EXPECT_TRUE (line.startsWith ("slot ") && ! line.contains ("integrated -inf")) << line;
+    }
+}
 } // namespace

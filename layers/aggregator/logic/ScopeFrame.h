@@ -58,6 +58,10 @@ struct ScopeArea
       5. when area.drawable: renderer.buildDrawList (area.x, area.y, area.width, area.height,
          getDrawTraces(), getGridLines(), getMode(), scale) and draw the list.
 
+    Every lane is placed by the song position of its own samples, relative to the time base lane
+    (ScopeFrameLaneTime): a track the host has rendered a block further or less far than the time
+    base's is drawn at the same time, with the part it has not written yet left empty.
+
     Each lane's column work is cached per hub slot (ScopeLaneColumnCache): a frame only streams
     the samples appended since the previous one and reduces the visible stretch from 16-sample
     summaries. A frozen frame redoes no column work while the view stays put.
