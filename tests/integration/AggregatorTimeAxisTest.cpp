@@ -81,7 +81,15 @@ struct AggregatorOnScreen
     {
         const auto file = screenshotDir().getChildFile ("aggregator_time_axis_" + name + ".png");
         file.getParentDirectory().createDirectory();
-        return x.capture (window, file);
+        auto shot = x.capture (window, file);
+        if (shot.getWidth() != kWindowWidth)
+        {
+            // The resize did not reach the window yet (a loaded display): once more, then capture.
+            x.resize (window, kWindowWidth, kWindowHeight);
+            pumpMessages (600);
+            shot = x.capture (window, file);
+        }
+        return shot;
     }
 };
 
