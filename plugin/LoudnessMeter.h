@@ -2,10 +2,15 @@
 
 #include "platform/Realtime.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace lumenoid
 {
@@ -57,20 +62,25 @@ public:
     template <typename Alongside>
     void addSamples (const float* left, const float* right, int n, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
     {
-        // The filter and hop state stay in locals for the loop, so the recursions run in
-        // registers instead of through stores and reloads of the members.
-        auto shelfL = stages[0], highPassL = stages[1], shelfR = stages[2], highPassR = stages[3];
+        // The filter and hop state stay in locals for the loop, so the recursions run in registers
+        // instead of through stores and reloads of the members. The hop test leaves the inner loop:
+        // it runs up to the next hop boundary (at least one sample, so a hop that a smaller
+        // hopSize left overfull completes on the next sample, as it always did).
+        StereoFilter filter (stages);
         double sum = hopSum;
         std::int32_t fill = hopFill;
         const std::int32_t hop = hopSize;
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            alongside (i);
-            const double yL = runStage (highPassL, runStage (shelfL, left[i]));
-            const double yR = runStage (highPassR, runStage (shelfR, right[i]));
-            sum += yL * yL + yR * yR;
-            if (++fill >= hop)
+            const int end = i + (int) std::max<std::int64_t> (1, std::min<std::int64_t> (n - i, (std::int64_t) hop - fill));
+            fill += end - i;
+            for (; i < end; ++i)
+            {
+                alongside (i);
+                sum += filter.sumOfSquares (left[i], right[i]);
+            }
+            if (fill >= hop)
             {
                 hopSum = sum;
                 hopFill = fill;
@@ -80,7 +90,7 @@ public:
             }
         }
 
-        stages = { shelfL, highPassL, shelfR, highPassR };
+        filter.store (stages);
         hopSum = sum;
         hopFill = fill;
     }
@@ -99,14 +109,92 @@ public:
     double momentaryLufs = -std::numeric_limits<double>::infinity();
 
 private:
-    /** One transposed direct form II step in double; the output is rounded to single precision. */
-    static double runStage (Biquad& s, double x) noexcept
+#if defined(__SSE2__)
+    /** Both channels' shelf and high-pass in the two lanes of SSE2 registers: left in the low
+        lane, right in the high one. Each lane runs exactly the operations of the scalar form
+        (IEEE double multiply, add and subtract, rounding to single precision between the stages),
+        so the results are the same bit for bit, at half the instructions. */
+    struct StereoFilter
     {
-        const double y = s.b0 * x + s.z1;
-        s.z1 = s.b1 * x - s.a1 * y + s.z2;
-        s.z2 = s.b2 * x - s.a2 * y;
-        return (double) (float) y;
-    }
+        explicit StereoFilter (const std::array<Biquad, 4>& s) noexcept
+            : shelf (s[0], s[2]), highPass (s[1], s[3])
+        {
+        }
+
+        /** Filters one sample pair and returns yL * yL + yR * yR of the rounded outputs. */
+        double sumOfSquares (float left, float right) noexcept
+        {
+            const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)));
+            const __m128d y = highPass.run (shelf.run (x));
+            const __m128d sq = _mm_mul_pd (y, y);
+            return _mm_cvtsd_f64 (_mm_add_sd (sq, _mm_unpackhi_pd (sq, sq)));
+        }
+
+        void store (std::array<Biquad, 4>& s) const noexcept
+        {
+            shelf.store (s[0], s[2]);
+            highPass.store (s[1], s[3]);
+        }
+
+    private:
+        struct Stage
+        {
+            Stage (const Biquad& l, const Biquad& r) noexcept
+                : b0 (_mm_set_pd (r.b0, l.b0)), b1 (_mm_set_pd (r.b1, l.b1)), b2 (_mm_set_pd (r.b2, l.b2)),
+                  a1 (_mm_set_pd (r.a1, l.a1)), a2 (_mm_set_pd (r.a2, l.a2)), z1 (_mm_set_pd (r.z1, l.z1)),
+                  z2 (_mm_set_pd (r.z2, l.z2))
+            {
+            }
+
+            // y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y; y rounded to float.
+            __m128d run (__m128d x) noexcept
+            {
+                const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
+                z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
+                z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+                return _mm_cvtps_pd (_mm_cvtpd_ps (y));
+            }
+
+            void store (Biquad& l, Biquad& r) const noexcept
+            {
+                _mm_storel_pd (&l.z1, z1);
+                _mm_storeh_pd (&r.z1, z1);
+                _mm_storel_pd (&l.z2, z2);
+                _mm_storeh_pd (&r.z2, z2);
+            }
+
+            __m128d b0, b1, b2, a1, a2, z1, z2;
+        };
+
+        Stage shelf, highPass;
+    };
+#else
+    /** The four stages one after the other, in double, each output rounded to single precision. */
+    struct StereoFilter
+    {
+        explicit StereoFilter (const std::array<Biquad, 4>& s) noexcept : stages (s) {}
+
+        double sumOfSquares (float left, float right) noexcept
+        {
+            const double yL = run (stages[1], run (stages[0], left));
+            const double yR = run (stages[3], run (stages[2], right));
+            return yL * yL + yR * yR;
+        }
+
+        void store (std::array<Biquad, 4>& s) const noexcept { s = stages; }
+
+    private:
+        static double run (Biquad& s, double x) noexcept
+        {
+            const double y = s.b0 * x + s.z1;
+            s.z1 = s.b1 * x - s.a1 * y + s.z2;
+            s.z2 = s.b2 * x - s.a2 * y;
+            return (double) (float) y;
+        }
+
+        std::array<Biquad, 4> stages;
+    };
+#endif
 
     void designFilters() noexcept;
     void completeHop() noexcept;
