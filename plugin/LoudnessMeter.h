@@ -56,43 +56,20 @@ public:
     /** Feeds n sample pairs; the same results as n calls of addSample(), only faster. [render thread] */
     void addSamples (const float* left, const float* right, int n) noexcept LUMENOID_NONBLOCKING;
 
-    /** As addSamples(), calling alongside (i) for every index i in the same pass, before sample i
-        is measured. A caller's own per-sample recursions (a detector, sums) then overlap with the
-        filters instead of costing a second pass. `alongside` must not touch this meter. [render thread] */
-    template <typename Alongside>
-    void addSamples (const float* left, const float* right, int n, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
+    /** The plain (unweighted) sum of x * x per channel, in double, added in sample order. */
+    struct SumsOfSquares
     {
-        // The filter and hop state stay in locals for the loop, so the recursions run in registers
-        // instead of through stores and reloads of the members. The hop test leaves the inner loop:
-        // it runs up to the next hop boundary (at least one sample, so a hop that a smaller
-        // hopSize left overfull completes on the next sample, as it always did).
-        StereoFilter filter (stages);
-        double sum = hopSum;
-        std::int32_t fill = hopFill;
-        const std::int32_t hop = hopSize;
+        double left = 0, right = 0;
+    };
 
-        for (int i = 0; i < n;)
-        {
-            const int end = i + (int) std::max<std::int64_t> (1, std::min<std::int64_t> (n - i, (std::int64_t) hop - fill));
-            fill += end - i;
-            for (; i < end; ++i)
-            {
-                alongside (i);
-                sum += filter.sumOfSquares (left[i], right[i]);
-            }
-            if (fill >= hop)
-            {
-                hopSum = sum;
-                hopFill = fill;
-                completeHop();
-                fill = 0;
-                sum = 0;
-            }
-        }
-
-        filter.store (stages);
-        hopSum = sum;
-        hopFill = fill;
+    /** As addSamples(), also adding the samples' squares to `sums` and calling alongside (i) for
+        every index i in the same pass, before sample i is measured. A caller's own per-sample work
+        (block RMS, a detector) then overlaps with the filters' recursions instead of costing a
+        second pass. `alongside` must not touch this meter. [render thread] */
+    template <typename Alongside>
+    void addSamples (const float* left, const float* right, int n, SumsOfSquares& sums, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
+    {
+        run<true> (left, right, n, &sums, alongside);
     }
 
     //==============================================================================
@@ -109,6 +86,74 @@ public:
     double momentaryLufs = -std::numeric_limits<double>::infinity();
 
 private:
+    template <bool withSums, typename Alongside>
+    void run (const float* left, const float* right, int n, SumsOfSquares* sums, Alongside& alongside) noexcept LUMENOID_NONBLOCKING
+    {
+        // The filter, hop and sum state stay in locals for the loop, so the recursions run in
+        // registers instead of through stores and reloads of the members. The hop test leaves the
+        // inner loop: it runs up to the next hop boundary (at least one sample, so a hop that a
+        // smaller hopSize left overfull completes on the next sample, as it always did).
+        StereoFilter filter (stages);
+        if constexpr (withSums)
+            filter.loadSums (*sums);
+        double sum = hopSum;
+        std::int32_t fill = hopFill;
+        const std::int32_t hop = hopSize;
+
+        for (int i = 0; i < n;)
+        {
+            const int end = i + (int) std::max<std::int64_t> (1, std::min<std::int64_t> (n - i, (std::int64_t) hop - fill));
+            fill += end - i;
+            sum = filter.template runPipelined<withSums> (left, right, i, end, sum, alongside);
+            i = end;
+            if (fill >= hop)
+            {
+                hopSum = sum;
+                hopFill = fill;
+                completeHop();
+                fill = 0;
+                sum = 0;
+            }
+        }
+
+        filter.store (stages);
+        if constexpr (withSums)
+            filter.storeSums (*sums);
+        hopSum = sum;
+        hopFill = fill;
+    }
+
+    /** Both channels' shelf, high-pass and energy over samples [from, end) (at least one), added
+        to `sum` in sample order, and returned.
+
+        Software-pipelined: one step filters sample k through the shelf, sample k - 1 through the
+        high-pass and adds the energy of sample k - 2. The three recursions stay in sample order each,
+        so every value is the one of the plain per-sample loop, bit for bit; but a step no longer
+        waits on its own shelf output, and the out-of-order core overlaps the recursions, and a
+        caller's `alongside`, instead of stalling on one long chain per sample. */
+    template <typename Filter, bool withSums, typename Alongside>
+    static double pipelined (Filter& f, const float* left, const float* right, int from, int end, double sum,
+                             Alongside& alongside) noexcept
+    {
+        alongside (from);
+        auto shelved = f.shelfStep (f.template input<withSums> (left[from], right[from]));
+        if (end - from == 1)
+            return sum + Filter::energy (f.highPassStep (shelved));
+
+        alongside (from + 1);
+        auto filtered = f.highPassStep (shelved);
+        shelved = f.shelfStep (f.template input<withSums> (left[from + 1], right[from + 1]));
+        for (int k = from + 2; k < end; ++k)
+        {
+            alongside (k);
+            sum += Filter::energy (filtered);
+            filtered = f.highPassStep (shelved);
+            shelved = f.shelfStep (f.template input<withSums> (left[k], right[k]));
+        }
+        sum += Filter::energy (filtered);
+        return sum + Filter::energy (f.highPassStep (shelved));
+    }
+
 #if defined(__SSE2__)
     /** Both channels' shelf and high-pass in the two lanes of SSE2 registers: left in the low
         lane, right in the high one. Each lane runs exactly the operations of the scalar form
@@ -116,17 +161,36 @@ private:
         so the results are the same bit for bit, at half the instructions. */
     struct StereoFilter
     {
+        using Pair = __m128d;
+
         explicit StereoFilter (const std::array<Biquad, 4>& s) noexcept
             : shelf (s[0], s[2]), highPass (s[1], s[3])
         {
         }
 
-        /** Filters one sample pair and returns yL * yL + yR * yR of the rounded outputs. */
-        double sumOfSquares (float left, float right) noexcept
+        template <bool withSums, typename Alongside>
+        double runPipelined (const float* left, const float* right, int from, int end, double sum, Alongside& alongside) noexcept
         {
-            const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)));
-            const __m128d y = highPass.run (shelf.run (x));
-            const __m128d sq = _mm_mul_pd (y, y);
+            return pipelined<StereoFilter, withSums> (*this, left, right, from, end, sum, alongside);
+        }
+
+        /** The sample pair in double; with sums, its squares are added to them (exact products). */
+        template <bool withSums>
+        Pair input (float left, float right) noexcept
+        {
+            const Pair x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)));
+            if constexpr (withSums)
+                squares = _mm_add_pd (squares, _mm_mul_pd (x, x));
+            return x;
+        }
+
+        Pair shelfStep (Pair x) noexcept { return shelf.run (x); }
+        Pair highPassStep (Pair x) noexcept { return highPass.run (x); }
+
+        /** yL * yL + yR * yR */
+        static double energy (Pair y) noexcept
+        {
+            const Pair sq = _mm_mul_pd (y, y);
             return _mm_cvtsd_f64 (_mm_add_sd (sq, _mm_unpackhi_pd (sq, sq)));
         }
 
@@ -134,6 +198,14 @@ private:
         {
             shelf.store (s[0], s[2]);
             highPass.store (s[1], s[3]);
+        }
+
+        void loadSums (const SumsOfSquares& s) noexcept { squares = _mm_set_pd (s.right, s.left); }
+
+        void storeSums (SumsOfSquares& s) const noexcept
+        {
+            _mm_storel_pd (&s.left, squares);
+            _mm_storeh_pd (&s.right, squares);
         }
 
     private:
@@ -147,9 +219,9 @@ private:
             }
 
             // y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y; y rounded to float.
-            __m128d run (__m128d x) noexcept
+            Pair run (Pair x) noexcept
             {
-                const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
+                const Pair y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
                 z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
                 z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
                 return _mm_cvtps_pd (_mm_cvtpd_ps (y));
@@ -163,25 +235,47 @@ private:
                 _mm_storeh_pd (&r.z2, z2);
             }
 
-            __m128d b0, b1, b2, a1, a2, z1, z2;
+            Pair b0, b1, b2, a1, a2, z1, z2;
         };
 
         Stage shelf, highPass;
+        Pair squares = _mm_setzero_pd();
     };
 #else
-    /** The four stages one after the other, in double, each output rounded to single precision. */
+    /** The four stages in double, each output rounded to single precision. */
     struct StereoFilter
     {
+        struct Pair
+        {
+            double left, right;
+        };
+
         explicit StereoFilter (const std::array<Biquad, 4>& s) noexcept : stages (s) {}
 
-        double sumOfSquares (float left, float right) noexcept
+        template <bool withSums, typename Alongside>
+        double runPipelined (const float* left, const float* right, int from, int end, double sum, Alongside& alongside) noexcept
         {
-            const double yL = run (stages[1], run (stages[0], left));
-            const double yR = run (stages[3], run (stages[2], right));
-            return yL * yL + yR * yR;
+            return pipelined<StereoFilter, withSums> (*this, left, right, from, end, sum, alongside);
         }
 
+        template <bool withSums>
+        Pair input (float left, float right) noexcept
+        {
+            if constexpr (withSums)
+            {
+                sums.left += (double) left * left;
+                sums.right += (double) right * right;
+            }
+            return { left, right };
+        }
+
+        Pair shelfStep (Pair x) noexcept { return { run (stages[0], x.left), run (stages[2], x.right) }; }
+        Pair highPassStep (Pair x) noexcept { return { run (stages[1], x.left), run (stages[3], x.right) }; }
+        static double energy (Pair y) noexcept { return y.left * y.left + y.right * y.right; }
+
         void store (std::array<Biquad, 4>& s) const noexcept { s = stages; }
+        void loadSums (const SumsOfSquares& s) noexcept { sums = s; }
+        void storeSums (SumsOfSquares& s) const noexcept { s = sums; }
 
     private:
         static double run (Biquad& s, double x) noexcept
@@ -193,10 +287,13 @@ private:
         }
 
         std::array<Biquad, 4> stages;
+        SumsOfSquares sums;
     };
 #endif
 
     void designFilters() noexcept;
     void completeHop() noexcept;
+
+    int lowestBin = kNumBins, highestBin = -1; ///< the occupied range of the histogram
 };
 } // namespace lumenoid
