@@ -830,7 +830,7 @@ TEST_P (ProcessorBitExact, AnalysisMatchesAPlainPerSampleTranscription)
     PlainAnalysis plain (c.rate);
 
     // Noise whose level wanders over 60 dB, a low thump for the detector, a few non-finite
-    // samples, fed in uneven blocks (empty, single, around the 4096 published, longer).
+    // samples, fed in uneven blocks (empty, one to three samples, around the 4096 published, longer).
     juce::Random random (77);
     const auto total = (size_t) (c.rate * 6);
     std::vector<float> left (total), right (total);
@@ -847,7 +847,7 @@ TEST_P (ProcessorBitExact, AnalysisMatchesAPlainPerSampleTranscription)
     if (c.mono)
         right = left;
 
-    const int blockSizes[] = { 512, 1, 4096, 4097, 0, 9000, 333, 64, 2048 };
+    const int blockSizes[] = { 512, 1, 2, 3, 4096, 4097, 0, 9000, 333, 64, 2048 };
     size_t done = 0;
     for (size_t b = 0; done < total; ++b)
     {
