@@ -62,28 +62,24 @@ juce::AudioBuffer<float> testBlock()
     return buffer;
 }
 
-void BM_ProcessBlock512Stereo (benchmark::State& state)
+/** How a processBlock benchmark runs its instance. */
+struct ProcessSetup
 {
-    LumenoidAudioProcessor processor;
-    processor.prepareToPlay (kRate, kBlock);
-    auto buffer = testBlock();
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
-LUMENOID_BENCHMARK (BM_ProcessBlock512Stereo);
+    double rate = kRate;   ///< 0: nothing is measured
+    bool hubSlot = true;   ///< false: analysis only, nothing published
+    bool playHead = false; ///< a host's play head to query
+};
 
-// The same with a host's play head, as every real host has one: adds the transport query.
-void BM_ProcessBlockWithPlayHead (benchmark::State& state)
+void runProcessBlock (benchmark::State& state, ProcessSetup setup)
 {
     LumenoidAudioProcessor processor;
     HostPlayHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (kRate, kBlock);
+    if (setup.playHead)
+        processor.setPlayHead (&head);
+    processor.prepareToPlay (setup.rate, kBlock);
+    const int slot = processor.hubSlot;
+    if (! setup.hubSlot)
+        processor.hubSlot = -1;
     auto buffer = testBlock();
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -91,8 +87,16 @@ void BM_ProcessBlockWithPlayHead (benchmark::State& state)
         processor.processBlock (buffer, midi);
         benchmark::ClobberMemory();
     }
+    processor.hubSlot = slot;
     processor.setPlayHead (nullptr);
+    state.SetItemsProcessed (state.iterations() * kBlock);
 }
+
+void BM_ProcessBlock512Stereo (benchmark::State& state) { runProcessBlock (state, {}); }
+LUMENOID_BENCHMARK (BM_ProcessBlock512Stereo);
+
+// The same with a host's play head, as every real host has one: adds the transport query.
+void BM_ProcessBlockWithPlayHead (benchmark::State& state) { runProcessBlock (state, { kRate, true, true }); }
 LUMENOID_BENCHMARK (BM_ProcessBlockWithPlayHead);
 
 void BM_CopyBlock512Stereo (benchmark::State& state)
@@ -129,40 +133,13 @@ void BM_LoudnessMeter512Stereo (benchmark::State& state)
 }
 LUMENOID_BENCHMARK (BM_LoudnessMeter512Stereo);
 
-void BM_ProcessBlockWithoutSlot (benchmark::State& state)
-{
-    LumenoidAudioProcessor processor;
-    processor.prepareToPlay (kRate, kBlock);
-    const int slot = processor.hubSlot;
-    processor.hubSlot = -1; // analysis and loudness only
-    auto buffer = testBlock();
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::ClobberMemory();
-    }
-    processor.hubSlot = slot;
-}
+// Analysis and loudness only.
+void BM_ProcessBlockWithoutSlot (benchmark::State& state) { runProcessBlock (state, { kRate, false, false }); }
 LUMENOID_BENCHMARK (BM_ProcessBlockWithoutSlot);
 
 // Without a sample rate nothing is measured: what is left is the denormal guard, the copy of
 // the block into staging and the low-end detector.
-void BM_ProcessBlockDetectorOnly (benchmark::State& state)
-{
-    LumenoidAudioProcessor processor;
-    processor.prepareToPlay (0.0, kBlock);
-    const int slot = processor.hubSlot;
-    processor.hubSlot = -1;
-    auto buffer = testBlock();
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::ClobberMemory();
-    }
-    processor.hubSlot = slot;
-}
+void BM_ProcessBlockDetectorOnly (benchmark::State& state) { runProcessBlock (state, { 0.0, false, false }); }
 LUMENOID_BENCHMARK (BM_ProcessBlockDetectorOnly);
 
 void BM_FlushDenormalsScope (benchmark::State& state)
@@ -175,7 +152,7 @@ void BM_FlushDenormalsScope (benchmark::State& state)
 }
 LUMENOID_BENCHMARK (BM_FlushDenormalsScope);
 
-void BM_HubPublishAndAppend512 (benchmark::State& state)
+void runHub (benchmark::State& state, bool append)
 {
     auto hub = std::make_unique<lumenoid::LumenoidInstanceHub>();
     const int slot = hub->claimSlot ("Track 1");
@@ -187,27 +164,16 @@ void BM_HubPublishAndAppend512 (benchmark::State& state)
     for (auto _ : state)
     {
         hub->publishSnapshot (slot, block);
-        hub->appendFreeze (slot, block);
+        if (append)
+            hub->appendFreeze (slot, block);
         benchmark::ClobberMemory();
     }
 }
+
+void BM_HubPublishAndAppend512 (benchmark::State& state) { runHub (state, true); }
 LUMENOID_BENCHMARK (BM_HubPublishAndAppend512);
 
-void BM_HubPublish512 (benchmark::State& state)
-{
-    auto hub = std::make_unique<lumenoid::LumenoidInstanceHub>();
-    const int slot = hub->claimSlot ("Track 1");
-    lumenoid::AudioDataSnapshot block;
-    const auto buffer = testBlock();
-    block.left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
-    block.right.assign (buffer.getReadPointer (1), buffer.getReadPointer (1) + kBlock);
-    block.numSamples = kBlock;
-    for (auto _ : state)
-    {
-        hub->publishSnapshot (slot, block);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_HubPublish512 (benchmark::State& state) { runHub (state, false); }
 LUMENOID_BENCHMARK (BM_HubPublish512);
 
 //==============================================================================
