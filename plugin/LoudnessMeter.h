@@ -128,9 +128,9 @@ private:
 
         Software-pipelined: one step filters sample k through the shelf, sample k - 1 through the
         high-pass and adds the energy of sample k - 2. The three recursions stay in sample order each,
-        so every value is the one of the plain per-sample loop, bit for bit; but a step no longer
-        waits on its own shelf output, and the out-of-order core overlaps the recursions, and a
-        caller's `alongside`, instead of stalling on one long chain per sample. */
+        so every value is the one of the plain per-sample loop, bit for bit; but no step waits on
+        its own shelf output, so the out-of-order core overlaps the three recursions and a caller's
+        `alongside` instead of stalling on one long chain per sample. */
     template <typename Filter, bool withSums, typename Alongside>
     static double pipelined (Filter& f, const float* left, const float* right, int from, int end, double sum,
                              Alongside& alongside) noexcept
