@@ -1,13 +1,17 @@
 // Render-thread cost of one instance: one 512-frame stereo block at 48 kHz through processBlock
 // (analysis, loudness, publication, freeze-ring append) against plainly copying the same block.
 // The ratio of the two is printed at the end; the partial benchmarks show where the time goes.
+// On a shared machine, run with --benchmark_repetitions=9: every benchmark also reports its
+// fastest repetition ("_min"), the figure least disturbed by other load.
 
+#include "platform/Realtime.h"
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +27,29 @@ constexpr int kBlock = 512;
 constexpr const char* kProcessName = "BM_ProcessBlock512Stereo";
 constexpr const char* kCopyName = "BM_CopyBlock512Stereo";
 
+double fastest (const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element (v.begin(), v.end()); }
+
+/** Registers a benchmark that also reports its fastest repetition. */
+#define LUMENOID_BENCHMARK(fn) BENCHMARK (fn)->ComputeStatistics ("min", fastest)
+
+/** A host's play head: playing at 120 bpm in 4/4, every field given. */
+class HostPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setPpqPosition (16.5);
+        info.setPpqPositionOfLastBarStart (16.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        info.setTimeInSamples (396000);
+        info.setTimeInSeconds (8.25);
+        return info;
+    }
+};
+
 juce::AudioBuffer<float> testBlock()
 {
     juce::AudioBuffer<float> buffer (2, kBlock);
@@ -35,10 +62,24 @@ juce::AudioBuffer<float> testBlock()
     return buffer;
 }
 
-void BM_ProcessBlock512Stereo (benchmark::State& state)
+/** How a processBlock benchmark runs its instance. */
+struct ProcessSetup
+{
+    double rate = kRate;   ///< 0: nothing is measured
+    bool hubSlot = true;   ///< false: analysis only, nothing published
+    bool playHead = false; ///< a host's play head to query
+};
+
+void runProcessBlock (benchmark::State& state, ProcessSetup setup)
 {
     LumenoidAudioProcessor processor;
-    processor.prepareToPlay (kRate, kBlock);
+    HostPlayHead head;
+    if (setup.playHead)
+        processor.setPlayHead (&head);
+    processor.prepareToPlay (setup.rate, kBlock);
+    const int slot = processor.hubSlot;
+    if (! setup.hubSlot)
+        processor.hubSlot = -1;
     auto buffer = testBlock();
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -46,9 +87,17 @@ void BM_ProcessBlock512Stereo (benchmark::State& state)
         processor.processBlock (buffer, midi);
         benchmark::ClobberMemory();
     }
+    processor.hubSlot = slot;
+    processor.setPlayHead (nullptr);
     state.SetItemsProcessed (state.iterations() * kBlock);
 }
-BENCHMARK (BM_ProcessBlock512Stereo);
+
+void BM_ProcessBlock512Stereo (benchmark::State& state) { runProcessBlock (state, {}); }
+LUMENOID_BENCHMARK (BM_ProcessBlock512Stereo);
+
+// The same with a host's play head, as every real host has one: adds the transport query.
+void BM_ProcessBlockWithPlayHead (benchmark::State& state) { runProcessBlock (state, { kRate, true, true }); }
+LUMENOID_BENCHMARK (BM_ProcessBlockWithPlayHead);
 
 void BM_CopyBlock512Stereo (benchmark::State& state)
 {
@@ -63,7 +112,7 @@ void BM_CopyBlock512Stereo (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
 }
-BENCHMARK (BM_CopyBlock512Stereo);
+LUMENOID_BENCHMARK (BM_CopyBlock512Stereo);
 
 //==============================================================================
 // The parts.
@@ -82,26 +131,28 @@ void BM_LoudnessMeter512Stereo (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
 }
-BENCHMARK (BM_LoudnessMeter512Stereo);
+LUMENOID_BENCHMARK (BM_LoudnessMeter512Stereo);
 
-void BM_ProcessBlockWithoutSlot (benchmark::State& state)
+// Analysis and loudness only.
+void BM_ProcessBlockWithoutSlot (benchmark::State& state) { runProcessBlock (state, { kRate, false, false }); }
+LUMENOID_BENCHMARK (BM_ProcessBlockWithoutSlot);
+
+// Without a sample rate nothing is measured: what is left is the denormal guard, the copy of
+// the block into staging and the low-end detector.
+void BM_ProcessBlockDetectorOnly (benchmark::State& state) { runProcessBlock (state, { 0.0, false, false }); }
+LUMENOID_BENCHMARK (BM_ProcessBlockDetectorOnly);
+
+void BM_FlushDenormalsScope (benchmark::State& state)
 {
-    LumenoidAudioProcessor processor;
-    processor.prepareToPlay (kRate, kBlock);
-    const int slot = processor.hubSlot;
-    processor.hubSlot = -1; // analysis and loudness only
-    auto buffer = testBlock();
-    juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        processor.processBlock (buffer, midi);
+        const lumenoid::rt::ScopedFlushDenormals noDenormals;
         benchmark::ClobberMemory();
     }
-    processor.hubSlot = slot;
 }
-BENCHMARK (BM_ProcessBlockWithoutSlot);
+LUMENOID_BENCHMARK (BM_FlushDenormalsScope);
 
-void BM_HubPublishAndAppend512 (benchmark::State& state)
+void runHub (benchmark::State& state, bool append)
 {
     auto hub = std::make_unique<lumenoid::LumenoidInstanceHub>();
     const int slot = hub->claimSlot ("Track 1");
@@ -113,11 +164,17 @@ void BM_HubPublishAndAppend512 (benchmark::State& state)
     for (auto _ : state)
     {
         hub->publishSnapshot (slot, block);
-        hub->appendFreeze (slot, block);
+        if (append)
+            hub->appendFreeze (slot, block);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK (BM_HubPublishAndAppend512);
+
+void BM_HubPublishAndAppend512 (benchmark::State& state) { runHub (state, true); }
+LUMENOID_BENCHMARK (BM_HubPublishAndAppend512);
+
+void BM_HubPublish512 (benchmark::State& state) { runHub (state, false); }
+LUMENOID_BENCHMARK (BM_HubPublish512);
 
 //==============================================================================
 /** The console report, followed by the processBlock / copy ratio. */

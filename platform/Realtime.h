@@ -42,10 +42,26 @@ inline void relaxedCopy (float* dst, const float* src, size_t n) noexcept
         relaxedStore (dst[i], relaxedLoad (src[i]));
 }
 
-/** Copies n floats from plain memory into shared memory with relaxed atomic stores. [writer] */
+/** Copies n floats from plain memory into shared memory with relaxed atomic stores. [writer]
+    Where the destination is 8-byte aligned, two neighbouring floats go in one relaxed 64-bit store:
+    each float still lands whole, so a reader's relaxed 32-bit load sees it old or new, never torn,
+    and the render thread, which is bound by its store rate here, issues half the stores. */
 inline void relaxedCopyIn (float* sharedDst, const float* src, size_t n) noexcept
 {
-    for (size_t i = 0; i < n; ++i)
+    static_assert (sizeof (float) * 2 == sizeof (std::uint64_t));
+    size_t i = 0;
+    if ((reinterpret_cast<std::uintptr_t> (sharedDst) & 7u) != 0 && n > 0)
+    {
+        relaxedStore (sharedDst[0], src[0]);
+        i = 1;
+    }
+    for (; i + 2 <= n; i += 2)
+    {
+        std::uint64_t pair;
+        __builtin_memcpy (&pair, src + i, sizeof pair);
+        __atomic_store_n (reinterpret_cast<std::uint64_t*> (sharedDst + i), pair, __ATOMIC_RELAXED);
+    }
+    for (; i < n; ++i)
         relaxedStore (sharedDst[i], src[i]);
 }
 

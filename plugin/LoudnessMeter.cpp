@@ -49,6 +49,8 @@ void LoudnessMeter::reset() noexcept
     hopEnergies.clear();
     for (auto& b : histogram)
         b = {};
+    lowestBin = kNumBins;
+    highestBin = -1;
     integratedLufs = shortTermLufs = momentaryLufs = -std::numeric_limits<double>::infinity();
     if (! (sampleRate >= kMinRate))
         sampleRate = kMinRate;
@@ -89,7 +91,8 @@ void LoudnessMeter::addSample (float left, float right) noexcept
 
 void LoudnessMeter::addSamples (const float* left, const float* right, int n) noexcept
 {
-    addSamples (left, right, n, [] (int) noexcept {});
+    auto nothing = [] (int) noexcept {};
+    run<false> (left, right, n, nullptr, nothing);
 }
 
 void LoudnessMeter::completeHop() noexcept
@@ -115,6 +118,8 @@ void LoudnessMeter::completeHop() noexcept
         const int bin = std::min (kNumBins - 1, (int) std::floor ((L - kAbsoluteGate) / kBinWidthLu));
         histogram[(size_t) bin].count += 1;
         histogram[(size_t) bin].energy += std::pow (10.0, (L - kLufsOffset) / 10.0);
+        lowestBin = std::min (lowestBin, bin);
+        highestBin = std::max (highestBin, bin);
     }
 
     const size_t k = std::min (count, maxHops);
@@ -123,12 +128,14 @@ void LoudnessMeter::completeHop() noexcept
         s += hopEnergies[i];
     shortTermLufs = toLufs (s / (double) k);
 
+    // Bins outside [lowestBin, highestBin] are empty: adding their zeros would change no sum, so
+    // both passes visit only the occupied range, in the same order as a pass over all bins.
     std::uint64_t C = 0;
     double E = 0;
-    for (const auto& b : histogram)
+    for (int i = lowestBin; i <= highestBin; ++i)
     {
-        C += b.count;
-        E += b.energy;
+        C += histogram[(size_t) i].count;
+        E += histogram[(size_t) i].energy;
     }
     if (C == 0 || E <= 0)
     {
@@ -138,7 +145,7 @@ void LoudnessMeter::completeHop() noexcept
     const double gate = std::max (kAbsoluteGate, 10.0 * std::log10 (E / (double) C) + kLufsOffset - kRelativeGateLu);
     std::uint64_t C2 = 0;
     double E2 = 0;
-    for (int i = 0; i < kNumBins; ++i)
+    for (int i = lowestBin; i <= highestBin; ++i)
     {
         if (kAbsoluteGate + kBinWidthLu * i >= gate)
         {

@@ -2,10 +2,15 @@
 
 #include "platform/Realtime.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace lumenoid
 {
@@ -51,38 +56,20 @@ public:
     /** Feeds n sample pairs; the same results as n calls of addSample(), only faster. [render thread] */
     void addSamples (const float* left, const float* right, int n) noexcept LUMENOID_NONBLOCKING;
 
-    /** As addSamples(), calling alongside (i) for every index i in the same pass, before sample i
-        is measured. A caller's own per-sample recursions (a detector, sums) then overlap with the
-        filters instead of costing a second pass. `alongside` must not touch this meter. [render thread] */
-    template <typename Alongside>
-    void addSamples (const float* left, const float* right, int n, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
+    /** The plain (unweighted) sum of x * x per channel, in double, added in sample order. */
+    struct SumsOfSquares
     {
-        // The filter and hop state stay in locals for the loop, so the recursions run in
-        // registers instead of through stores and reloads of the members.
-        auto shelfL = stages[0], highPassL = stages[1], shelfR = stages[2], highPassR = stages[3];
-        double sum = hopSum;
-        std::int32_t fill = hopFill;
-        const std::int32_t hop = hopSize;
+        double left = 0, right = 0;
+    };
 
-        for (int i = 0; i < n; ++i)
-        {
-            alongside (i);
-            const double yL = runStage (highPassL, runStage (shelfL, left[i]));
-            const double yR = runStage (highPassR, runStage (shelfR, right[i]));
-            sum += yL * yL + yR * yR;
-            if (++fill >= hop)
-            {
-                hopSum = sum;
-                hopFill = fill;
-                completeHop();
-                fill = 0;
-                sum = 0;
-            }
-        }
-
-        stages = { shelfL, highPassL, shelfR, highPassR };
-        hopSum = sum;
-        hopFill = fill;
+    /** As addSamples(), also adding the samples' squares to `sums` and calling alongside (i) for
+        every index i in the same pass, before sample i is measured. A caller's own per-sample work
+        (block RMS, a detector) then overlaps with the filters' recursions instead of costing a
+        second pass. `alongside` must not touch this meter. [render thread] */
+    template <typename Alongside>
+    void addSamples (const float* left, const float* right, int n, SumsOfSquares& sums, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
+    {
+        run<true> (left, right, n, &sums, alongside);
     }
 
     //==============================================================================
@@ -99,16 +86,214 @@ public:
     double momentaryLufs = -std::numeric_limits<double>::infinity();
 
 private:
-    /** One transposed direct form II step in double; the output is rounded to single precision. */
-    static double runStage (Biquad& s, double x) noexcept
+    template <bool withSums, typename Alongside>
+    void run (const float* left, const float* right, int n, SumsOfSquares* sums, Alongside& alongside) noexcept LUMENOID_NONBLOCKING
     {
-        const double y = s.b0 * x + s.z1;
-        s.z1 = s.b1 * x - s.a1 * y + s.z2;
-        s.z2 = s.b2 * x - s.a2 * y;
-        return (double) (float) y;
+        // The filter, hop and sum state stay in locals for the loop, so the recursions run in
+        // registers instead of through stores and reloads of the members. The hop test leaves the
+        // inner loop: it runs up to the next hop boundary (at least one sample, so a hop that a
+        // smaller hopSize left overfull completes on the next sample, as it always did).
+        StereoFilter filter (stages);
+        if constexpr (withSums)
+            filter.loadSums (*sums);
+        double sum = hopSum;
+        std::int32_t fill = hopFill;
+        const std::int32_t hop = hopSize;
+
+        for (int i = 0; i < n;)
+        {
+            const int end = i + (int) std::max<std::int64_t> (1, std::min<std::int64_t> (n - i, (std::int64_t) hop - fill));
+            fill += end - i;
+            sum = filter.template runPipelined<withSums> (left, right, i, end, sum, alongside);
+            i = end;
+            if (fill >= hop)
+            {
+                hopSum = sum;
+                hopFill = fill;
+                completeHop();
+                fill = 0;
+                sum = 0;
+            }
+        }
+
+        filter.store (stages);
+        if constexpr (withSums)
+            filter.storeSums (*sums);
+        hopSum = sum;
+        hopFill = fill;
     }
+
+    /** Both channels' shelf, high-pass and energy over samples [from, end) (at least one), added
+        to `sum` in sample order, and returned.
+
+        Software-pipelined: one step filters sample k through the shelf, sample k - 1 through the
+        high-pass and adds the energy of sample k - 2. The three recursions stay in sample order each,
+        so every value is the one of the plain per-sample loop, bit for bit; but no step waits on
+        its own shelf output, so the out-of-order core overlaps the three recursions and a caller's
+        `alongside` instead of stalling on one long chain per sample. */
+    template <typename Filter, bool withSums, typename Alongside>
+    static double pipelined (Filter& f, const float* left, const float* right, int from, int end, double sum,
+                             Alongside& alongside) noexcept
+    {
+        alongside (from);
+        auto shelved = f.shelfStep (f.template input<withSums> (left[from], right[from]));
+        if (end - from == 1)
+            return sum + Filter::energy (f.highPassStep (shelved));
+
+        alongside (from + 1);
+        auto filtered = f.highPassStep (shelved);
+        shelved = f.shelfStep (f.template input<withSums> (left[from + 1], right[from + 1]));
+        for (int k = from + 2; k < end; ++k)
+        {
+            alongside (k);
+            sum += Filter::energy (filtered);
+            filtered = f.highPassStep (shelved);
+            shelved = f.shelfStep (f.template input<withSums> (left[k], right[k]));
+        }
+        sum += Filter::energy (filtered);
+        return sum + Filter::energy (f.highPassStep (shelved));
+    }
+
+#if defined(__SSE2__)
+    /** Both channels' shelf and high-pass in the two lanes of SSE2 registers: left in the low
+        lane, right in the high one. Each lane runs exactly the operations of the scalar form
+        (IEEE double multiply, add and subtract, rounding to single precision between the stages),
+        so the results are the same bit for bit, at half the instructions. */
+    struct StereoFilter
+    {
+        using Pair = __m128d;
+
+        explicit StereoFilter (const std::array<Biquad, 4>& s) noexcept
+            : shelf (s[0], s[2]), highPass (s[1], s[3])
+        {
+        }
+
+        template <bool withSums, typename Alongside>
+        double runPipelined (const float* left, const float* right, int from, int end, double sum, Alongside& alongside) noexcept
+        {
+            return pipelined<StereoFilter, withSums> (*this, left, right, from, end, sum, alongside);
+        }
+
+        /** The sample pair in double; with sums, its squares are added to them (exact products). */
+        template <bool withSums>
+        Pair input (float left, float right) noexcept
+        {
+            const Pair x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)));
+            if constexpr (withSums)
+                squares = _mm_add_pd (squares, _mm_mul_pd (x, x));
+            return x;
+        }
+
+        Pair shelfStep (Pair x) noexcept { return shelf.run (x); }
+        Pair highPassStep (Pair x) noexcept { return highPass.run (x); }
+
+        /** yL * yL + yR * yR */
+        static double energy (Pair y) noexcept
+        {
+            const Pair sq = _mm_mul_pd (y, y);
+            return _mm_cvtsd_f64 (_mm_add_sd (sq, _mm_unpackhi_pd (sq, sq)));
+        }
+
+        void store (std::array<Biquad, 4>& s) const noexcept
+        {
+            shelf.store (s[0], s[2]);
+            highPass.store (s[1], s[3]);
+        }
+
+        void loadSums (const SumsOfSquares& s) noexcept { squares = _mm_set_pd (s.right, s.left); }
+
+        void storeSums (SumsOfSquares& s) const noexcept
+        {
+            _mm_storel_pd (&s.left, squares);
+            _mm_storeh_pd (&s.right, squares);
+        }
+
+    private:
+        struct Stage
+        {
+            Stage (const Biquad& l, const Biquad& r) noexcept
+                : b0 (_mm_set_pd (r.b0, l.b0)), b1 (_mm_set_pd (r.b1, l.b1)), b2 (_mm_set_pd (r.b2, l.b2)),
+                  a1 (_mm_set_pd (r.a1, l.a1)), a2 (_mm_set_pd (r.a2, l.a2)), z1 (_mm_set_pd (r.z1, l.z1)),
+                  z2 (_mm_set_pd (r.z2, l.z2))
+            {
+            }
+
+            // y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y; y rounded to float.
+            Pair run (Pair x) noexcept
+            {
+                const Pair y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
+                z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
+                z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+                return _mm_cvtps_pd (_mm_cvtpd_ps (y));
+            }
+
+            void store (Biquad& l, Biquad& r) const noexcept
+            {
+                _mm_storel_pd (&l.z1, z1);
+                _mm_storeh_pd (&r.z1, z1);
+                _mm_storel_pd (&l.z2, z2);
+                _mm_storeh_pd (&r.z2, z2);
+            }
+
+            Pair b0, b1, b2, a1, a2, z1, z2;
+        };
+
+        Stage shelf, highPass;
+        Pair squares = _mm_setzero_pd();
+    };
+#else
+    /** The four stages in double, each output rounded to single precision. */
+    struct StereoFilter
+    {
+        struct Pair
+        {
+            double left, right;
+        };
+
+        explicit StereoFilter (const std::array<Biquad, 4>& s) noexcept : stages (s) {}
+
+        template <bool withSums, typename Alongside>
+        double runPipelined (const float* left, const float* right, int from, int end, double sum, Alongside& alongside) noexcept
+        {
+            return pipelined<StereoFilter, withSums> (*this, left, right, from, end, sum, alongside);
+        }
+
+        template <bool withSums>
+        Pair input (float left, float right) noexcept
+        {
+            if constexpr (withSums)
+            {
+                sums.left += (double) left * left;
+                sums.right += (double) right * right;
+            }
+            return { left, right };
+        }
+
+        Pair shelfStep (Pair x) noexcept { return { run (stages[0], x.left), run (stages[2], x.right) }; }
+        Pair highPassStep (Pair x) noexcept { return { run (stages[1], x.left), run (stages[3], x.right) }; }
+        static double energy (Pair y) noexcept { return y.left * y.left + y.right * y.right; }
+
+        void store (std::array<Biquad, 4>& s) const noexcept { s = stages; }
+        void loadSums (const SumsOfSquares& s) noexcept { sums = s; }
+        void storeSums (SumsOfSquares& s) const noexcept { s = sums; }
+
+    private:
+        static double run (Biquad& s, double x) noexcept
+        {
+            const double y = s.b0 * x + s.z1;
+            s.z1 = s.b1 * x - s.a1 * y + s.z2;
+            s.z2 = s.b2 * x - s.a2 * y;
+            return (double) (float) y;
+        }
+
+        std::array<Biquad, 4> stages;
+        SumsOfSquares sums;
+    };
+#endif
 
     void designFilters() noexcept;
     void completeHop() noexcept;
+
+    int lowestBin = kNumBins, highestBin = -1; ///< the occupied range of the histogram
 };
 } // namespace lumenoid

@@ -215,6 +215,16 @@ void LumenoidInstanceHub::appendFreeze (int slot, const AudioDataSnapshot& block
     }
 
     s.freezeWritten.store (written + (std::uint64_t) m, std::memory_order_release);
+
+    // The next block lands right after this one: ask for those cache lines now, so that its
+    // stores find them present instead of each waiting for its line.
+    const auto next = (std::int64_t) ((written + (std::uint64_t) m) % (std::uint64_t) ring);
+    const std::int64_t ahead = std::min (count, ring - next);
+    for (std::int64_t k = 0; k < ahead; k += 16)
+    {
+        __builtin_prefetch (s.freezeLeft.data() + next + k, 1, 3);
+        __builtin_prefetch (s.freezeRight.data() + next + k, 1, 3);
+    }
 }
 
 bool LumenoidInstanceHub::readSnapshot (int slot, AudioDataSnapshot& out) const

@@ -1,3 +1,4 @@
+#include "platform/Realtime.h"
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -769,6 +772,166 @@ TEST (Processor, InstanceWithoutSlotStillAnalysesButPublishesNothing)
     EXPECT_EQ (hub().slots[(size_t) slot].seq.load(), seq);
     EXPECT_NE (hub().getName (slot), "Ignored");
 }
+
+//==============================================================================
+// A plain per-sample transcription of the block analysis, written for this test only: the
+// processor's fused, vectorised pass must reproduce it bit for bit, published values included.
+class PlainAnalysis
+{
+public:
+    explicit PlainAnalysis (double rate)
+        : coeff ((float) (1.0 - std::exp (-534.0707511102648 / rate))), dtRate (rate)
+    {
+        meter.prepare (rate);
+        meter.reset();
+    }
+
+    void block (std::vector<float> left, std::vector<float> right)
+    {
+        const lumenoid::rt::ScopedFlushDenormals noDenormals; // as the render thread runs
+        for (auto* channel : { &left, &right })
+            for (auto& x : *channel)
+                x = std::isfinite (x) ? x : 0.0f;
+        const auto n = left.size();
+        for (size_t i = 0; i < n; ++i)
+        {
+            lp += (left[i] - lp) * coeff;
+            const float a = std::abs (lp);
+            env += (a - env) * (a > env ? 0.35f : 0.002f);
+            if (env > 0.08f)
+            {
+                hit = true;
+                hitSample = counter;
+            }
+            ++counter;
+        }
+        if (n == 0)
+            return;
+        float peakL = 0, peakR = 0;
+        double sumL = 0, sumR = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            peakL = std::max (peakL, std::abs (left[i]));
+            peakR = std::max (peakR, std::abs (right[i]));
+            sumL += (double) left[i] * left[i];
+            sumR += (double) right[i] * right[i];
+            meter.addSample (left[i], right[i]);
+        }
+        const float dt = (float) ((double) n / dtRate);
+        hold (peakL, dt, heldL, remainingL);
+        hold (peakR, dt, heldR, remainingR);
+        levels = { peakL, peakR, heldL, heldR, (float) std::sqrt (sumL / (double) n), (float) std::sqrt (sumR / (double) n) };
+    }
+
+    float coeff, lp = 0, env = 0;
+    std::int64_t counter = 0, hitSample = 0;
+    bool hit = false;
+    lumenoid::LoudnessMeter meter;
+    std::array<float, 6> levels {}; // peak L/R, held L/R, RMS L/R
+
+private:
+    static void hold (float peak, float dt, float& held, float& remaining)
+    {
+        if (peak >= held)
+        {
+            held = peak;
+            remaining = 0x1.800002p+0f;
+        }
+        else if (remaining > 0.0f)
+            remaining = std::max (remaining - dt, 0.0f);
+        else
+            held += (peak - held) * std::min (dt / 0.3f, 1.0f);
+    }
+
+    double dtRate;
+    float heldL = 0, remainingL = 0, heldR = 0, remainingR = 0;
+};
+
+struct BitExactCase
+{
+    const char* name;
+    double rate;
+    bool mono;
+    friend void PrintTo (const BitExactCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProcessorBitExact : public ::testing::TestWithParam<BitExactCase>
+{
+};
+
+const BitExactCase bitExactCases[] = {
+    { "Stereo48k", 48000.0, false },
+    { "Mono44k1", 44100.0, true },
+};
+
+TEST_P (ProcessorBitExact, AnalysisMatchesAPlainPerSampleTranscription)
+{
+    const auto& c = GetParam();
+    auto p = preparedProcessor (c.rate, 9000);
+    if (c.mono)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::mono());
+        ASSERT_TRUE (p->setBusesLayout (layout));
+        p->prepareToPlay (c.rate, 9000);
+    }
+    PlainAnalysis plain (c.rate);
+
+    // Noise whose level wanders over 60 dB, a low thump for the detector, a few non-finite
+    // samples, fed in uneven blocks (empty, one to three samples, around the 4096 published, longer).
+    juce::Random random (77);
+    const auto total = (size_t) (c.rate * 6);
+    std::vector<float> left (total), right (total);
+    for (size_t i = 0; i < total; ++i)
+    {
+        const double t = (double) i / c.rate;
+        const double level = std::pow (10.0, -3.0 * (0.5 + 0.5 * std::sin (t * 1.7)));
+        left[i] = (float) (level * (2.0 * random.nextDouble() - 1.0) + 0.3 * std::sin (2.0 * M_PI * 50.0 * t) * (std::fmod (t, 1.0) < 0.2));
+        right[i] = (float) (0.7 * level * (2.0 * random.nextDouble() - 1.0));
+    }
+    const float specials[] = { NAN, INFINITY, -INFINITY };
+    for (size_t i = 1000; i < total; i += 40009)
+        (i % 2 == 0 ? left : right)[i] = specials[i % 3];
+    if (c.mono)
+        right = left;
+
+    const int blockSizes[] = { 512, 1, 2, 3, 4096, 4097, 0, 9000, 333, 64, 2048 };
+    size_t done = 0;
+    for (size_t b = 0; done < total; ++b)
+    {
+        const auto n = std::min ((size_t) blockSizes[b % std::size (blockSizes)], total - done);
+        std::vector<float> l (left.begin() + (long) done, left.begin() + (long) (done + n));
+        std::vector<float> r (right.begin() + (long) done, right.begin() + (long) (done + n));
+        auto buffer = c.mono ? makeBuffer ({ l }) : makeBuffer ({ l, r });
+        process (*p, buffer);
+        plain.block (l, c.mono ? l : r);
+        done += n;
+
+        const auto s = publishedSnapshot (*p);
+        const float published[] = { s.peakL, s.peakR, s.peakHoldL, s.peakHoldR, s.rmsL, s.rmsR };
+        for (size_t k = 0; k < 6; ++k)
+            ASSERT_EQ (bitsOf (published[k]), bitsOf (plain.levels[k])) << "level " << k << " after sample " << done;
+        ASSERT_EQ (s.momentaryLufs, plain.meter.momentaryLufs) << done;
+        ASSERT_EQ (s.shortTermLufs, plain.meter.shortTermLufs) << done;
+        ASSERT_EQ (s.integratedLufs, plain.meter.integratedLufs) << done;
+        ASSERT_EQ (s.lowEndHit, plain.hit) << done;
+        ASSERT_EQ (s.lowEndHitSample, plain.hitSample) << done;
+        ASSERT_EQ (bitsOf (p->lowEndLp), bitsOf (plain.lp)) << done;
+        ASSERT_EQ (bitsOf (p->lowEndEnv), bitsOf (plain.env)) << done;
+        ASSERT_EQ (s.numSamples, (int) std::min<size_t> (n, 4096)) << done;
+        for (int i = 0; i < s.numSamples; ++i)
+        {
+            const float x = l[(size_t) i];
+            ASSERT_EQ (bitsOf (s.left[(size_t) i]), bitsOf (std::isfinite (x) ? x : 0.0f)) << done;
+        }
+    }
+    EXPECT_TRUE (plain.hit);
+    EXPECT_TRUE (std::isfinite (plain.meter.integratedLufs));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorBitExact, ::testing::ValuesIn (bitExactCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Last-instance teardown, with a real message loop.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 
 using namespace lumenoid;
@@ -43,8 +44,9 @@ modes:
   bench        Times --blocks blocks (default 2000) of --block frames (default 512), stereo, at
                --rate Hz (default 48000) for each plug-in named with --lv2 URI or --vst3 BUNDLE
                (any plug-in, several allowed, in order) and prints microseconds per block: the
-               plug-ins take turns in 5 rounds and the median round counts. With no plug-in
-               named: Lumenoid VST3, Lumenoid LV2 and the x42 EBU R128 meter.
+               plug-ins take turns in 9 rounds and the median round counts, in wall-clock and
+               in thread CPU time, with the CPU time as a multiple of the plug-in named last.
+               With no plug-in named: Lumenoid VST3, Lumenoid LV2 and the x42 EBU R128 meter.
   describe     Prints the loaded plug-in's description as XML (JUCE's PluginDescription), so
                another process can create instances without scanning (a VST3 scan makes and
                destroys one instance, which uses up an instance number).
@@ -306,7 +308,7 @@ int runBench (Options o)
         std::unique_ptr<TestHost> host;
         HostTrack* track = nullptr;
         juce::String label, id;
-        std::vector<double> usPerBlock;
+        std::vector<double> usPerBlock, cpuUsPerBlock;
     };
     std::vector<Bench> benches;
     int failures = 0;
@@ -346,29 +348,47 @@ int runBench (Options o)
         }
     };
 
-    // Rounds take turns, so a busy moment of the machine hits every plug-in alike; the
-    // median round is reported.
-    constexpr int kRounds = 5;
+    // Rounds take turns, so a busy moment of the machine hits every plug-in alike; the median
+    // round is reported, in wall-clock time and in this thread's CPU time (which leaves out the
+    // time the thread was not running on a loaded machine). The ratio compares CPU times with the
+    // plug-in named last (the x42 meter when none is named).
+    constexpr int kRounds = 9;
     const int perRound = juce::jmax (1, o.blocks / kRounds);
     std::cout << "bench: " << perRound * kRounds << " blocks of " << o.block << " frames, stereo, " << o.rate << " Hz, median of " << kRounds
               << " rounds\n";
+    auto threadCpuUs = []
+    {
+        timespec ts {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+        return (double) ts.tv_sec * 1e6 + (double) ts.tv_nsec * 1e-3;
+    };
     for (auto& b : benches)
         runBlocks (b, juce::jmin (200, perRound)); // warm-up
     for (int round = 0; round < kRounds; ++round)
     {
         for (auto& b : benches)
         {
+            const auto c0 = threadCpuUs();
             const auto t0 = std::chrono::steady_clock::now();
             runBlocks (b, perRound);
             const auto t1 = std::chrono::steady_clock::now();
+            const auto c1 = threadCpuUs();
             b.usPerBlock.push_back (std::chrono::duration<double, std::micro> (t1 - t0).count() / perRound);
+            b.cpuUsPerBlock.push_back ((c1 - c0) / perRound);
         }
     }
+    auto median = [] (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double referenceCpu = benches.empty() ? 0.0 : median (benches.back().cpuUsPerBlock);
     for (auto& b : benches)
     {
-        std::sort (b.usPerBlock.begin(), b.usPerBlock.end());
-        const double median = b.usPerBlock[b.usPerBlock.size() / 2];
-        std::cout << b.label.paddedRight (' ', 34) << juce::String (median, 2).paddedLeft (' ', 9) << " us per block   " << b.id << "\n";
+        const double cpu = median (b.cpuUsPerBlock);
+        std::cout << b.label.paddedRight (' ', 34) << juce::String (median (b.usPerBlock), 2).paddedLeft (' ', 9) << " us per block   cpu "
+                  << juce::String (cpu, 2).paddedLeft (' ', 6) << " us" << juce::String (referenceCpu > 0 ? cpu / referenceCpu : 0.0, 2).paddedLeft (' ', 7)
+                  << " x last   " << b.id << "\n";
     }
     return failures == 0 ? 0 : 2;
 }
