@@ -281,6 +281,16 @@ std::string LumenoidInstanceHub::getName (int slot) const
     return std::string (name, strnlen (name, sizeof (name)));
 }
 
+void LumenoidInstanceHub::readName (int slot, char (&out)[InstanceSlot::kNameBytes]) const noexcept
+{
+    std::memset (out, 0, sizeof (out));
+    if (! isValidIndex (slot))
+        return;
+    const juce::ScopedLock lock (mutex);
+    const auto& name = slots[(size_t) slot].name;
+    std::memcpy (out, name, strnlen (name, sizeof (name) - 1));
+}
+
 void LumenoidInstanceHub::setName (int slot, const std::string& name, bool overridden)
 {
     if (! isValidIndex (slot))

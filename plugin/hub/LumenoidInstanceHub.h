@@ -85,6 +85,10 @@ public:
     /** The slot's name (under the mutex); empty for a bad index. Inactive slots answer too. */
     std::string getName (int slot) const;
 
+    /** getName into a fixed buffer, for frame threads that must not allocate: at most 63 bytes and
+        a NUL; an empty string for a bad index. Takes the mutex for the copy. */
+    void readName (int slot, char (&out)[InstanceSlot::kNameBytes]) const noexcept;
+
     /** Stores at most the first 63 bytes of the name and the overridden flag (under the mutex). */
     void setName (int slot, const std::string& name, bool overridden);
 

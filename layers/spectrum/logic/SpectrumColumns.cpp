@@ -1,0 +1,119 @@
+#include "layers/spectrum/logic/SpectrumColumns.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr double kDefaultRate = 48000.0;
+constexpr float kMinAmplitude = 1.0e-6f; // -120 dB: below the floor in any case
+
+double edgeHz (double exponentColumns) noexcept
+{
+    const double e = std::min (exponentColumns / (double) SpectrumColumns::kColumns, 1.0);
+    return SpectrumColumns::kLowestHz * std::pow (SpectrumColumns::kDecadeSpan, e);
+}
+
+// Bin index of a frequency, rounded half away from zero and kept within 0..bins.
+std::int32_t binOf (double hz, double rate) noexcept
+{
+    if (! (rate > 0.0) || ! (hz > 0.0))
+        return 0;
+    const double b = std::round (hz * SpectrumColumnTable::kFftSize / rate);
+    return (std::int32_t) std::clamp (b, 0.0, (double) SpectrumColumnTable::kBins);
+}
+} // namespace
+
+double SpectrumColumns::lowEdgeHz (int column) noexcept { return edgeHz ((double) column); }
+double SpectrumColumns::highEdgeHz (int column) noexcept { return edgeHz ((double) column + 1.0); }
+double SpectrumColumns::centreHz (int column) noexcept { return edgeHz ((double) column + 0.5); }
+
+float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
+{
+    if (! std::isfinite (amplitude))
+        return 1.0f;
+    const float db = 20.0f * std::log10 (std::max (amplitude, kMinAmplitude));
+    if (db < kFloorDb)
+        return 0.0f;
+    if (db > kCeilingDb)
+        return 1.0f;
+    return (db - kFloorDb) / kRangeDb;
+}
+
+float SpectrumColumns::dbOfLevel (float level) noexcept
+{
+    if (level < 0.0f)
+        return kFloorDb;
+    return std::clamp (std::min (level, 1.0f) * kRangeDb + kFloorDb, kFloorDb, kCeilingDb);
+}
+
+float SpectrumColumns::levelOfDb (float db) noexcept
+{
+    return std::clamp ((db - kFloorDb) / kRangeDb, 0.0f, 1.0f);
+}
+
+//==============================================================================
+void SpectrumColumnTable::build (double sampleRate) noexcept
+{
+    rate = sampleRate > 0.0 ? sampleRate : kDefaultRate;
+    const double binWidth = rate / kFftSize;
+
+    for (int l = 0; l < SpectrumColumns::kColumns; ++l)
+    {
+        auto& c = columns[(size_t) l];
+        c = {};
+        const double f0 = SpectrumColumns::lowEdgeHz (l);
+        const double f1 = SpectrumColumns::highEdgeHz (l);
+
+        if (f1 - f0 >= binWidth)
+        {
+            c.first = binOf (f0, rate);
+            c.end = std::min (std::max (binOf (f1, rate), c.first + 1), (std::int32_t) kBins);
+            continue;
+        }
+
+        c.narrow = true;
+        const double centre = (f0 + f1) * 0.5;
+        if (! (centre > 0.0))
+        {
+            c.silent = true;
+            continue;
+        }
+        const double p = centre * kFftSize / rate;
+        const double u = std::max (std::floor (p), 0.0);
+        const auto lo = (std::int32_t) std::min (u, (double) (kBins - 1));
+        c.first = lo;
+        c.end = (std::int32_t) std::min (u, (double) (kBins - 2)) + 1;
+        c.fraction = (float) (p - (double) lo);
+    }
+}
+
+void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeScale, float* levelsOut) const noexcept
+{
+    for (int l = 0; l < SpectrumColumns::kColumns; ++l)
+    {
+        const auto& c = columns[(size_t) l];
+        float value = 0.0f;
+        if (c.narrow)
+        {
+            if (! c.silent)
+            {
+                const float lo = std::sqrt (binPower[c.first]) * amplitudeScale;
+                const float hi = std::sqrt (binPower[c.end]) * amplitudeScale;
+                value = lo + (hi - lo) * c.fraction;
+            }
+        }
+        else if (c.first < c.end)
+        {
+            // The square root is monotonic: the loudest bin's power gives the loudest amplitude.
+            float best = binPower[c.first];
+            for (auto b = c.first + 1; b < c.end; ++b)
+                best = std::max (best, binPower[b]);
+            value = std::sqrt (best) * amplitudeScale;
+        }
+        levelsOut[l] = SpectrumColumns::levelOfAmplitude (value);
+    }
+}
+} // namespace lumenoid

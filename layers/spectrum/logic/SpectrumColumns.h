@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/Realtime.h"
+
+#include <array>
+#include <cstdint>
+
+namespace lumenoid
+{
+//==============================================================================
+/** The Spectrum's frequency and level axes: 256 logarithmic columns from 20 Hz to 20 kHz, and
+    levels 0 to 1 standing for -114 dB to +6 dB, linear in dB.
+
+    Column l spans 20 * 1000^(l / 256) Hz to 20 * 1000^((l + 1) / 256) Hz; its centre is
+    20 * 1000^((l + 0.5) / 256) Hz. */
+struct SpectrumColumns
+{
+    static constexpr int kColumns = 256;
+    static constexpr double kLowestHz = 20.0;
+    static constexpr double kDecadeSpan = 1000.0; ///< 20 Hz times 1000 is 20 kHz
+    static constexpr float kFloorDb = -114.0f;
+    static constexpr float kCeilingDb = 6.0f;
+    static constexpr float kRangeDb = kCeilingDb - kFloorDb; // 120 dB
+
+    /** Lower edge of column l in Hz (the exponent is capped at 1). */
+    static double lowEdgeHz (int column) noexcept;
+    /** Upper edge of column l in Hz (the exponent is capped at 1). */
+    static double highEdgeHz (int column) noexcept;
+    /** Centre of column l in Hz (the exponent is capped at 1). */
+    static double centreHz (int column) noexcept;
+
+    /** The level of an amplitude (1 = full scale): 0 below -114 dB (amplitudes below 1e-6 count
+        as 1e-6), 1 above +6 dB. A non-finite amplitude (an overflowing or NaN transform) reads as
+        full scale, 1, so that levels and everything averaged from them stay finite. */
+    static float levelOfAmplitude (float amplitude) noexcept;
+
+    /** The dB value of a level: -114 below 0, else min(level, 1) * 120 - 114, within -114..+6. */
+    static float dbOfLevel (float level) noexcept;
+
+    /** A dB value back on the level scale: (dB + 114) / 120 within 0..1. */
+    static float levelOfDb (float db) noexcept;
+};
+
+//==============================================================================
+/** Which FFT bins each of the 256 columns reads at one sample rate, worked out once per rate.
+
+    A column at least one bin wide takes the loudest bin it covers, [first, end); a narrower one
+    interpolates linearly between the two bins around its centre. At 48 kHz the columns below
+    column 114 (about 433 Hz) are the narrow ones. */
+class SpectrumColumnTable
+{
+public:
+    static constexpr int kFftSize = 4096;
+    static constexpr int kBins = kFftSize / 2; ///< bins 0..2047 are read
+
+    /** Works the table out for a sample rate (not above 0, or NaN, counts as 48000). No allocation. */
+    void build (double sampleRate) noexcept;
+
+    /** The rate the table was built for; 0 before the first build. */
+    double getSampleRate() const noexcept { return rate; }
+
+    /** Fills the 256 column levels from the bins' squared magnitudes (2048 values) and the factor
+        that turns a bin's magnitude into an amplitude: per wide column the largest squared
+        magnitude, then one square root. A non-finite column value reads as full scale. */
+    void columnLevels (const float* binPower, float amplitudeScale, float* levelsOut) const noexcept LUMENOID_NONBLOCKING;
+
+    /** What one column reads. Wide: bins [first, end), empty when first >= end. Narrow: bins
+        `first` and `end` (lo and hi), weighted by `fraction` towards hi. */
+    struct Column
+    {
+        std::int32_t first = 0;
+        std::int32_t end = 0;
+        float fraction = 0;
+        bool narrow = false;
+        bool silent = false; ///< a narrow column whose centre or rate is not positive: value 0
+    };
+
+    const Column& getColumn (int column) const noexcept { return columns[(size_t) column]; }
+
+private:
+    std::array<Column, 256> columns {};
+    double rate = 0;
+};
+} // namespace lumenoid

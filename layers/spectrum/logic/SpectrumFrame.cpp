@@ -1,0 +1,327 @@
+#include "layers/spectrum/logic/SpectrumFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr int kMaxReadAttempts = 4;
+constexpr double kDefaultRate = 48000.0;
+
+/** The snapshot's sample rate, read under the slot's sequence counter without copying its
+    samples (the spectrum takes its samples from the freeze ring). The same rule as the hub's
+    snapshot read: up to four attempts, an odd counter skips an attempt, and false after four
+    torn reads; the slot is then left out of this frame. */
+bool readSampleRate (const InstanceSlot& slot, double& rate) noexcept
+{
+    for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt)
+    {
+        const auto before = slot.seq.load (std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            continue;
+        const double r = rt::relaxedLoad (slot.snapshot.sampleRate);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (slot.seq.load (std::memory_order_relaxed) == before)
+        {
+            rate = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t colourOf (const LumenoidInstanceHub& hub, int slot) noexcept
+{
+    const juce::ScopedLock lock (hub.mutex);
+    return hub.slots[(size_t) slot].colour;
+}
+
+void copyName (char (&dst)[SpectrumFrame::kNameBytes], const char* src) noexcept
+{
+    std::memset (dst, 0, sizeof (dst));
+    std::memcpy (dst, src, strnlen (src, sizeof (dst) - 1));
+}
+
+int findFirstSubZoneColumn() noexcept
+{
+    for (int i = 0; i < SpectrumColumns::kColumns; ++i)
+        if (SpectrumColumns::centreHz (i) >= SpectrumFrame::kSubZoneLowHz)
+            return i;
+    return SpectrumColumns::kColumns;
+}
+
+int findLastSubZoneColumn() noexcept
+{
+    for (int i = SpectrumColumns::kColumns - 1; i >= 0; --i)
+        if (SpectrumColumns::centreHz (i) <= SpectrumFrame::kSubZoneHighHz)
+            return i;
+    return -1;
+}
+} // namespace
+
+SpectrumFrame::SpectrumFrame() : slotRows ((size_t) LumenoidInstanceHub::kNumSlots)
+{
+    renderList.reserve ((size_t) kMaxTraces);
+    clashes.reserve ((size_t) LayerSpectrumRenderer::kMaxClashMarkers);
+    traceSlots.fill (-1);
+    // Initialise the function-local statics here, not on the first frame.
+    firstSubZoneColumn();
+    lastSubZoneColumn();
+    LayerSpectrumRenderer::firstClashColumn();
+    LayerSpectrumRenderer::lastClashColumn();
+}
+
+int SpectrumFrame::firstSubZoneColumn() noexcept
+{
+    static const int first = findFirstSubZoneColumn();
+    return first;
+}
+
+int SpectrumFrame::lastSubZoneColumn() noexcept
+{
+    static const int last = findLastSubZoneColumn();
+    return last;
+}
+
+int SpectrumFrame::getTraceSlot (int i) const noexcept
+{
+    return i >= 0 && i < (int) renderList.size() ? traceSlots[(size_t) i] : -1;
+}
+
+const char* SpectrumFrame::getTraceName (int i) const noexcept
+{
+    return i >= 0 && i < (int) renderList.size() ? traceNames[(size_t) i].text : "";
+}
+
+const SpectrumAnalyser::Rows& SpectrumFrame::getSlotRows (int slot) const noexcept
+{
+    static const SpectrumAnalyser::Rows none {};
+    return LumenoidInstanceHub::isValidIndex (slot) ? slotRows[(size_t) slot].rows : none;
+}
+
+//==============================================================================
+void SpectrumFrame::compute (const LumenoidInstanceHub& hub, const SpectrumViewState& view) noexcept
+{
+    settings = view.settings;
+    frozen = view.frozen;
+
+    if (view.clearPeakHold)
+        for (auto& s : slotRows)
+            std::fill (std::begin (s.rows[2]), std::end (s.rows[2]), 0.0f);
+
+    if (view.rebuildFrozen && frozen)
+        rebuildFrozenRenderList (hub);
+
+    if (frozen)
+    {
+        if (! freezeCaptured)
+        {
+            captureFreezeSnapshot (hub);
+            freezeCaptured = true;
+        }
+        else if (frozenShownMask (hub) != shownMaskOfList)
+        {
+            // Any window may hide or show a track (the Aggregator's sidebar too), not only the
+            // panel's rows: the frozen list follows the captured tracks' flags themselves.
+            rebuildFrozenRenderList (hub);
+        }
+    }
+    else
+    {
+        freezeCaptured = false;
+        rebuildLiveTraces (hub);
+    }
+
+    renderer.detectClashes (renderList, clashes);
+    publishHover();
+    measureSubZone();
+}
+
+//==============================================================================
+int SpectrumFrame::mixNewestSamples (const InstanceSlot& slot, bool mix, std::uint64_t& written) noexcept
+{
+    const auto ring = (std::uint64_t) std::min (slot.freezeLeft.size(), slot.freezeRight.size());
+    written = slot.freezeWritten.load (std::memory_order_acquire);
+    if (ring == 0)
+        return 0;
+    const auto n = (int) std::min<std::uint64_t> ({ ring, written, (std::uint64_t) SpectrumAnalyser::kFftSize });
+    if (n < kMinSamples || ! mix)
+        return n;
+
+    // The newest n samples, oldest first, straight from the rings into the mono mix; the
+    // rest of the input stays silent (zero-padded at the end).
+    auto* in = analyser.getInput();
+    const float sign = slot.polarityInverted.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
+    auto pos = (size_t) ((written - (std::uint64_t) n) % ring);
+    const float* left = slot.freezeLeft.data();
+    const float* right = slot.freezeRight.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = sign * rt::relaxedLoad (left[pos]);
+        const float r = sign * rt::relaxedLoad (right[pos]);
+        in[i] = (l + r) * 0.5f;
+        if (++pos == ring)
+            pos = 0;
+    }
+    std::fill (in + n, in + SpectrumAnalyser::kFftSize, 0.0f);
+    return n;
+}
+
+void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
+{
+    renderList.clear();
+    ++livePass;
+    const bool ready = analyser.isReady();
+
+    int positions = 0;
+    for (int k = 0; k < LumenoidInstanceHub::kNumSlots && positions < kMaxTraces; ++k)
+    {
+        const auto& slot = hub.slots[(size_t) k];
+        if (! slot.active.load (std::memory_order_acquire) || ! slot.shownInLayers.load (std::memory_order_relaxed))
+            continue;
+
+        double rate = 0.0;
+        if (! readSampleRate (slot, rate))
+            continue;
+        std::uint64_t written = 0;
+        if (mixNewestSamples (slot, ready, written) < kMinSamples)
+            continue;
+
+        auto& state = slotRows[(size_t) k];
+        // A slot that was not in the previous live list, or whose ring restarted (another instance
+        // claimed it), starts from silence instead of where it last stood.
+        if (state.lastPass + 1 != livePass || written < state.lastWritten)
+            std::memset (state.rows, 0, sizeof (state.rows));
+        state.lastPass = livePass;
+        state.lastWritten = written;
+
+        const auto argb = colourOf (hub, k);
+        ++positions;
+        if (! ready)
+            continue;
+
+        analyser.analyse (rate > 0.0 ? rate : kDefaultRate, columnLevels);
+        SpectrumAnalyser::advanceRows (columnLevels, state.rows);
+
+        const auto i = renderList.size();
+        renderList.emplace_back();
+        auto& t = renderList.back();
+        std::memcpy (t.levels, state.rows, sizeof (t.levels));
+        t.red = (float) ((argb >> 16) & 0xffu) / 255.0f;
+        t.green = (float) ((argb >> 8) & 0xffu) / 255.0f;
+        t.blue = (float) (argb & 0xffu) / 255.0f;
+        t.alpha = 1.0f;
+        t.visible = true;
+        hub.readName (k, traceNames[i].text);
+        traceSlots[i] = k;
+    }
+}
+
+//==============================================================================
+void SpectrumFrame::captureFreezeSnapshot (const LumenoidInstanceHub& hub) noexcept
+{
+    rebuildLiveTraces (hub);
+
+    auto& slot = frozenA;
+    slot.count = 0;
+    slot.valid = false;
+    for (size_t i = 0; i < renderList.size() && slot.count < SpectrumFrozenSnapshot::kMaxEntries; ++i)
+    {
+        const auto& t = renderList[i];
+        if (! t.visible)
+            continue;
+        auto& e = slot.entries[(size_t) slot.count++];
+        std::memcpy (e.levels, t.levels, sizeof (e.levels));
+        e.red = t.red;
+        e.green = t.green;
+        e.blue = t.blue;
+        copyName (e.name, traceNames[i].text);
+        e.hubSlot = traceSlots[i];
+        e.used = true;
+    }
+    for (auto e = (size_t) slot.count; e < (size_t) SpectrumFrozenSnapshot::kMaxEntries; ++e)
+        slot.entries[e].used = false;
+    slot.valid = slot.count > 0;
+
+    rebuildFrozenRenderList (hub);
+}
+
+std::uint32_t SpectrumFrame::frozenShownMask (const LumenoidInstanceHub& hub) const noexcept
+{
+    std::uint32_t mask = 0;
+    if (! frozenA.valid)
+        return mask;
+    for (int e = 0; e < frozenA.count && e < SpectrumFrozenSnapshot::kMaxEntries; ++e)
+    {
+        const auto& entry = frozenA.entries[(size_t) e];
+        if (! entry.used)
+            continue;
+        const bool unknown = entry.hubSlot < 0;
+        const bool shown = LumenoidInstanceHub::isValidIndex (entry.hubSlot)
+                           && hub.slots[(size_t) entry.hubSlot].shownInLayers.load (std::memory_order_relaxed);
+        if (unknown || shown)
+            mask |= 1u << e;
+    }
+    return mask;
+}
+
+void SpectrumFrame::rebuildFrozenRenderList (const LumenoidInstanceHub& hub) noexcept
+{
+    renderList.clear();
+    shownMaskOfList = frozenShownMask (hub);
+
+    for (int e = 0; e < SpectrumFrozenSnapshot::kMaxEntries; ++e)
+    {
+        if ((shownMaskOfList & (1u << e)) == 0)
+            continue;
+        const auto& entry = frozenA.entries[(size_t) e];
+        const auto i = renderList.size();
+        renderList.emplace_back();
+        auto& t = renderList.back();
+        std::memcpy (t.levels, entry.levels, sizeof (t.levels));
+        t.red = entry.red;
+        t.green = entry.green;
+        t.blue = entry.blue;
+        t.alpha = 1.0f;
+        t.visible = true;
+        copyName (traceNames[i].text, entry.name);
+        traceSlots[i] = entry.hubSlot;
+    }
+}
+
+//==============================================================================
+void SpectrumFrame::publishHover() noexcept
+{
+    hover.count = 0;
+    for (size_t i = 0; i < renderList.size() && hover.count < SpectrumHoverSnapshot::kMaxTraces; ++i)
+    {
+        const auto& t = renderList[i];
+        if (! t.visible)
+            continue;
+        auto& h = hover.traces[(size_t) hover.count++];
+        std::memcpy (h.levels, t.levels[0], sizeof (h.levels));
+        h.red = t.red;
+        h.green = t.green;
+        h.blue = t.blue;
+        copyName (h.name, traceNames[i].text);
+        h.visible = true;
+    }
+}
+
+void SpectrumFrame::measureSubZone() noexcept
+{
+    const int row = levelRowFor (settings.energyMode);
+    float loudest = SpectrumColumns::kFloorDb;
+    for (const auto& t : renderList)
+    {
+        if (! t.visible)
+            continue;
+        for (int i = firstSubZoneColumn(); i <= lastSubZoneColumn(); ++i)
+            loudest = std::max (loudest, SpectrumColumns::dbOfLevel (t.levels[row][i]));
+    }
+    subZoneDb = loudest;
+    subZoneValid = ! renderList.empty();
+}
+} // namespace lumenoid
