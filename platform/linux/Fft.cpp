@@ -8,9 +8,10 @@ namespace lumenoid
 {
 namespace
 {
-// Plans are measured once per size and process; FFTW keeps what it learnt (its wisdom), so later
-// plans of the same size are quick.
-constexpr unsigned kPlanFlags = FFTW_MEASURE;
+// Estimated, not measured: a measured 4096-point plan took about 0.4 s of the message thread
+// here for about 5 us less per transform, and the estimate picks the same algorithm on every
+// run, so results repeat exactly from one process to the next.
+constexpr unsigned kPlanFlags = FFTW_ESTIMATE;
 
 std::mutex& plannerMutex()
 {
@@ -64,7 +65,7 @@ RealFft::RealFft (int n) : size (n)
         return;
     }
 
-    // Measuring runs the transform on the buffers: start from silence.
+    // Planning may use the buffers as scratch: start from silence.
     for (int i = 0; i < n; ++i)
         input[i] = 0.0f;
     for (int b = 0; b <= n / 2; ++b)

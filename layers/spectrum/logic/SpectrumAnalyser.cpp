@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace lumenoid
@@ -14,6 +16,7 @@ constexpr float kFallCoefficient = 0.12f;
 constexpr float kPeakFallPerFrame = 1.0f / 300.0f; // 0.4 dB
 constexpr int kAverageHalfWidth = 3;               // seven columns
 constexpr float kMinWindowSum = 1.0e-6f;
+constexpr std::uint32_t kExponentBits = 0x7f800000u;
 } // namespace
 
 SpectrumAnalyser::SpectrumAnalyser() : fft (kFftSize)
@@ -50,23 +53,72 @@ void SpectrumAnalyser::analyse (double sampleRate, Levels& levelsOut) noexcept
     auto* in = fft.getInput();
     for (int n = 0; n < kFftSize; ++n)
         in[n] *= window[(size_t) n];
+    analyseWindowed (sampleRate, levelsOut);
+}
+
+void SpectrumAnalyser::loadWindowedMix (const float* left, const float* right, int offset, int count, float sign) noexcept
+{
+    auto* in = fft.getInput() + offset;
+    const float* w = window.data() + offset;
+    int i = 0;
+
+    // Pairs of samples through 64-bit relaxed loads: half the loads of one float at a time.
+    // Both rings share the alignment of the first index; an odd start takes one sample alone.
+    if (count > 0 && (reinterpret_cast<std::uintptr_t> (left) % sizeof (std::uint64_t)) != 0)
+    {
+        in[0] = ((sign * rt::relaxedLoad (left[0]) + sign * rt::relaxedLoad (right[0])) * 0.5f) * w[0];
+        i = 1;
+    }
+    const bool pairsAligned = (reinterpret_cast<std::uintptr_t> (left + i) % sizeof (std::uint64_t)) == 0
+                              && (reinterpret_cast<std::uintptr_t> (right + i) % sizeof (std::uint64_t)) == 0;
+    if (pairsAligned)
+    {
+        for (; i + 1 < count; i += 2)
+        {
+            const auto l2 = rt::relaxedLoad (*reinterpret_cast<const std::uint64_t*> (left + i));
+            const auto r2 = rt::relaxedLoad (*reinterpret_cast<const std::uint64_t*> (right + i));
+            float l[2], r[2];
+            std::memcpy (l, &l2, sizeof (l));
+            std::memcpy (r, &r2, sizeof (r));
+            in[i] = ((sign * l[0] + sign * r[0]) * 0.5f) * w[i];
+            in[i + 1] = ((sign * l[1] + sign * r[1]) * 0.5f) * w[i + 1];
+        }
+    }
+    for (; i < count; ++i)
+        in[i] = ((sign * rt::relaxedLoad (left[i]) + sign * rt::relaxedLoad (right[i])) * 0.5f) * w[i];
+}
+
+void SpectrumAnalyser::clearInputFrom (int from) noexcept
+{
+    auto* in = fft.getInput();
+    std::fill (in + std::clamp (from, 0, kFftSize), in + kFftSize, 0.0f);
+}
+
+void SpectrumAnalyser::analyseWindowed (double sampleRate, Levels& levelsOut) noexcept
+{
+    if (! isReady())
+        return;
+
     fft.perform();
 
-    const auto* x = fft.getOutput();
+    // The bins as interleaved (real, imaginary) floats, so the loop below vectorises.
+    const auto* x = reinterpret_cast<const float*> (fft.getOutput());
     constexpr int kBins = SpectrumColumnTable::kBins;
     // Bin 0 in packed form: DC and Nyquist share it.
-    binPower[0] = x[0].real() * x[0].real() + x[kBins].real() * x[kBins].real();
-    float total = binPower[0];
+    binPower[0] = x[0] * x[0] + x[2 * kBins] * x[2 * kBins];
     for (int b = 1; b < kBins; ++b)
-    {
-        const float p = x[b].real() * x[b].real() + x[b].imag() * x[b].imag();
-        binPower[(size_t) b] = p;
-        total += p;
-    }
+        binPower[(size_t) b] = x[2 * b] * x[2 * b] + x[2 * b + 1] * x[2 * b + 1];
 
     // Huge or NaN samples can overflow the transform. Such bins count as infinitely loud, so the
-    // columns that read them show full scale instead of NaN.
-    if (! std::isfinite (total))
+    // columns that read them show full scale instead of NaN. (An all-ones exponent is inf or NaN.)
+    std::uint32_t nonFinite = 0;
+    for (int b = 0; b < kBins; ++b)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &binPower[(size_t) b], sizeof (bits));
+        nonFinite |= (bits & kExponentBits) == kExponentBits ? 1u : 0u;
+    }
+    if (nonFinite != 0)
         for (auto& p : binPower)
             if (! std::isfinite (p))
                 p = std::numeric_limits<float>::infinity();
@@ -77,17 +129,33 @@ void SpectrumAnalyser::analyse (double sampleRate, Levels& levelsOut) noexcept
 
 void SpectrumAnalyser::advanceRows (const Levels& v, Rows& rows) noexcept
 {
+    // Each column's dB value once, with the edge columns repeated three times on either side.
+    constexpr int kPad = kAverageHalfWidth;
+    float db[kColumns + 2 * kPad];
+    for (int l = 0; l < kColumns; ++l)
+        db[l + kPad] = SpectrumColumns::dbOfLevel (v[l]);
+    for (int k = 0; k < kPad; ++k)
+    {
+        db[k] = db[kPad];
+        db[kColumns + kPad + k] = db[kColumns + kPad - 1];
+    }
+
+    // Summed in column order, l - 3 first; every column in the same order, so it vectorises.
     for (int l = 0; l < kColumns; ++l)
     {
-        float sumDb = 0.0f;
-        for (int k = l - kAverageHalfWidth; k <= l + kAverageHalfWidth; ++k)
-            sumDb += SpectrumColumns::dbOfLevel (v[std::clamp (k, 0, kColumns - 1)]);
+        const float sumDb = db[l] + db[l + 1] + db[l + 2] + db[l + 3] + db[l + 4] + db[l + 5] + db[l + 6];
         rows[1][l] = SpectrumColumns::levelOfDb (sumDb / (float) (2 * kAverageHalfWidth + 1));
+    }
 
+    for (int l = 0; l < kColumns; ++l)
+    {
         const float old = rows[0][l];
         const float k = v[l] > old ? kRiseCoefficient : kFallCoefficient;
         rows[0][l] = old + (v[l] - old) * k;
+    }
 
+    for (int l = 0; l < kColumns; ++l)
+    {
         const float held = rows[2][l];
         rows[2][l] = v[l] >= held ? v[l] : std::max (held - kPeakFallPerFrame, 0.0f);
     }

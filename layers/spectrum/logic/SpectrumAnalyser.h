@@ -42,6 +42,18 @@ public:
         when not ready. [frame thread] */
     void analyse (double sampleRate, Levels& levelsOut) noexcept LUMENOID_NONBLOCKING;
 
+    /** The way in from shared rings: mixes `count` stereo samples to mono, (sign * L + sign * R) / 2,
+        windows them and stores them at input positions offset..offset + count - 1, in one pass.
+        The ring samples are read with relaxed atomic loads (the writer may be appending beside
+        them). Requires offset + count <= 4096 and a ready analyser. [frame thread] */
+    void loadWindowedMix (const float* sharedLeft, const float* sharedRight, int offset, int count, float sign) noexcept LUMENOID_NONBLOCKING;
+
+    /** Silences the input from position `from` to its end (zero padding after a short read). */
+    void clearInputFrom (int from) noexcept LUMENOID_NONBLOCKING;
+
+    /** analyse() for an input that loadWindowedMix() has already windowed. [frame thread] */
+    void analyseWindowed (double sampleRate, Levels& levelsOut) noexcept LUMENOID_NONBLOCKING;
+
     /** Advances a trace's three rows by one frame from this frame's column levels v:
         row 0 rises half way and falls 12 % of the way to v; row 1 is the mean in dB of
         v(l - 3) .. v(l + 3), the edge columns repeated; row 2 holds v and falls 1/300 per frame. */

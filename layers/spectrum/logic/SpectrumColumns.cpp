@@ -42,23 +42,12 @@ float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
     return (db - kFloorDb) / kRangeDb;
 }
 
-float SpectrumColumns::dbOfLevel (float level) noexcept
-{
-    if (level < 0.0f)
-        return kFloorDb;
-    return std::clamp (std::min (level, 1.0f) * kRangeDb + kFloorDb, kFloorDb, kCeilingDb);
-}
-
-float SpectrumColumns::levelOfDb (float db) noexcept
-{
-    return std::clamp ((db - kFloorDb) / kRangeDb, 0.0f, 1.0f);
-}
-
 //==============================================================================
 void SpectrumColumnTable::build (double sampleRate) noexcept
 {
     rate = sampleRate > 0.0 ? sampleRate : kDefaultRate;
     const double binWidth = rate / kFftSize;
+    narrowTopBin = -1;
 
     for (int l = 0; l < SpectrumColumns::kColumns; ++l)
     {
@@ -87,11 +76,18 @@ void SpectrumColumnTable::build (double sampleRate) noexcept
         c.first = lo;
         c.end = (std::int32_t) std::min (u, (double) (kBins - 2)) + 1;
         c.fraction = (float) (p - (double) lo);
+        narrowTopBin = std::max (narrowTopBin, c.end);
     }
 }
 
 void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeScale, float* levelsOut) const noexcept
 {
+    // The narrow columns interpolate between the few lowest bins; take each of those bins'
+    // amplitude once.
+    std::array<float, kBins> amplitude;
+    for (int b = 0; b <= narrowTopBin; ++b)
+        amplitude[(size_t) b] = std::sqrt (binPower[b]) * amplitudeScale;
+
     for (int l = 0; l < SpectrumColumns::kColumns; ++l)
     {
         const auto& c = columns[(size_t) l];
@@ -100,18 +96,27 @@ void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeSc
         {
             if (! c.silent)
             {
-                const float lo = std::sqrt (binPower[c.first]) * amplitudeScale;
-                const float hi = std::sqrt (binPower[c.end]) * amplitudeScale;
+                const float lo = amplitude[(size_t) c.first];
+                const float hi = amplitude[(size_t) c.end];
                 value = lo + (hi - lo) * c.fraction;
             }
         }
         else if (c.first < c.end)
         {
             // The square root is monotonic: the loudest bin's power gives the loudest amplitude.
-            float best = binPower[c.first];
-            for (auto b = c.first + 1; b < c.end; ++b)
-                best = std::max (best, binPower[b]);
-            value = std::sqrt (best) * amplitudeScale;
+            // Four running maxima, as the bins hold no NaN (the analyser turns those into inf).
+            float m0 = binPower[c.first], m1 = m0, m2 = m0, m3 = m0;
+            auto b = c.first + 1;
+            for (; b + 3 < c.end; b += 4)
+            {
+                m0 = std::max (m0, binPower[b]);
+                m1 = std::max (m1, binPower[b + 1]);
+                m2 = std::max (m2, binPower[b + 2]);
+                m3 = std::max (m3, binPower[b + 3]);
+            }
+            for (; b < c.end; ++b)
+                m0 = std::max (m0, binPower[b]);
+            value = std::sqrt (std::max (std::max (m0, m1), std::max (m2, m3))) * amplitudeScale;
         }
         levelsOut[l] = SpectrumColumns::levelOfAmplitude (value);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Realtime.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -35,10 +36,16 @@ struct SpectrumColumns
     static float levelOfAmplitude (float amplitude) noexcept;
 
     /** The dB value of a level: -114 below 0, else min(level, 1) * 120 - 114, within -114..+6. */
-    static float dbOfLevel (float level) noexcept;
+    static float dbOfLevel (float level) noexcept
+    {
+        if (level < 0.0f)
+            return kFloorDb;
+        const float db = std::min (level, 1.0f) * kRangeDb + kFloorDb;
+        return std::clamp (db, kFloorDb, kCeilingDb);
+    }
 
     /** A dB value back on the level scale: (dB + 114) / 120 within 0..1. */
-    static float levelOfDb (float db) noexcept;
+    static float levelOfDb (float db) noexcept { return std::clamp ((db - kFloorDb) / kRangeDb, 0.0f, 1.0f); }
 };
 
 //==============================================================================
@@ -61,7 +68,8 @@ public:
 
     /** Fills the 256 column levels from the bins' squared magnitudes (2048 values) and the factor
         that turns a bin's magnitude into an amplitude: per wide column the largest squared
-        magnitude, then one square root. A non-finite column value reads as full scale. */
+        magnitude, then one square root. The powers must hold no NaN (infinity is fine); a
+        non-finite column value reads as full scale. */
     void columnLevels (const float* binPower, float amplitudeScale, float* levelsOut) const noexcept LUMENOID_NONBLOCKING;
 
     /** What one column reads. Wide: bins [first, end), empty when first >= end. Narrow: bins
@@ -80,5 +88,6 @@ public:
 private:
     std::array<Column, 256> columns {};
     double rate = 0;
+    std::int32_t narrowTopBin = -1; // the highest bin a narrow column reads
 };
 } // namespace lumenoid

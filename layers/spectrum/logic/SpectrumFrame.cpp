@@ -150,22 +150,14 @@ int SpectrumFrame::mixNewestSamples (const InstanceSlot& slot, bool mix, std::ui
     if (n < kMinSamples || ! mix)
         return n;
 
-    // The newest n samples, oldest first, straight from the rings into the mono mix; the
-    // rest of the input stays silent (zero-padded at the end).
-    auto* in = analyser.getInput();
+    // The newest n samples, oldest first, straight from the rings into the windowed mono mix;
+    // the rest of the input stays silent (zero-padded at the end).
     const float sign = slot.polarityInverted.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
-    auto pos = (size_t) ((written - (std::uint64_t) n) % ring);
-    const float* left = slot.freezeLeft.data();
-    const float* right = slot.freezeRight.data();
-    for (int i = 0; i < n; ++i)
-    {
-        const float l = sign * rt::relaxedLoad (left[pos]);
-        const float r = sign * rt::relaxedLoad (right[pos]);
-        in[i] = (l + r) * 0.5f;
-        if (++pos == ring)
-            pos = 0;
-    }
-    std::fill (in + n, in + SpectrumAnalyser::kFftSize, 0.0f);
+    const auto start = (size_t) ((written - (std::uint64_t) n) % ring);
+    const auto first = (int) std::min<std::uint64_t> ((std::uint64_t) n, ring - start); // up to the ring's end
+    analyser.loadWindowedMix (slot.freezeLeft.data() + start, slot.freezeRight.data() + start, 0, first, sign);
+    analyser.loadWindowedMix (slot.freezeLeft.data(), slot.freezeRight.data(), first, n - first, sign);
+    analyser.clearInputFrom (n);
     return n;
 }
 
@@ -202,7 +194,7 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
         if (! ready)
             continue;
 
-        analyser.analyse (rate > 0.0 ? rate : kDefaultRate, columnLevels);
+        analyser.analyseWindowed (rate > 0.0 ? rate : kDefaultRate, columnLevels);
         SpectrumAnalyser::advanceRows (columnLevels, state.rows);
 
         const auto i = renderList.size();

@@ -1,0 +1,149 @@
+// The Spectrum's live analysis of 16 tracks (hub reads included: sample rate under the sequence
+// counter, the newest 4096 ring samples of each, colour and name under the hub mutex), against the
+// floor it cannot beat: sixteen bare 4096-point FFTW real transforms planned with the same flags.
+// Goal: the analysis within twice the bare transforms, in the same run.
+
+#include "layers/spectrum/logic/SpectrumFrame.h"
+#include "platform/Fft.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fftw3.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace
+{
+using namespace lumenoid;
+
+constexpr int kTracks = 16;
+constexpr int kSize = 4096;
+
+/** A hub with 16 tracks, each holding 8192 samples of its own two-tone stereo signal. */
+std::unique_ptr<LumenoidInstanceHub> makeHub()
+{
+    auto hub = std::make_unique<LumenoidInstanceHub>();
+    AudioDataSnapshot block;
+    block.left.assign (kSize, 0.0f);
+    block.right.assign (kSize, 0.0f);
+    block.sampleRate = 48000;
+    for (int t = 0; t < kTracks; ++t)
+    {
+        const int slot = hub->claimSlot ("Track");
+        hub->setName (slot, std::string (40, (char) ('a' + t)), true);
+        for (int b = 0; b < 2; ++b)
+        {
+            for (int i = 0; i < kSize; ++i)
+            {
+                const double s = (double) (b * kSize + i) / 48000.0;
+                block.left[(size_t) i] = (float) (0.5 * std::sin (2 * M_PI * (80.0 + 70.0 * t) * s));
+                block.right[(size_t) i] = (float) (0.3 * std::sin (2 * M_PI * (900.0 + 310.0 * t) * s));
+            }
+            block.numSamples = kSize;
+            hub->publishSnapshot (slot, block);
+            hub->appendFreeze (slot, block);
+        }
+    }
+    return hub;
+}
+
+void BM_SpectrumRebuildLiveTraces16 (benchmark::State& state)
+{
+    const auto hub = makeHub();
+    SpectrumFrame frame;
+    frame.rebuildLiveTraces (*hub);
+    for (auto _ : state)
+    {
+        frame.rebuildLiveTraces (*hub);
+        benchmark::DoNotOptimize (frame.getRenderList().data());
+    }
+}
+BENCHMARK (BM_SpectrumRebuildLiveTraces16)->Unit (benchmark::kMicrosecond);
+
+void BM_SpectrumFrame16 (benchmark::State& state)
+{
+    // The whole frame: analysis, clashes, hover and sub zone.
+    const auto hub = makeHub();
+    SpectrumFrame frame;
+    SpectrumViewState view;
+    frame.compute (*hub, view);
+    for (auto _ : state)
+    {
+        frame.compute (*hub, view);
+        benchmark::DoNotOptimize (frame.getClashes().data());
+    }
+}
+BENCHMARK (BM_SpectrumFrame16)->Unit (benchmark::kMicrosecond);
+
+/** Sixteen bare transforms on one plan made with RealFft's flags. */
+class RawTransforms
+{
+public:
+    RawTransforms()
+    {
+        in = fftwf_alloc_real (kSize);
+        out = fftwf_alloc_complex (kSize / 2 + 1);
+        withFftPlanningLock ([this] { plan = fftwf_plan_dft_r2c_1d (kSize, in, out, RealFft::getPlanFlags()); });
+        for (int i = 0; i < kSize; ++i)
+            in[i] = (float) std::sin (0.05 * i);
+    }
+
+    ~RawTransforms()
+    {
+        withFftPlanningLock ([this] { fftwf_destroy_plan (plan); });
+        fftwf_free (in);
+        fftwf_free (out);
+    }
+
+    void run()
+    {
+        for (int t = 0; t < kTracks; ++t)
+            fftwf_execute (plan);
+        benchmark::DoNotOptimize (out);
+    }
+
+private:
+    float* in = nullptr;
+    fftwf_complex* out = nullptr;
+    fftwf_plan plan = nullptr;
+};
+
+void BM_RawFftw4096R2cTimes16 (benchmark::State& state)
+{
+    RawTransforms raw;
+    for (auto _ : state)
+        raw.run();
+}
+BENCHMARK (BM_RawFftw4096R2cTimes16)->Unit (benchmark::kMicrosecond);
+
+void BM_SpectrumLiveOverRawRatio (benchmark::State& state)
+{
+    // The two, alternating within each iteration, so that a busy machine slows both alike.
+    // Counters: the mean time of each in microseconds and their ratio (goal: at most 2).
+    const auto hub = makeHub();
+    SpectrumFrame frame;
+    RawTransforms raw;
+    frame.rebuildLiveTraces (*hub);
+    using Clock = std::chrono::steady_clock;
+    double liveSeconds = 0, rawSeconds = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        frame.rebuildLiveTraces (*hub);
+        const auto t1 = Clock::now();
+        raw.run();
+        const auto t2 = Clock::now();
+        liveSeconds += std::chrono::duration<double> (t1 - t0).count();
+        rawSeconds += std::chrono::duration<double> (t2 - t1).count();
+    }
+    const auto n = (double) state.iterations();
+    state.counters["live_us"] = liveSeconds / n * 1e6;
+    state.counters["raw_us"] = rawSeconds / n * 1e6;
+    state.counters["ratio"] = rawSeconds > 0 ? liveSeconds / rawSeconds : 0;
+}
+BENCHMARK (BM_SpectrumLiveOverRawRatio)->Unit (benchmark::kMicrosecond);
+} // namespace
