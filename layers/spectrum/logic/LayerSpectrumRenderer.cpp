@@ -6,22 +6,6 @@ namespace lumenoid
 {
 namespace
 {
-int findFirstClashColumn() noexcept
-{
-    for (int i = 0; i < SpectrumColumns::kColumns; ++i)
-        if (SpectrumColumns::centreHz (i) >= LayerSpectrumRenderer::kClashLowestHz)
-            return i;
-    return SpectrumColumns::kColumns;
-}
-
-int findLastClashColumn() noexcept
-{
-    for (int i = SpectrumColumns::kColumns - 1; i >= 0; --i)
-        if (SpectrumColumns::centreHz (i) <= LayerSpectrumRenderer::kClashHighestHz)
-            return i;
-    return -1;
-}
-
 struct HotBin
 {
     std::int32_t column;
@@ -38,13 +22,13 @@ struct Group
 
 int LayerSpectrumRenderer::firstClashColumn() noexcept
 {
-    static const int first = findFirstClashColumn();
+    static const int first = SpectrumColumns::firstColumnFrom (kClashLowestHz);
     return first;
 }
 
 int LayerSpectrumRenderer::lastClashColumn() noexcept
 {
-    static const int last = findLastClashColumn();
+    static const int last = SpectrumColumns::lastColumnUpTo (kClashHighestHz);
     return last;
 }
 

@@ -30,6 +30,22 @@ double SpectrumColumns::lowEdgeHz (int column) noexcept { return edgeHz ((double
 double SpectrumColumns::highEdgeHz (int column) noexcept { return edgeHz ((double) column + 1.0); }
 double SpectrumColumns::centreHz (int column) noexcept { return edgeHz ((double) column + 0.5); }
 
+int SpectrumColumns::firstColumnFrom (double hz) noexcept
+{
+    for (int i = 0; i < kColumns; ++i)
+        if (centreHz (i) >= hz)
+            return i;
+    return kColumns;
+}
+
+int SpectrumColumns::lastColumnUpTo (double hz) noexcept
+{
+    for (int i = kColumns - 1; i >= 0; --i)
+        if (centreHz (i) <= hz)
+            return i;
+    return -1;
+}
+
 float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
 {
     if (! std::isfinite (amplitude))

@@ -30,6 +30,11 @@ struct SpectrumColumns
     /** Centre of column l in Hz (the exponent is capped at 1). */
     static double centreHz (int column) noexcept;
 
+    /** The first column whose centre is at least hz (256 when none), and the last whose centre is
+        at most hz (-1 when none). */
+    static int firstColumnFrom (double hz) noexcept;
+    static int lastColumnUpTo (double hz) noexcept;
+
     /** The level of an amplitude (1 = full scale): 0 below -114 dB (amplitudes below 1e-6 count
         as 1e-6), 1 above +6 dB. A non-finite amplitude (an overflowing or NaN transform) reads as
         full scale, 1, so that levels and everything averaged from them stay finite. */

@@ -1,5 +1,7 @@
 #include "layers/spectrum/logic/SpectrumFrame.h"
 
+#include "plugin/hub/HubReader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,57 +9,22 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kMaxReadAttempts = 4;
 constexpr double kDefaultRate = 48000.0;
 
 /** The snapshot's sample rate, read under the slot's sequence counter without copying its
-    samples (the spectrum takes its samples from the freeze ring). The same rule as the hub's
-    snapshot read: up to four attempts, an odd counter skips an attempt, and false after four
-    torn reads; the slot is then left out of this frame. */
-bool readSampleRate (const InstanceSlot& slot, double& rate) noexcept
+    samples (the spectrum takes its samples from the freeze ring). False after four torn reads;
+    the slot is then left out of this frame, as a failed snapshot read would leave it out. */
+bool readSampleRate (const LumenoidInstanceHub& hub, int slot, double& rate) noexcept
 {
-    for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt)
-    {
-        const auto before = slot.seq.load (std::memory_order_acquire);
-        if ((before & 1u) != 0)
-            continue;
-        const double r = rt::relaxedLoad (slot.snapshot.sampleRate);
-        std::atomic_thread_fence (std::memory_order_acquire);
-        if (slot.seq.load (std::memory_order_relaxed) == before)
-        {
-            rate = r;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint32_t colourOf (const LumenoidInstanceHub& hub, int slot) noexcept
-{
-    const juce::ScopedLock lock (hub.mutex);
-    return hub.slots[(size_t) slot].colour;
+    return HubReader::readConsistent (hub, slot, [&rate] (const AudioDataSnapshot& shared) noexcept {
+        rate = rt::relaxedLoad (shared.sampleRate);
+    });
 }
 
 void copyName (char (&dst)[SpectrumFrame::kNameBytes], const char* src) noexcept
 {
     std::memset (dst, 0, sizeof (dst));
     std::memcpy (dst, src, strnlen (src, sizeof (dst) - 1));
-}
-
-int findFirstSubZoneColumn() noexcept
-{
-    for (int i = 0; i < SpectrumColumns::kColumns; ++i)
-        if (SpectrumColumns::centreHz (i) >= SpectrumFrame::kSubZoneLowHz)
-            return i;
-    return SpectrumColumns::kColumns;
-}
-
-int findLastSubZoneColumn() noexcept
-{
-    for (int i = SpectrumColumns::kColumns - 1; i >= 0; --i)
-        if (SpectrumColumns::centreHz (i) <= SpectrumFrame::kSubZoneHighHz)
-            return i;
-    return -1;
 }
 } // namespace
 
@@ -75,13 +42,13 @@ SpectrumFrame::SpectrumFrame() : slotRows ((size_t) LumenoidInstanceHub::kNumSlo
 
 int SpectrumFrame::firstSubZoneColumn() noexcept
 {
-    static const int first = findFirstSubZoneColumn();
+    static const int first = SpectrumColumns::firstColumnFrom (kSubZoneLowHz);
     return first;
 }
 
 int SpectrumFrame::lastSubZoneColumn() noexcept
 {
-    static const int last = findLastSubZoneColumn();
+    static const int last = SpectrumColumns::lastColumnUpTo (kSubZoneHighHz);
     return last;
 }
 
@@ -140,10 +107,10 @@ void SpectrumFrame::compute (const LumenoidInstanceHub& hub, const SpectrumViewS
 }
 
 //==============================================================================
-int SpectrumFrame::mixNewestSamples (const InstanceSlot& slot, bool mix, std::uint64_t& written) noexcept
+int SpectrumFrame::mixNewestSamples (const InstanceSlot& slot, float sign, bool mix, std::uint64_t& written) noexcept
 {
-    const auto ring = (std::uint64_t) std::min (slot.freezeLeft.size(), slot.freezeRight.size());
-    written = slot.freezeWritten.load (std::memory_order_acquire);
+    const auto ring = HubReader::ringSize (slot);
+    written = HubReader::ringWritten (slot);
     if (ring == 0)
         return 0;
     const auto n = (int) std::min<std::uint64_t> ({ ring, written, (std::uint64_t) SpectrumAnalyser::kFftSize });
@@ -152,7 +119,6 @@ int SpectrumFrame::mixNewestSamples (const InstanceSlot& slot, bool mix, std::ui
 
     // The newest n samples, oldest first, straight from the rings into the windowed mono mix;
     // the rest of the input stays silent (zero-padded at the end).
-    const float sign = slot.polarityInverted.load (std::memory_order_relaxed) ? -1.0f : 1.0f;
     const auto start = (size_t) ((written - (std::uint64_t) n) % ring);
     const auto first = (int) std::min<std::uint64_t> ((std::uint64_t) n, ring - start); // up to the ring's end
     analyser.loadWindowedMix (slot.freezeLeft.data() + start, slot.freezeRight.data() + start, 0, first, sign);
@@ -167,18 +133,19 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
     ++livePass;
     const bool ready = analyser.isReady();
 
+    const HubReader reader (hub);
     int positions = 0;
     for (int k = 0; k < LumenoidInstanceHub::kNumSlots && positions < kMaxTraces; ++k)
     {
-        const auto& slot = hub.slots[(size_t) k];
-        if (! slot.active.load (std::memory_order_acquire) || ! slot.shownInLayers.load (std::memory_order_relaxed))
+        if (! reader.isShownActive (k))
             continue;
 
         double rate = 0.0;
-        if (! readSampleRate (slot, rate))
+        if (! readSampleRate (hub, k, rate))
             continue;
+        const auto& slot = hub.slots[(size_t) k];
         std::uint64_t written = 0;
-        if (mixNewestSamples (slot, ready, written) < kMinSamples)
+        if (mixNewestSamples (slot, reader.polaritySign (k), ready, written) < kMinSamples)
             continue;
 
         auto& state = slotRows[(size_t) k];
@@ -189,7 +156,7 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
         state.lastPass = livePass;
         state.lastWritten = written;
 
-        const auto argb = colourOf (hub, k);
+        const auto argb = reader.colourOf (k);
         ++positions;
         if (! ready)
             continue;

@@ -28,7 +28,8 @@ namespace lumenoid
 
     Live analysis: up to 16 active, shown slots in slot order whose snapshot can be read and whose
     freeze ring holds at least 64 samples; of each, the newest 4096 ring samples mixed to mono
-    (negated when the slot's polarity is inverted) go through SpectrumAnalyser. The three level
+    (negated when the slot's polarity is inverted) go through SpectrumAnalyser. The hub is read
+    through HubReader: of the snapshot only the sample rate, under the sequence counter. The three level
     rows belong to the hub slot, not to a position on screen: a track that moves up when another
     is hidden keeps its own peak hold, and a slot that joins the list starts from zero.
 
@@ -116,7 +117,7 @@ private:
         char text[kNameBytes] {};
     };
 
-    int mixNewestSamples (const InstanceSlot& slot, bool mix, std::uint64_t& written) noexcept;
+    int mixNewestSamples (const InstanceSlot& slot, float sign, bool mix, std::uint64_t& written) noexcept;
     std::uint32_t frozenShownMask (const LumenoidInstanceHub& hub) const noexcept;
     void publishHover() noexcept;
     void measureSubZone() noexcept;
