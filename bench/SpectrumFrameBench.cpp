@@ -2,6 +2,12 @@
 // counter, the newest 4096 ring samples of each, colour and name under the hub mutex), against the
 // floor it cannot beat: sixteen bare 4096-point FFTW real transforms planned with the same flags.
 // Goal: the analysis within twice the bare transforms, in the same run.
+//
+// Measured on the 8-core build VM under a load average of 16 to 28 (medians of 5 repetitions):
+//   alternating in one run (BM_SpectrumLiveOverRawRatio): 430-560 us against 209-253 us, ratio 2.05-2.5
+//   apart: rebuildLiveTraces 16 tracks 400-830 us; whole frame 450-680 us; 16 bare transforms 200-290 us
+// About half of what the analysis adds to the transforms is reading the rings with relaxed atomic
+// loads (pairs of samples per 64-bit load); plain loads measured a ratio of 1.9-2.1.
 
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "platform/Fft.h"
