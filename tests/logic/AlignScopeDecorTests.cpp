@@ -1,5 +1,7 @@
 #include "layers/aggregator/logic/AlignScopeDecor.h"
 
+#include "TextCodePoints.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,15 +11,9 @@ namespace lumenoid
 {
 namespace
 {
+using test::codePoints;
+using test::fromCodePoints;
 using Item = AlignDecorItem;
-
-std::u32string codePoints (const juce::String& s)
-{
-    std::u32string out;
-    for (auto p = s.getCharPointer(); ! p.isEmpty();)
-        out.push_back ((char32_t) p.getAndAdvance());
-    return out;
-}
 
 AlignTraceSnapshot snapshotOf (int traces, int visibleSamples = 48001)
 {
@@ -130,14 +126,6 @@ const LabelCase labelCases[] = {
     { "BlankNameIsTrack",           U"   ",                     U"Track" },
 };
 // clang-format on
-
-juce::String fromCodePoints (const char32_t* s)
-{
-    juce::String out;
-    for (; *s != 0; ++s)
-        out << juce::String::charToString ((juce::juce_wchar) *s);
-    return out;
-}
 
 class AlignMarkerLabel : public ::testing::TestWithParam<LabelCase> {};
 

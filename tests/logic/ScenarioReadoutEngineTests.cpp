@@ -1,5 +1,7 @@
 #include "layers/aggregator/logic/ScenarioReadoutEngine.h"
 
+#include "TextCodePoints.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,15 +11,8 @@ namespace lumenoid
 {
 namespace
 {
-/** The text as code points, so expectations written as UTF-32 literals check every character. */
-std::u32string codePoints (const juce::String& s)
-{
-    std::u32string out;
-    for (auto p = s.getCharPointer(); ! p.isEmpty();)
-        out.push_back ((char32_t) p.getAndAdvance());
-    return out;
-}
-
+using test::codePoints;
+using test::fromCodePoints;
 constexpr std::uint32_t kInk = 0xffcdeede, kGreen = 0xff6ee5a0, kAmber = 0xffffb547, kRed = 0xffff5a55;
 
 const char32_t* const kClick = U"Click each waveform to set your measure points \u2014 one mark per lane, then read the delta.";
@@ -195,7 +190,10 @@ INSTANTIATE_TEST_SUITE_P (Table, ScenarioReadout, ::testing::ValuesIn (engineCas
 //==============================================================================
 TEST (ScenarioReadoutPhase, MeterCarriesTheCompareLanes)
 {
-    const auto m = buildScenarioReadout (phaseWith (-0.25f));
+    auto in = phaseWith (-0.25f);
+    in.frozen = true;
+    const auto m = buildScenarioReadout (in);
+    EXPECT_FALSE (m.frozen); // the meter reads live and frozen scopes alike
     EXPECT_FLOAT_EQ (m.correlation, -0.25f);
     EXPECT_EQ (m.flipA.slot, 3);
     EXPECT_EQ (m.flipA.name, "Kick");
@@ -260,14 +258,6 @@ const NameCase nameCases[] = {
     { "TabIsNotAWordBreak",        U"Kick\tIn",                U"Kick\tIn" },
 };
 // clang-format on
-
-juce::String fromCodePoints (const char32_t* s)
-{
-    juce::String out;
-    for (; *s != 0; ++s)
-        out << juce::String::charToString ((juce::juce_wchar) *s);
-    return out;
-}
 
 class ShortTrackName : public ::testing::TestWithParam<NameCase> {};
 
