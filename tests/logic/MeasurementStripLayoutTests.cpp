@@ -1,5 +1,7 @@
 #include "layers/aggregator/logic/MeasurementStripLayout.h"
 
+#include "TextCodePoints.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,7 @@ namespace lumenoid
 {
 namespace
 {
+using test::codePoints;
 using Kind = StripHit::Kind;
 constexpr int W = 900;
 
@@ -263,6 +266,33 @@ TEST (StripCopyButton, CopiedReadsInTheAccentGreen)
     EXPECT_EQ (copyButtonLook (true).colour, 0xff6ee5a0u);
     EXPECT_STREQ (copyButtonLook (false).label, "copy");
     EXPECT_EQ (copyButtonLook (false).colour, 0x8ccdeedeu);
+}
+//==============================================================================
+TEST (StripTexts, BuiltFromUtf8)
+{
+    EXPECT_EQ (codePoints (stripHeaderHintText (kPhase, false)), U"kick + bass overlaid \u00b7 flip \u2205 to reinforce");
+    EXPECT_EQ (codePoints (stripHeaderHintText (kAlign, true)), U"click to place markers \u00b7 drag handles to adjust");
+    EXPECT_EQ (codePoints (stripHeaderHintText (kAlign, false)), U"freeze to place measurement marks");
+    EXPECT_TRUE (stripHeaderHintText (kTiming, true).isEmpty());
+    EXPECT_TRUE (stripHeaderHintText (kTune, false).isEmpty());
+    EXPECT_EQ (codePoints (flipButtonLabel ({ 5, "Inv", true })), U"\u2205 Inv");
+    EXPECT_EQ (codePoints (laneChipLabel ({ 3, "Kick", 0xff000000, true })), U"Kick \u2713");
+    EXPECT_EQ (codePoints (laneChipLabel ({ 3, "Kick", 0xff000000, false })), U"Kick");
+    EXPECT_EQ (codePoints (snapToggleLabel()), U"\u2299 snap low-end");
+}
+
+TEST (StripStaticModel, TimingAndTuneNeedOnlyTheScenario)
+{
+    // The strip's fixed TIMING and TUNE readouts are the engine's records for the bare scenario.
+    for (auto scenario : { kTiming, kTune })
+    {
+        ScenarioReadoutInput in;
+        in.scenario = scenario;
+        const auto m = buildScenarioReadout (in);
+        EXPECT_EQ (m.kind, ReadoutKind::Hint);
+        EXPECT_FALSE (m.frozen);
+        EXPECT_EQ (measurementStripPreferredHeight (m), 118);
+    }
 }
 } // namespace
 } // namespace lumenoid

@@ -1,7 +1,6 @@
 #include "layers/aggregator/logic/MeasurementStripLayout.h"
 
 #include "layers/aggregator/logic/AggregatorLayout.h"
-#include "ui/Look.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +11,32 @@ namespace
 {
 // The lane chips show at most the compare pair.
 constexpr int kMaxLaneChips = 2;
-// Secondary body text: the copy button before a copy.
-constexpr std::uint32_t kDim = 0x8ccdeede;
 } // namespace
+
+juce::String stripHeaderHintText (MeasurementScenario scenario, bool frozen)
+{
+    if (scenario == MeasurementScenario::Phase)
+        return juce::String::fromUTF8 (u8"kick + bass overlaid \u00b7 flip \u2205 to reinforce");
+    if (scenario == MeasurementScenario::Align)
+        return frozen ? juce::String::fromUTF8 (u8"click to place markers \u00b7 drag handles to adjust")
+                      : juce::String ("freeze to place measurement marks");
+    return {};
+}
+
+juce::String flipButtonLabel (const ReadoutFlipLane& lane)
+{
+    return juce::String::fromUTF8 (u8"\u2205 ") + lane.name;
+}
+
+juce::String laneChipLabel (const ReadoutMarkLane& lane)
+{
+    return lane.hasMarker ? lane.name + juce::String::fromUTF8 (u8" \u2713") : lane.name;
+}
+
+juce::String snapToggleLabel()
+{
+    return juce::String::fromUTF8 (u8"\u2299 snap low-end");
+}
 
 StripBox MeasurementStripLayout::headerHint (int W, MeasurementScenario scenario) noexcept
 {
@@ -118,6 +140,6 @@ PhaseMeterGeometry phaseMeterGeometry (int W, float correlation) noexcept
 
 StripButtonLook copyButtonLook (bool copied) noexcept
 {
-    return copied ? StripButtonLook { "copied", Look::kGreen } : StripButtonLook { "copy", kDim };
+    return copied ? StripButtonLook { "copied", MeasurementStripColours::kPh } : StripButtonLook { "copy", MeasurementStripColours::kDim };
 }
 } // namespace lumenoid

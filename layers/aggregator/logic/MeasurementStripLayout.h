@@ -6,6 +6,20 @@
 
 namespace lumenoid
 {
+/** The measurement strip's own colours (ARGB). */
+struct MeasurementStripColours
+{
+    // clang-format off
+    static constexpr std::uint32_t kInk   = 0xffcdeede; ///< current tab, chosen chip, active button text
+    static constexpr std::uint32_t kDim   = 0x8ccdeede; ///< idle tab text, secondary body text
+    static constexpr std::uint32_t kMute  = 0x52cdeede; ///< hints, labels, idle chip text, the clear button
+    static constexpr std::uint32_t kPanel = 0xff04080a; ///< header band
+    static constexpr std::uint32_t kRule  = 0x14b4e6c8; ///< header rule, idle outlines, the snap separator
+    static constexpr std::uint32_t kBg    = 0xff070a09; ///< strip background
+    static constexpr std::uint32_t kPh    = 0xff6ee5a0; ///< accent green: selections, high correlation, "copied"
+    // clang-format on
+};
+
 /** A box in strip pixels (origin top-left); hit when x0 <= x < x0 + w and y0 <= y < y0 + h. */
 struct StripBox
 {
@@ -97,6 +111,20 @@ struct PhaseMeterGeometry
     std::uint32_t bandColour = 0;
 };
 PhaseMeterGeometry phaseMeterGeometry (int W, float correlation) noexcept;
+
+/** The header's hint: PHASE "kick + bass overlaid · flip ∅ to reinforce"; ALIGN "click to place
+    markers · drag handles to adjust" on a frozen scope, else "freeze to place measurement marks";
+    empty in TIMING and TUNE. */
+juce::String stripHeaderHintText (MeasurementScenario scenario, bool frozen);
+
+/** "∅ " and the lane's name: a PHASE polarity button. */
+juce::String flipButtonLabel (const ReadoutFlipLane& lane);
+
+/** The lane's name, with " ✓" once it has a marker: an ALIGN lane chip. */
+juce::String laneChipLabel (const ReadoutMarkLane& lane);
+
+/** "⊙ snap low-end": the ALIGN snap toggle. */
+juce::String snapToggleLabel();
 
 /** The copy button's label and colour: "copied" in the accent green after a copy, else "copy". */
 struct StripButtonLook
