@@ -144,6 +144,20 @@ TEST_P (OnsetSearch, FindsCandidatesInColumnOrder)
 INSTANTIATE_TEST_SUITE_P (Table, OnsetSearch, ::testing::ValuesIn (onsetCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+TEST (OnsetSearch, RepeatedColumnsOnAFallingEnvelopeEachCount)
+{
+    // With fewer samples than columns neighbours repeat exactly; every repeat on a decay then ends a
+    // plateau, so the search finds an onset every 8 columns. Zoomed-in lanes must therefore hand in
+    // columns that do not repeat.
+    auto e = envelopeWithPeaks ({});
+    for (int j = 100; j < 200; ++j)
+        e[(size_t) j] = 0.9f - 0.004f * (float) ((j - 100) / 2);
+    std::vector<int> expected;
+    for (int c = 101; c < 200; c += 8)
+        expected.push_back (c);
+    EXPECT_EQ (onsetColumns (e), expected);
+}
+
 TEST (OnsetSearch, ShortOrMissingColumnsGiveNothing)
 {
     const float two[] = { 1.0f, 0.5f };
