@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lumenoid
+{
+/** How alike two lanes' low ends are, -1 (one cancels the other) to +1 (they reinforce):
+    Σab / √(Σa² · Σb²) over the columns both hold, in double precision, clamped to [-1, 1]. The
+    columns are signed low-pass values with each lane's polarity already in them, so an inverted
+    copy reads -1 and a silent lane (or an empty vector) reads 0. [any thread] Never allocates. */
+float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept;
+
+//==============================================================================
+/** Smooths the PHASE correlation over time: each step moves the shown value toward the new raw
+    one by 8 % per 10 ms since the previous step, at least 5 % and at most 35 % (35 % at the
+    strip's 100 ms refresh). The first step takes the raw value as it is. The clock is the
+    caller's millisecond counter (wrapping 32-bit), so tests can drive it. [message thread] */
+class PhaseCorrelationSmoother
+{
+public:
+    /** Takes a raw correlation measured at nowMs and returns the smoothed value. A stamp of 0
+        means "no previous step". */
+    float update (float raw, std::uint32_t nowMs) noexcept;
+
+    /** The last smoothed value (0 before the first step). */
+    float getSmoothed() const noexcept { return smoothedCorrelation; }
+
+private:
+    float smoothedCorrelation = 0.0f;
+    std::uint32_t correlationTimeMs = 0;
+};
+} // namespace lumenoid
