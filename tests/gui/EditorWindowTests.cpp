@@ -78,17 +78,23 @@ protected:
     lumenoid::testing::XTestDisplay::Window windowId() const { return (lumenoid::testing::XTestDisplay::Window) window->getWindowHandle(); }
 
     /** Gives `c` the keyboard focus, 3 s at most: asks until the X server has given the host
-        window the input focus and `c` still has it after the events that followed. (When the
-        window's focus-in event arrives, JUCE hands the focus to the component that had it last
-        time, or to the window.) */
+        window the input focus and `c` still has it after the events that followed. JUCE's own
+        idea of the focus can lag behind the server's (a focus-out event not yet handled), and
+        when the window's focus-in event arrives JUCE hands the focus to the component that had
+        it last, or to the window: both are asked about again. */
     static bool takeFocus (juce::Component& c)
     {
         return pumpUntil ([&c]
                           {
+                              auto* peer = c.getPeer();
+                              if (peer == nullptr)
+                                  return false;
+                              if (! peer->isFocused())
+                                  peer->grabFocus();
                               if (! c.hasKeyboardFocus (true))
                                   c.grabKeyboardFocus();
                               pump (50);
-                              return c.hasKeyboardFocus (true);
+                              return peer->isFocused() && c.hasKeyboardFocus (true);
                           },
                           3000);
     }
