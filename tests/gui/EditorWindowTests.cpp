@@ -78,25 +78,28 @@ protected:
     lumenoid::testing::XTestDisplay::Window windowId() const { return (lumenoid::testing::XTestDisplay::Window) window->getWindowHandle(); }
 
     /** Gives `c` the keyboard focus, 3 s at most: asks until the X server has given the host
-        window the input focus and `c` still has it after the events that followed. JUCE's own
-        idea of the focus can lag behind the server's (a focus-out event not yet handled), and
-        when the window's focus-in event arrives JUCE hands the focus to the component that had
-        it last, or to the window: both are asked about again. */
+        window the input focus and `c` still has it once JUCE has handled the events that
+        followed. (JUCE's idea of the focus lags behind the server's until it handles a focus
+        event; when it handles the window's focus-in, it hands the focus to the component that
+        had it last, or to the window.) */
     static bool takeFocus (juce::Component& c)
     {
-        return pumpUntil ([&c]
-                          {
-                              auto* peer = c.getPeer();
-                              if (peer == nullptr)
-                                  return false;
-                              if (! peer->isFocused())
-                                  peer->grabFocus();
-                              if (! c.hasKeyboardFocus (true))
-                                  c.grabKeyboardFocus();
-                              pump (50);
-                              return peer->isFocused() && c.hasKeyboardFocus (true);
-                          },
-                          3000);
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            auto* peer = c.getPeer();
+            if (peer == nullptr)
+                return false;
+            if (! peer->isFocused())
+                peer->grabFocus();
+            if (! c.hasKeyboardFocus (true))
+                c.grabKeyboardFocus();
+            lumenoid::testing::wakeJuceEvents ((unsigned long) peer->getNativeHandle());
+            pump (50);
+            if (peer->isFocused() && c.hasKeyboardFocus (true))
+                return true;
+        }
+        return false;
     }
 
     /** Runs `seconds` of a sine of this amplitude on both channels through the processor. */
@@ -251,6 +254,7 @@ TEST_F (EditorWindow, NameFieldWithFocusIgnoresHubRenamesAndLeavingItWritesTheNa
     ASSERT_EQ (editor->nameEditor.getText(), "Track 1");
     {
         const lumenoid::testing::ServerHeldByJuce hold;
+        lumenoid::testing::wakeJuceEvents ((unsigned long) window->getWindowHandle());
         pump (50); // a focus change from before the hold reaches JUCE now, not mid-test
         ASSERT_TRUE (takeFocus (editor->nameEditor)) << "the X server never gave the host window the keyboard focus";
 

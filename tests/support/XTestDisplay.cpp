@@ -378,6 +378,19 @@ ServerHeldByJuce::~ServerHeldByJuce()
     XFlush (display);
 }
 
+void wakeJuceEvents (unsigned long juceWindow)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = display;
+    e.xclient.window = juceWindow;
+    e.xclient.message_type = XInternAtom (display, "LUMENOID_TEST_WAKE", False);
+    e.xclient.format = 32;
+    XSendEvent (display, juceWindow, False, NoEventMask, &e);
+    XFlush (display);
+}
+
 void writePng (const juce::Image& image, const juce::File& file)
 {
     file.getParentDirectory().createDirectory();

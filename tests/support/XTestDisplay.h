@@ -103,6 +103,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ServerHeldByJuce)
 };
 
+/** Sends `juceWindow` (a window of this process's JUCE) an event JUCE ignores, on JUCE's own
+    connection. JUCE handles X events when its connection's socket has data, so events that a
+    reply already carried into Xlib's queue wait for the next one: this is that next one. */
+void wakeJuceEvents (unsigned long juceWindow);
+
 /** Writes an image as a PNG (the parent folder is created). */
 void writePng (const juce::Image& image, const juce::File& file);
 
