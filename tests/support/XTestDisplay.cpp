@@ -340,20 +340,29 @@ juce::Image XTestDisplay::grab (Window w)
 
 juce::Image XTestDisplay::capture (Window w, const std::function<void()>& pump, int attempts)
 {
+    // A window that was covered a moment ago shows black where the cover was until its program
+    // has painted there again: it is captured only when it was also uncovered one pump earlier.
     const DisplayTurn turn;
+    bool wasUncovered = false;
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
+        bool uncovered = false;
         {
             const ServerGrab hold (display);
             if (! isViewable (w))
                 return {};
-            if (! isCovered (w))
+            uncovered = ! isCovered (w);
+            if (uncovered && wasUncovered)
                 return grab (w);
         }
-        XRaiseWindow (display, topLevelOf (w));
-        XFlush (display);
+        if (! uncovered)
+        {
+            XRaiseWindow (display, topLevelOf (w));
+            XFlush (display);
+        }
+        wasUncovered = uncovered;
         if (pump)
-            pump(); // let the raised window draw what the cover hid
+            pump(); // let the window's program paint what was hidden
     }
     return {};
 }

@@ -65,7 +65,8 @@ public:
     /** The pixels of `w` as the screen shows them, child windows included, taken while no
         other program can draw or move a window: the server is grabbed, and when a window of
         another program covers part of `w`, `w` is raised, `pump` runs and it tries again
-        (`attempts` times at most). Test programs on one display take turns (a lock file in
+        (`attempts` times at most). `w` is captured once it has stayed uncovered across one
+        `pump`, so that its program has painted what a cover hid. Test programs on one display take turns (a lock file in
         the temporary folder) so that they do not raise their windows over each other's.
         Invalid when `w` is not viewable, reaches off the screen, or stayed covered. */
     juce::Image capture (Window w, const std::function<void()>& pump, int attempts = 20);
