@@ -3,6 +3,9 @@
 # integration and JACK tests, then the sanitizer runs (ThreadSanitizer on the hub's seqlock,
 # AddressSanitizer on windows and teardown, and a bounded fuzz run of the saved-state reader).
 # Set LUMENOID_QUICK=1 to skip the sanitizer builds.
+# Tests are counted passed, failed and skipped apart. A skipped test fails the run unless it is on
+# ALLOWED_SKIPS below for that stage, whose reason is then printed beside the test's own.
+# The last line is "lumenoid: N passed, N failed, N skipped".
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
@@ -14,44 +17,85 @@ mkdir -p "$HOME"
 export LUMENOID_SCREENSHOT_DIR="$BUILD_DIR/screenshots"
 mkdir -p "$LUMENOID_SCREENSHOT_DIR"
 
+# Tests that may skip in a stage, each with the reason printed when it does; any other skip fails
+# the run. Keys are "<stage> <test name>", the name as ctest or gtest prints it (without ctest's
+# "# GetParam() = ..." note).
+declare -A ALLOWED_SKIPS=(
+    ["asan GpuFrameMemoryTest.FrameMemoryStaysMappedFromFrameToFrame"]="AddressSanitizer's allocator stands in for glibc's malloc, whose mappings the test watches"
+)
+
 passed=0
 failed=0
+skipped=0
 failures=()
 
-# Runs one stage; a ctest stage's own counts are added to the totals.
+# The reason a gtest test gave for its skip: the line after "Skipped" in its output, read from
+# the stage's ctest JUnit file or, for a gtest program run directly, from its log.
+skip_reason() {
+    local name="$1" file="$2"
+    [ -f "$file" ] || return 0
+    awk -v run="[ RUN      ] $name" '
+        $0 == run { inside = 1; next }
+        inside && /: Skipped$/ { getline; print; exit }
+        inside && /^\[ RUN      \]/ { inside = 0 }' "$file" |
+        sed -e 's/&quot;/"/g' -e "s/&apos;/'/g" -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
+}
+
+# Runs one stage and adds its passed, failed and skipped tests to the totals. A stage that runs
+# ctest or a gtest program is counted test by test; any other counts as one test.
 stage() {
     local name="$1"; shift
     echo
     echo "== $name"
-    local log="$BUILD_DIR/stage-$name.log"
+    local log="$BUILD_DIR/stage-$name.log" xml="$BUILD_DIR/stage-$name.xml"
+    rm -f "$xml"
     set +e
     "$@" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     set -e
-    local line p f
+
+    local line total=0 f=0 names=()
     line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
-        local total
         f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
         total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
-        p=$((total - f))
-    elif [ "$rc" -eq 0 ]; then
-        p=1; f=0
+        mapfile -t names < <(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$log" | sed -E 's/  # GetParam\(\) = .*//')
+    elif grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log"; then
+        total=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$log" | tail -n 1)
+        f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log" | tail -n 1)
+        f=${f:-0}
+        mapfile -t names < <(sed -nE 's/^\[  SKIPPED \] ([^ ]+)$/\1/p' "$log")
     else
-        p=0; f=1
+        total=1
+        [ "$rc" -eq 0 ] || f=1
     fi
     [ "$rc" -eq 0 ] || [ "$f" -gt 0 ] || f=1
-    passed=$((passed + p))
+
+    local s=0 n reason
+    for n in "${names[@]}"; do
+        [ -n "$n" ] || continue
+        if [ -n "${ALLOWED_SKIPS[$name $n]+set}" ]; then
+            reason=$(skip_reason "$n" "$([ -f "$xml" ] && echo "$xml" || echo "$log")")
+            echo "skipped (allowed): $n: ${ALLOWED_SKIPS[$name $n]} (the test says: ${reason:-nothing})"
+            s=$((s + 1))
+        else
+            reason=$(skip_reason "$n" "$([ -f "$xml" ] && echo "$xml" || echo "$log")")
+            echo "SKIP NOT ALLOWED: $n: ${reason:-no reason found}"
+            f=$((f + 1))
+        fi
+    done
+    passed=$((passed + total - f - s))
     failed=$((failed + f))
+    skipped=$((skipped + s))
     [ "$f" -eq 0 ] || failures+=("$name")
 }
 
 XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24")
 CTEST=(ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS")
 
-stage unit "${CTEST[@]}" -L '^(logic|core|realtime)$'
-stage gui "${XVFB[@]}" "${CTEST[@]}" -j 1 -L '^(gui|integration)$'
-stage jack "${CTEST[@]}" -j 1 -L '^jack$'
+stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|core|realtime)$'
+stage gui "${XVFB[@]}" "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j 1 -L '^(gui|integration)$'
+stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
     [ -x "$LUMENOID_ROOT/scripts/tsan.sh" ] && stage tsan "$LUMENOID_ROOT/scripts/tsan.sh"
@@ -60,5 +104,5 @@ fi
 
 echo
 [ ${#failures[@]} -eq 0 ] || echo "failed stages: ${failures[*]}"
-echo "lumenoid: $passed passed, $failed failed"
+echo "lumenoid: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -94,6 +94,7 @@ LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcess
     nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xebd6e8dc));
     nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x1fffffff));
     nameEditor.applyFontToAllText (juce::Font (13.0f));
+    nameFromHub = nameEditor.getText();
     nameEditor.onReturnKey = [this] { pushNameToHub(); };
     nameEditor.onFocusLost = [this] { pushNameToHub(); };
     nameEditor.setEnabled (slot >= 0);
@@ -211,6 +212,7 @@ void LumenoidAudioProcessorEditor::pushNameToHub()
     if (processor.hubSlot < 0)
         return;
     LumenoidInstanceHub::get().setName (processor.hubSlot, nameEditor.getText().toStdString(), true);
+    nameFromHub = nameEditor.getText();
 }
 
 //==============================================================================
@@ -279,12 +281,13 @@ void LumenoidAudioProcessorEditor::syncNameFromHub()
         const juce::ScopedLock lock (hub.mutex);
         overridden = hub.slots[(size_t) slot].nameOverridden;
     }
-    if (overridden || nameEditor.hasKeyboardFocus (true))
+    if (overridden || nameEditor.hasKeyboardFocus (true) || nameEditor.getText() != nameFromHub)
         return;
 
     const auto name = juce::String::fromUTF8 (hub.getName (slot).c_str());
     if (name != nameEditor.getText())
         nameEditor.setText (name, juce::dontSendNotification);
+    nameFromHub = name;
 }
 
 void LumenoidAudioProcessorEditor::updateInstanceCount (int activeInstances)

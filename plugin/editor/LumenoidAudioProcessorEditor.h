@@ -83,6 +83,10 @@ private:
     void updateInstanceCount (int activeInstances);
 
     double lastTickSeconds = 0.0;
+    /** What the name field last took from the hub or wrote to it. Other text in the field is the
+        user's edit, whose write comes later (TextEditor posts its focus loss as a message): the
+        tick must not put the hub's name over it first. */
+    juce::String nameFromHub;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumenoidAudioProcessorEditor)
 };

@@ -222,6 +222,24 @@ TEST_F (EditorComponent, NameFieldFollowsTheHubUntilTheNameIsOverridden)
     EXPECT_EQ (editorFor (p)->nameEditor.getText(), "Renamed elsewhere");
 }
 
+TEST_F (EditorComponent, AnEditLeftInTheFieldIsNotOverwrittenByTheHubBeforeItIsWritten)
+{
+    // Leaving the field posts its write as a message; a tick that runs first must keep the edit.
+    auto& p = holders.holding (0);
+    auto& hub = LumenoidInstanceHub::get();
+    auto editor = editorFor (p);
+    hub.setName (0, "Renamed by the host", false);
+    editor->nameEditor.setText ("Typed", false); // the field has no focus here
+    editor->timerCallback();
+    EXPECT_EQ (editor->nameEditor.getText(), "Typed");
+    editor->pushNameToHub();
+    EXPECT_EQ (hub.getName (0), "Typed");
+
+    hub.setName (0, "Host again", false); // the host takes the name back
+    editor->timerCallback();
+    EXPECT_EQ (editor->nameEditor.getText(), "Host again");
+}
+
 TEST_F (EditorComponent, ClearingTheFieldWritesAnEmptyNameAndLongHubNamesShowWhole)
 {
     auto& p = holders.holding (0);

@@ -5,11 +5,11 @@
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/XTestDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace lumenoid
 {
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F (AggregatorWindowLiveTest, AggTileShowsALiveScopeOfTheActiveSlots)
+TEST_F (AggregatorWindowLiveTest, OpenedWindowShowsALiveScopeOfTheActiveSlots)
 {
     auto& hub = LumenoidInstanceHub::get();
     SinePlayer kick (hub, "Kick", 55.0), bass (hub, "Bass", 110.0);
@@ -93,7 +93,7 @@ TEST_F (AggregatorWindowLiveTest, AggTileShowsALiveScopeOfTheActiveSlots)
     bass.play (30);
 
     auto& layer = LayerAggregator::get();
-    layer.toggleVisibility(); // what the AGG tile calls
+    layer.toggleVisibility(); // what the AGG tile calls (the tile itself: EditorWindow and AggregatorWindowPlugin tests)
     ASSERT_NE (layer.controller, nullptr);
     ASSERT_TRUE (layer.controller->isOpen());
     auto* view = layer.controller->getGpuView();
@@ -133,7 +133,7 @@ TEST_F (AggregatorWindowLiveTest, AggTileShowsALiveScopeOfTheActiveSlots)
     EXPECT_TRUE (colourNear (px[(size_t) (20 * w + w / 2)], kScopeClear, 4));
 }
 
-TEST_F (AggregatorWindowLiveTest, FreezeSwitchDrawsTheCaptureAndClearsMarkers)
+TEST_F (AggregatorWindowLiveTest, FreezeSwitchFreezesTheTracesAndAsksForAMarkerClear)
 {
     auto& hub = LumenoidInstanceHub::get();
     SinePlayer track (hub, "Pad", 220.0);
@@ -205,35 +205,20 @@ TEST_F (AggregatorWindowLiveTest, WindowScreenshotShowsSidebarBesideTheScope)
     ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
     pumpFor (100);
 
-    // The window alone, with its child windows. Parts of it that other test programs' windows
-    // cover read back black, so bring it to the front and try again a few times.
-    const auto file = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile ("aggregator_window.png");
-    file.getParentDirectory().createDirectory();
+    // The window alone, with its GL child window, captured in-process while nothing covers it.
+    XTestDisplay x;
+    ASSERT_TRUE (x.isOpen());
     auto* window = LayerAggregator::get().controller->getWindow();
-    const auto command = "import -window " + juce::String ((juce::uint64) window->getNativeWindowId()) + " "
-                         + file.getFullPathName().quoted() + " 2>/dev/null";
-    std::uint32_t sidebar = 0, scope = 0;
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        window->bringToFront();
-        pumpFor (100);
-        if (std::system (command.toRawUTF8()) != 0)
-            GTEST_SKIP() << "imagemagick's import is not available";
-        const auto shot = juce::ImageFileFormat::loadFrom (file);
-        ASSERT_TRUE (shot.isValid());
-        EXPECT_EQ (shot.getWidth(), 1100);
-        EXPECT_EQ (shot.getHeight(), 720);
+    const auto shot = x.capture ((XTestDisplay::Window) window->getNativeWindowId(),
+                                 screenshotDirectory().getChildFile ("aggregator_window.png"), [] { pumpFor (100); });
+    ASSERT_TRUE (shot.isValid()) << "the window could not be captured uncovered";
+    EXPECT_EQ (shot.getWidth(), 1100);
+    EXPECT_EQ (shot.getHeight(), 720);
 
-        // The sidebar column is the panel colour; the scope area below the strip band is the GL
-        // child window's clear colour.
-        sidebar = shot.getPixelAt (130, 400).getARGB();
-        scope = shot.getPixelAt (260 + 300, 118 + 30).getARGB();
-        if (colourNear (sidebar, 0xff0a0c0b, 3) && colourNear (scope, kScopeClear, 3))
-            break;
-    }
-    // Nothing here is pure black: such a probe lies under another program's window.
-    if (sidebar == 0xff000000 || scope == 0xff000000)
-        GTEST_SKIP() << "the window stayed covered by other windows on the display";
+    // The sidebar column is the panel colour; the scope area below the strip band is the GL
+    // child window's clear colour. A black scope is a fault, not a cover.
+    const auto sidebar = shot.getPixelAt (130, 400).getARGB();
+    const auto scope = shot.getPixelAt (260 + 300, 118 + 30).getARGB();
     EXPECT_TRUE (colourNear (sidebar, 0xff0a0c0b, 3)) << std::hex << sidebar;
     EXPECT_TRUE (colourNear (scope, kScopeClear, 3)) << std::hex << scope;
 }

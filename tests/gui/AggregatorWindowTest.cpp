@@ -218,7 +218,7 @@ TEST_F (AggregatorWindowTest, OpenHideShowResizeReleaseRepeatedlyWhileFramesRun)
     EXPECT_EQ (layer.controller, nullptr);
 }
 
-TEST_F (AggregatorWindowTest, ApplyPrefsReachTheFrameAsAtomics)
+TEST_F (AggregatorWindowTest, MeasurementPrefsKeepTheMarkSlotInTheComparePair)
 {
     LayerAggregator::get().toggleVisibility();
     ASSERT_TRUE (controller().isOpen());

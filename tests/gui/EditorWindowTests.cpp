@@ -1,14 +1,19 @@
-// The editor in a real window under Xvfb, hosted in-process: a screenshot of the whole screen
-// (kept in the build folder as test-artifacts/editor-*.png) and pixel probes at known places.
-// No whole-image comparisons: fonts differ from machine to machine.
+// The editor in a real window under Xvfb, hosted in-process: a capture of its window taken
+// in-process (kept in the build folder as screenshots/editor-*.png) and pixel probes at known
+// places. No whole-image comparisons: fonts differ from machine to machine.
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
+#include "platform/LayerWindow.h"
 #include "plugin/editor/DidizaWidgets.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/XTestDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace lumenoid;
 
@@ -46,17 +51,56 @@ protected:
         window = std::make_unique<HostWindow> (editor);
         if (editor->perfOverlay.shown) // LUMENOID_PERF set: the probes below want the overlay hidden
             editor->keyPressed (juce::KeyPress ('p', juce::ModifierKeys::altModifier, 0));
+        ASSERT_TRUE (x.isOpen());
+        ASSERT_TRUE (pumpUntil ([this] { return x.isViewable (windowId()); }, 3000)) << "the host window never mapped";
         pump (300);
     }
 
     void TearDown() override
     {
+        LayerAggregator::get().releaseWindow(); // before JUCE goes with this fixture
         window.reset();
         pump (50);
         processor.reset();
     }
 
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    /** Runs the message loop until `done` returns true or `timeoutMs` passes; returns done(). */
+    static bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            pump (10);
+        return done();
+    }
+
+    lumenoid::testing::XTestDisplay::Window windowId() const { return (lumenoid::testing::XTestDisplay::Window) window->getWindowHandle(); }
+
+    /** Gives `c` the keyboard focus, 3 s at most: asks until the X server has given the host
+        window the input focus and `c` still has it once JUCE has handled the events that
+        followed. (JUCE's idea of the focus lags behind the server's until it handles a focus
+        event; when it handles the window's focus-in, it hands the focus to the component that
+        had it last, or to the window.) */
+    static bool takeFocus (juce::Component& c)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            auto* peer = c.getPeer();
+            if (peer == nullptr)
+                return false;
+            if (! peer->isFocused())
+                peer->grabFocus();
+            if (! c.hasKeyboardFocus (true))
+                c.grabKeyboardFocus();
+            lumenoid::testing::wakeJuceEvents ((unsigned long) peer->getNativeHandle());
+            pump (50);
+            if (peer->isFocused() && c.hasKeyboardFocus (true))
+                return true;
+        }
+        return false;
+    }
 
     /** Runs `seconds` of a sine of this amplitude on both channels through the processor. */
     void play (float amplitude, double seconds)
@@ -86,24 +130,17 @@ protected:
                                        &c, &c, now, centre, now, 1, false));
     }
 
-    /** Grabs the whole screen with imagemagick's import and keeps the file. */
+    /** Captures the host window as the screen shows it (in-process) and keeps the file. */
     juce::Image screenshot (const juce::String& name)
     {
-        const auto dir = juce::File (LUMENOID_BUILD_DIR).getChildFile ("test-artifacts");
-        dir.createDirectory();
-        const auto file = dir.getChildFile ("editor-" + name + ".png");
-        file.deleteFile();
-        juce::ChildProcess import;
-        if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
-            return {};
-        import.waitForProcessToFinish (20000);
-        return juce::ImageFileFormat::loadFrom (file);
+        const auto file = lumenoid::testing::screenshotDirectory().getChildFile ("editor-" + name + ".png");
+        return x.capture ((lumenoid::testing::XTestDisplay::Window) window->getWindowHandle(), file, [] { pump (100); });
     }
 
-    /** A screen pixel of the shot at a point given in editor coordinates. */
+    /** A pixel of the host window's capture at a point given in editor coordinates. */
     juce::Colour at (const juce::Image& shot, juce::Point<int> inEditor) const
     {
-        const auto p = editor->localPointToGlobal (inEditor);
+        const auto p = window->getLocalPoint (editor, inEditor);
         return shot.getPixelAt (p.x, p.y);
     }
 
@@ -121,6 +158,7 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI juce; // first in, last out
+    lumenoid::testing::XTestDisplay x;
     std::unique_ptr<LumenoidAudioProcessor> processor;
     LumenoidAudioProcessorEditor* editor = nullptr; // owned by the window
     std::unique_ptr<HostWindow> window;
@@ -172,43 +210,63 @@ TEST_F (EditorWindow, ShowsEveryPartAndTheMetersMoveWithASignal)
     EXPECT_EQ (at (loud, swatchCentre), juce::Colour (LumenoidInstanceHub::get().slots[(size_t) processor->hubSlot].colour));
 }
 
-TEST_F (EditorWindow, TheTileOfAVisibleWindowLights)
+TEST_F (EditorWindow, TheAggTileLightsWhileTheAggregatorWindowIsShown)
 {
+    // The real Aggregator window, opened by the tile's click and closed by its close button;
+    // the tile reads the window's own visibility. It opens beside the editor, not over it.
+    auto& layer = LayerAggregator::get();
+    LayerAggregator::setWindowState ({ 600, 80, 900, 600 });
+    auto& agg = editor->launcherRail.tiles[0];
     const auto faceOf = [this] (int tile)
     {
         return editor->launcherRail.getPosition() + editor->launcherRail.tiles[(size_t) tile].getBounds().getPosition() + juce::Point<int> (4, 32);
     };
-    const auto before = screenshot ("tiles-idle");
-    ASSERT_TRUE (before.isValid());
+    const auto idle = screenshot ("tiles-idle");
+    ASSERT_TRUE (idle.isValid());
 
-    editor->windowVisible[0] = [] { return true; }; // as if the Aggregator window were open
+    agg.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return layer.isVisible(); }, 3000)) << "the AGG tile's click opens the Aggregator";
     pump (200);
-    const auto after = screenshot ("tile-lit");
-    ASSERT_TRUE (after.isValid());
+    const auto lit = screenshot ("tile-lit");
+    ASSERT_TRUE (lit.isValid());
+    EXPECT_GT (at (lit, faceOf (0)).getGreen(), at (idle, faceOf (0)).getGreen() + 8) << "the AGG tile face takes its green accent";
+    EXPECT_EQ (at (lit, faceOf (3)), at (idle, faceOf (3))) << "the CUBE tile stays idle";
 
-    const auto idle = at (before, faceOf (0));
-    const auto lit = at (after, faceOf (0));
-    EXPECT_GT (lit.getGreen(), idle.getGreen() + 8) << "the AGG tile face should take its green accent";
-    EXPECT_EQ (at (after, faceOf (3)), at (before, faceOf (3))) << "the CUBE tile stays idle";
+    auto* doc = dynamic_cast<juce::DocumentWindow*> (&layer.controller->getWindow()->getComponent());
+    ASSERT_NE (doc, nullptr);
+    doc->closeButtonPressed();
+    ASSERT_FALSE (layer.isVisible());
+    pump (200);
+    const auto closed = screenshot ("tile-after-close");
+    ASSERT_TRUE (closed.isValid());
+    EXPECT_EQ (at (closed, faceOf (0)), at (idle, faceOf (0))) << "a hidden window's tile goes back to idle";
 }
 
 TEST_F (EditorWindow, NameFieldWithFocusIgnoresHubRenamesAndLeavingItWritesTheName)
 {
+    // A window that opens in another program on the same display takes the keyboard focus, and
+    // the field would leave focus mid-test: the server is held on this program's connection to
+    // it (no other program's request runs) from before the focus is taken until the field is left.
     auto& hub = LumenoidInstanceHub::get();
     const int slot = processor->hubSlot;
-    editor->nameEditor.grabKeyboardFocus();
+    hub.setName (slot, "Track 1", false);
     pump (100);
-    if (! editor->nameEditor.hasKeyboardFocus (true))
-        GTEST_SKIP() << "the X server gave the window no keyboard focus";
+    ASSERT_EQ (editor->nameEditor.getText(), "Track 1");
+    {
+        const lumenoid::testing::ServerHeldByJuce hold;
+        lumenoid::testing::wakeJuceEvents ((unsigned long) window->getWindowHandle());
+        pump (50); // a focus change from before the hold reaches JUCE now, not mid-test
+        ASSERT_TRUE (takeFocus (editor->nameEditor)) << "the X server never gave the host window the keyboard focus";
 
-    hub.setName (slot, "From the host", false);
-    pump (150);
-    EXPECT_NE (editor->nameEditor.getText(), "From the host");
+        hub.setName (slot, "From the host", false);
+        pump (150);
+        EXPECT_TRUE (editor->nameEditor.hasKeyboardFocus (true));
+        EXPECT_EQ (editor->nameEditor.getText(), "Track 1") << "the field keeps what the user sees while it has focus";
 
-    editor->nameEditor.setText ("Lead vox", false);
-    editor->titleLabel.grabKeyboardFocus(); // focus leaves the field
-    editor->unfocusAllComponents();
-    pump (100);
+        editor->nameEditor.setText ("Lead vox", false);
+        editor->unfocusAllComponents(); // focus leaves the field
+        pump (100);
+    }
     EXPECT_EQ (hub.getName (slot), "Lead vox");
     const juce::ScopedLock lock (hub.mutex);
     EXPECT_TRUE (hub.slots[(size_t) slot].nameOverridden);

@@ -2,6 +2,7 @@
 #include "IntegrationSupport.h"
 #include "plugin/editor/ListenerLauncherRail.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/XTestDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,40 +140,18 @@ int countColourPixels (const juce::Image& shot, const PlotGeometry& g, int lane,
 }
 
 //==============================================================================
-KickBassX11::KickBassX11() : display (XOpenDisplay (nullptr)) {}
-
-KickBassX11::~KickBassX11()
+KickBassX11::KickBassX11() : connection (std::make_unique<lumenoid::testing::XTestDisplay>())
 {
-    if (display != nullptr)
-        XCloseDisplay (display);
+    display = connection->get();
 }
 
-template <typename Match>
-void KickBassX11::visit (Window w, Match&& match)
-{
-    match (w);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree (display, w, &root, &parent, &children, &n) == 0)
-        return;
-    for (unsigned i = 0; i < n; ++i)
-        visit (children[i], match);
-    if (children != nullptr)
-        XFree (children);
-}
+KickBassX11::~KickBassX11() = default;
 
 KickBassX11::Window KickBassX11::innermostWindowOfSize (int width, int height)
 {
     // The host's window, its editor wrapper and the plug-in's own window all have the editor's
-    // size; the plug-in's is the innermost, met last.
-    Window found = 0;
-    visit (DefaultRootWindow (display), [&] (Window w)
-           {
-               XWindowAttributes a {};
-               if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable)
-                   found = w;
-           });
-    return found;
+    // size; the plug-in's is the innermost, met last. Only this process's windows count.
+    return connection->innermostWindowOfSize (width, height);
 }
 
 void KickBassX11::clickAggTile (Window editor)
@@ -182,36 +161,7 @@ void KickBassX11::clickAggTile (Window editor)
     const int railWidth = LumenoidAudioProcessorEditor::kWidth - 2 * kMargin;
     const int railTop = LumenoidAudioProcessorEditor::kHeight - kMargin - kBottomGap - kRailHeight;
     const auto agg = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[0].getCentre();
-    for (int type : { ButtonPress, ButtonRelease })
-    {
-        XEvent e {};
-        auto& b = e.xbutton;
-        b.type = type;
-        b.display = display;
-        b.window = editor;
-        b.root = DefaultRootWindow (display);
-        b.x = b.x_root = kMargin + agg.x;
-        b.y = b.y_root = railTop + agg.y;
-        b.button = Button1;
-        b.state = type == ButtonRelease ? Button1Mask : 0;
-        b.same_screen = True;
-        b.time = CurrentTime;
-        XSendEvent (display, editor, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-        XFlush (display);
-        pumpMessages (60);
-    }
-}
-
-juce::String KickBassX11::titleOf (Window w)
-{
-    XTextProperty text {};
-    juce::String result;
-    if (XGetWMName (display, w, &text) != 0 && text.value != nullptr)
-    {
-        result = juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems);
-        XFree (text.value);
-    }
-    return result;
+    connection->click (editor, kMargin + agg.x, railTop + agg.y, [] { pumpMessages (60); });
 }
 
 KickBassX11::Window KickBassX11::waitForAggregator()
@@ -221,13 +171,33 @@ KickBassX11::Window KickBassX11::waitForAggregator()
     for (int i = 0; i < 50 && found == 0; ++i)
     {
         pumpMessages (40);
-        visit (DefaultRootWindow (display), [&] (Window w)
-               {
-                   if (found == 0 && titleOf (w) == title)
-                       found = w;
-               });
+        found = connection->findWindowTitled (title);
     }
     return found;
+}
+
+KickBassX11::Window KickBassX11::openAggregatorFromTile (int editorWidth, int editorHeight)
+{
+    for (int click = 0; click < 3; ++click)
+    {
+        Window editor = 0;
+        for (int i = 0; i < 60 && editor == 0; ++i)
+        {
+            pumpMessages (50);
+            editor = innermostWindowOfSize (editorWidth, editorHeight);
+        }
+        if (editor == 0)
+            return 0;
+        pumpMessages (200); // a window that mapped just now settles
+        clickAggTile (innermostWindowOfSize (editorWidth, editorHeight));
+        if (const auto aggregator = waitForAggregator(); aggregator != 0)
+        {
+            for (int i = 0; i < 60 && ! connection->isViewable (aggregator); ++i)
+                pumpMessages (50);
+            return connection->isViewable (aggregator) ? aggregator : 0;
+        }
+    }
+    return 0;
 }
 
 void KickBassX11::resize (Window w, int width, int height)
@@ -245,17 +215,11 @@ void KickBassX11::resize (Window w, int width, int height)
 
 juce::Image KickBassX11::capture (Window w, const juce::File& file)
 {
-    XRaiseWindow (display, w);
-    XFlush (display);
     pumpMessages (300);
-    file.deleteFile();
-    const auto command = "import -window " + juce::String ((juce::uint64) w) + " " + file.getFullPathName().quoted() + " 2>/dev/null";
-    if (std::system (command.toRawUTF8()) != 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom (file);
+    return connection->capture (w, file, [] { pumpMessages (150); });
 }
 
-bool KickBassX11::isCovered (const juce::Image& shot)
+bool KickBassX11::isBlack (const juce::Image& shot)
 {
     if (! shot.isValid() || shot.getWidth() <= kSidebarWidth + 40 || shot.getHeight() <= kStripHeight + 80)
         return true;

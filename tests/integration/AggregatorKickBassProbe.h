@@ -2,7 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
+
+namespace lumenoid::testing
+{
+class XTestDisplay;
+}
 
 struct _XDisplay; // Xlib's Display; Xlib's macros are kept out of the files that include this
 
@@ -86,18 +92,24 @@ struct KickBassX11
     void clickAggTile (Window editor);
     /** Pumps messages until a window titled "Lumenoid · Aggregator" appears (2 s at most); 0 if none. */
     Window waitForAggregator();
+    /** Clicks the AGG tile of this process's plug-in editor of the given size and waits until the
+        Aggregator window shows; 0 if it did not. Under load the plug-in's own editor window can
+        map after the host's, so a click that opened nothing is sent again (three clicks at most). */
+    Window openAggregatorFromTile (int editorWidth, int editorHeight);
     /** Moves the window to the screen's top-left corner and sizes it; pumps until it took the size. */
     void resize (Window w, int width, int height);
-    /** Raises the window, lets it draw and writes a capture of it to `file`; invalid on failure. */
+    /** Lets the window draw and captures it in-process while nothing covers it (raising it when
+        something does), writing the capture to `file`; invalid when it could not be captured. */
     juce::Image capture (Window w, const juce::File& file);
-    /** True when the plot of a capture is all black (another window covered it). */
-    static bool isCovered (const juce::Image& shot);
+    /** True when the plot of a capture is all black (or the capture is missing): nothing drew. */
+    static bool isBlack (const juce::Image& shot);
+
+    /** The connection itself, for the checks it offers. */
+    lumenoid::testing::XTestDisplay& server() const noexcept { return *connection; }
 
     _XDisplay* display = nullptr;
 
 private:
-    juce::String titleOf (Window w);
-    template <typename Match>
-    void visit (Window w, Match&& match);
+    std::unique_ptr<lumenoid::testing::XTestDisplay> connection;
 };
 } // namespace lumenoid::integration

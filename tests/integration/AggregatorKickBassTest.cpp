@@ -7,8 +7,10 @@
 //      line fill the plot, the bar line at its left edge; the kick lane's onsets sit on the beat
 //      lines, the bass lane's 240 samples later;
 //   2. overlay with SUM: both tracks on one plot and the summed trace over them;
-//   3. after the transport stops, the frozen capture at eight bars: a kick on each of the 32 beats;
-//   4. the same capture in overlay with SUM.
+//   3. after the transport stops, the frozen capture at eight bars: a kick on each of the 32 beats
+//      (240 samples are half a pixel here: the bass is only seen to start near each beat);
+//   4. the same capture shown at one bar, lanes: the bass 240 samples (four pixels) after each kick;
+//   5. the eight-bar capture in overlay with SUM.
 //
 // Before each live screenshot the test renders blocks itself until the transport stands at the
 // moment to probe, then stops rendering (the host still playing), so the picture stands still
@@ -17,6 +19,7 @@
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
 
 #include <cmath>
@@ -36,13 +39,6 @@ constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
 constexpr std::int64_t kBassDelay = 240;
 /** Wide enough that 240 samples of a one-bar window are four pixels. */
 constexpr int kWindowWidth = 1900, kWindowHeight = 1000;
-
-juce::File screenshotDir()
-{
-    if (const char* env = std::getenv ("LUMENOID_SCREENSHOT_DIR"); env != nullptr && *env != 0)
-        return juce::File (env);
-    return juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots");
-}
 
 /** Renders blocks on this thread until the transport stands at `target`, the last of them a whole
     block of kBlock samples ending there: the plug-ins' last snapshot then reports a playing
@@ -118,7 +114,7 @@ protected:
 
     juce::Image capture (KickBassX11& x, unsigned long window, const char* step)
     {
-        const auto file = screenshotDir().getChildFile (juce::String ("aggregator_kick_bass_") + formatName (GetParam()) + "_" + step + ".png");
+        const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_kick_bass_") + formatName (GetParam()) + "_" + step + ".png");
         file.getParentDirectory().createDirectory();
         return x.capture (window, file);
     }
@@ -170,10 +166,7 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
 
     KickBassX11 x;
     ASSERT_NE (x.display, nullptr);
-    const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-    ASSERT_NE (editor, 0u) << "the plug-in's editor window";
-    x.clickAggTile (editor);
-    const auto aggregator = x.waitForAggregator();
+    const auto aggregator = x.openAggregatorFromTile (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     ASSERT_NE (aggregator, 0u) << "no window titled \"Lumenoid \xc2\xb7 Aggregator\" after the AGG click";
     x.resize (aggregator, kWindowWidth, kWindowHeight);
     pumpMessages (600);
@@ -195,8 +188,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
         parkAt (host, barStart + kSamplesPerBar * m.percent / 100);
         pumpMessages (500);
         const auto shot = capture (x, aggregator, m.step);
-        if (KickBassX11::isCovered (shot))
-            GTEST_SKIP() << "the Aggregator window stayed covered by other windows on the display";
+        ASSERT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered";
+        ASSERT_FALSE (KickBassX11::isBlack (shot)) << "the scope is black";
         probeLiveLanes (shot, ScopePlot::forLiveOneBar (4.0 * m.percent / 100.0), m.percent, kickLane, kickColour,
                         bassLane, bassColour);
         if (HasFatalFailure())
@@ -259,13 +252,35 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
         EXPECT_EQ (barLines, 9);
         EXPECT_EQ (beatLines, 24);
         EXPECT_EQ (kicksOnBeat, 32) << "a kick on every beat of the eight captured bars";
-        EXPECT_EQ (bassesNearBeat, 32) << "a bass note at every beat";
+        EXPECT_EQ (bassesNearBeat, 32) << "a bass onset within 2 px of every beat";
+    }
+
+    // One bar of the same capture spreads it over the whole plot: 240 samples become resolvable.
+    setDisplay (host, 1, 0, 1);
+    {
+        SCOPED_TRACE ("4: frozen capture, one bar, lanes");
+        const ScopePlot oneBar = ScopePlot::forFrozen (1);
+        const auto shot = capture (x, aggregator, "4_frozen_1_bar_lanes");
+        ASSERT_FALSE (KickBassX11::isBlack (shot)) << "the scope is black";
+        const auto geometry = oneBar.geometry (shot, 2);
+        const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * geometry.width;
+        for (int beat = 1; beat < 4; ++beat) // at the left edge the bass lane opens on the last note's tail
+        {
+            const int line = geometry.beatLineColumn (oneBar.beatX (beat));
+            const int kickOnset = onsetColumn (shot, geometry, kickLane, kickColour, line, 0.1f);
+            const int bassOnset = onsetColumn (shot, geometry, bassLane, bassColour, line + (int) std::lround (offsetPx));
+            std::printf ("[ frozen 1 ] beat %d: line at %d, kick onset %d (%+d), bass onset %d (%+d; expected %+.2f)\n", beat, line,
+                         kickOnset, kickOnset - line, bassOnset, bassOnset - line, offsetPx);
+            EXPECT_LE (std::abs (kickOnset - line), 2) << "the kick's onset on beat " << beat;
+            EXPECT_NEAR (bassOnset - kickOnset, offsetPx, 2.0) << "the bass 240 samples after the kick on beat " << beat;
+            EXPECT_GE (bassOnset - kickOnset, 2) << "the bass visibly later on beat " << beat;
+        }
     }
 
     setDisplay (host, 0, 1, 8);
     {
-        SCOPED_TRACE ("4: frozen capture, eight bars, overlay with SUM");
-        const auto shot = capture (x, aggregator, "4_frozen_8_bars_overlay_sum");
+        SCOPED_TRACE ("5: frozen capture, eight bars, overlay with SUM");
+        const auto shot = capture (x, aggregator, "5_frozen_8_bars_overlay_sum");
         const auto geometry = frozenPlot.geometry (shot, 1);
         const int sumPixels = countSumPixels (shot, geometry);
         std::printf ("[ frozen   ] overlay: SUM %d px\n", sumPixels);

@@ -11,6 +11,7 @@
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
 #include "testhost/TrackThreads.h"
 
@@ -30,13 +31,6 @@ constexpr std::int64_t kBassDelay = 240;
 constexpr int kWindowWidth = 1900, kWindowHeight = 1000;
 /** How far from its place a beat line is looked for: a block of 512 samples is 8.6 pixels. */
 constexpr int kLineSearch = 12;
-
-juce::File screenshotDir()
-{
-    if (const char* env = std::getenv ("LUMENOID_SCREENSHOT_DIR"); env != nullptr && *env != 0)
-        return juce::File (env);
-    return juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots");
-}
 
 /** The grid line's column nearest to `expected` at the top of the first lane; -1000 when none. */
 int findBeatLine (const juce::Image& shot, const PlotGeometry& g, int expected)
@@ -65,11 +59,7 @@ struct AggregatorOnScreen
         if (! host.getTrack (0).openEditor())
             return false;
         pumpMessages (800);
-        const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-        if (editor == 0)
-            return false;
-        x.clickAggTile (editor);
-        window = x.waitForAggregator();
+        window = x.openAggregatorFromTile (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
         if (window == 0)
             return false;
         x.resize (window, kWindowWidth, kWindowHeight);
@@ -79,7 +69,7 @@ struct AggregatorOnScreen
 
     juce::Image capture (const juce::String& name)
     {
-        const auto file = screenshotDir().getChildFile ("aggregator_time_axis_" + name + ".png");
+        const auto file = lumenoid::testing::screenshotDirectory().getChildFile ("aggregator_time_axis_" + name + ".png");
         file.getParentDirectory().createDirectory();
         auto shot = x.capture (window, file);
         if (shot.getWidth() != kWindowWidth)
@@ -98,7 +88,8 @@ struct AggregatorOnScreen
     onset 240 samples after the kick. Lanes are drawn in slot order. */
 void probeBeats (const juce::Image& shot, const std::vector<Lane>& kicks, const Lane& bass, int lanes, const char* what)
 {
-    ASSERT_FALSE (KickBassX11::isCovered (shot)) << "the Aggregator window stayed covered";
+    ASSERT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered";
+    ASSERT_FALSE (KickBassX11::isBlack (shot)) << "the scope is black";
     const auto g = ScopePlot::forFrozen (1).geometry (shot, lanes);
     ASSERT_GT (g.width, 1500) << "the window took the wide size";
     const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * g.width;

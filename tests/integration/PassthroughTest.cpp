@@ -70,10 +70,10 @@ INSTANTIATE_TEST_SUITE_P (Built, PassthroughCases, ::testing::ValuesIn (cases), 
 TEST (PassthroughCli, ReportsBitExactAndExitsZero)
 {
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { LUMENOID_TESTHOST_PATH, "passthrough", "--format", "lv2", "--plugin", LUMENOID_LV2_PATH,
+    ASSERT_TRUE (child.start (juce::StringArray { "timeout", "-k", "5", "60", LUMENOID_TESTHOST_PATH, "passthrough", "--format", "lv2", "--plugin", LUMENOID_LV2_PATH,
                                                   "--signal", "nonfinite", "--block", "5000", "--seconds", "1" }));
-    const auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
+    const auto out = child.readAllProcessOutput(); // ends: timeout stops a hung child after a minute
+    child.waitForProcessToFinish (10000);
     EXPECT_EQ (child.getExitCode(), 0u) << out;
     EXPECT_TRUE (out.contains ("bit-exact: 48000 samples x 2 channels")) << out;
 }

@@ -5,13 +5,17 @@ using namespace lumenoid::integration;
 
 namespace
 {
+/** Runs a program to its end and returns its output; coreutils' timeout ends it after two
+    minutes (exit code 124), so a hung child cannot hang the test. */
 juce::String run (const juce::StringArray& args, juce::uint32& exitCode)
 {
+    juce::StringArray bounded { "timeout", "-k", "5", "120" };
+    bounded.addArray (args);
     juce::ChildProcess child;
-    if (! child.start (args))
+    if (! child.start (bounded))
         return "cannot start " + args[0];
     auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
+    child.waitForProcessToFinish (10000);
     exitCode = child.getExitCode();
     return out;
 }
@@ -36,9 +40,11 @@ class HeadlessDemo : public ::testing::TestWithParam<const char*>
 {
 };
 
-TEST_P (HeadlessDemo, PrintsOneLinePerTrackFromTheHub)
+TEST_P (HeadlessDemo, PrintsEachTrackInItsSlotWithItsNameColourAndHeldPeak)
 {
-    // Without DISPLAY the demo renders as fast as it can and reads the hub back.
+    // Without DISPLAY the demo renders as fast as it can and reads the hub back. Both formats give
+    // the same lines: track N in slot N-1 with the palette's colour for that slot (JUCE's LV2
+    // hosting re-creates instances when they are prepared; the demo puts them back).
     juce::uint32 code = 99;
     const juce::String format (GetParam());
     const auto out = run ({ "/usr/bin/env", "-u", "DISPLAY", LUMENOID_TESTHOST_PATH, "demo", "--format", format, "--plugin",
@@ -49,20 +55,30 @@ TEST_P (HeadlessDemo, PrintsOneLinePerTrackFromTheHub)
     lines.addLines (out.trim());
     lines.removeEmptyStrings();
     ASSERT_EQ (lines.size(), 4) << out;
-    for (const auto& line : lines)
+
+    // clang-format off
+    const struct { const char* start; const char* colour; float minPeak; } expected[] = {
+        { "slot 0  Track 1 ", "colour #c08cff (0xffc08cff)", 0.5f },  // kick
+        { "slot 1  Track 2 ", "colour #ff5860 (0xffff5860)", 0.2f },  // bass
+        { "slot 2  Track 3 ", "colour #5ed4ff (0xff5ed4ff)", 0.2f },  // pad
+        { "slot 3  Track 4 ", "colour #6ee5a0 (0xff6ee5a0)", 0.2f },  // hats: short hits, silent between them
+    };
+    // clang-format on
+    for (int i = 0; i < 4; ++i)
     {
-        EXPECT_TRUE (line.startsWith ("slot ")) << line;
-        EXPECT_TRUE (line.contains ("Track ")) << line;
-        EXPECT_TRUE (line.contains (" colour #")) << line;
-        EXPECT_TRUE (line.contains (" momentary ")) << line;
-        EXPECT_TRUE (line.contains (" integrated ")) << line;
-        EXPECT_FALSE (line.contains ("integrated -inf")) << "two seconds of music must give a loudness: " << line;
+        const auto& line = lines[i];
+        SCOPED_TRACE (line.toStdString());
+        EXPECT_TRUE (line.startsWith (expected[i].start));
+        EXPECT_TRUE (line.contains (expected[i].colour));
+        const float peak = line.fromFirstOccurrenceOf (" peak ", false, false).getFloatValue();
+        EXPECT_GE (peak, expected[i].minPeak) << "the peak held over the run";
+        EXPECT_LE (peak, 1.0f);
+        EXPECT_TRUE (line.contains (" momentary "));
+        EXPECT_FALSE (line.contains ("integrated -inf")) << "two seconds of music must give a loudness";
     }
-    EXPECT_TRUE (out.contains ("colour #c08cff (0xffc08cff)")) << out;
-    EXPECT_TRUE (out.contains ("colour #ff5860 (0xffff5860)")) << out;
 }
 
-TEST (TestHostCli, DemoWithADisplayShowsTheEditorAndStopsAfterItsSeconds)
+TEST (TestHostCli, DemoWithADisplayEndsAfterItsSecondsWithTheTracksInOrder)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";

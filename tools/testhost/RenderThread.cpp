@@ -17,6 +17,8 @@ void RenderThread::run()
     {
         host.renderBlock (blockSize);
         blocks.fetch_add (1, std::memory_order_relaxed);
+        if (onBlockRendered)
+            onBlockRendered();
 
         next += blockMs;
         const double now = juce::Time::getMillisecondCounterHiRes();

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 
 namespace lumenoid
 {
@@ -16,6 +17,9 @@ class RenderThread : public juce::Thread
 public:
     RenderThread (TestHost& host, double sampleRateHz, int blockSize);
     ~RenderThread() override;
+
+    /** Called on the render thread after each block, if set. Set it before startThread(). */
+    std::function<void()> onBlockRendered;
 
     /** Blocks rendered so far. Any thread. */
     std::int64_t getBlocksRendered() const noexcept { return blocks.load (std::memory_order_relaxed); }

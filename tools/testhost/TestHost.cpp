@@ -88,9 +88,10 @@ bool TestHost::loadLumenoid (Format format, juce::String& error, const juce::Fil
 bool TestHost::loadLumenoidScannedApart (Format format, const juce::File& describer, juce::String& error, const juce::File& bundleIn)
 {
     const auto bundle = bundleIn != juce::File() ? bundleIn : findBuiltBundle (format);
+    // coreutils' timeout ends a describer that hangs, so reading its output always ends.
     juce::ChildProcess child;
-    const juce::StringArray args { describer.getFullPathName(), "describe", "--format", format == Format::vst3 ? "vst3" : "lv2",
-                                   "--plugin", bundle.getFullPathName() };
+    const juce::StringArray args { "timeout", "-k", "5", "60", describer.getFullPathName(), "describe", "--format",
+                                   format == Format::vst3 ? "vst3" : "lv2", "--plugin", bundle.getFullPathName() };
     if (! child.start (args, juce::ChildProcess::wantStdOut))
     {
         error = "cannot start " + describer.getFullPathName();

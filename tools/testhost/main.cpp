@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,7 +38,8 @@ modes:
                the window is closed or --seconds pass (default: until closed). Without a display
                it renders --seconds of audio (default 3) as fast as it can. Either way it then
                prints one line per track read back from the plug-in's hub: slot, name, colour,
-               peak, momentary and integrated loudness. With --lead-blocks every track renders
+               the peak held over the run, momentary and integrated loudness (track N holds
+               slot N-1 with the palette's colour in both formats). With --lead-blocks every track renders
                on its own thread, as in a host that renders tracks in parallel, and the track
                --lead-track (default 1, the second) runs that many blocks ahead of the others
                (negative: behind), so the layer windows read the tracks at different positions.
@@ -196,7 +198,24 @@ juce::String lufsText (double lufs)
     return std::isfinite (lufs) ? juce::String (lufs, 1) + " LUFS" : juce::String ("-inf LUFS");
 }
 
-void printHubTracks (const PluginHubProbe& probe)
+/** The highest sample peak each hub slot published over a run, read after every block. */
+struct HeldPeaks
+{
+    /** Reads every slot's last block. [render thread] */
+    void update (const PluginHubProbe& probe)
+    {
+        for (int slot = 0; slot < (int) peaks.size(); ++slot)
+        {
+            LumenoidHubProbeSlot s {};
+            if (probe.readSlot (slot, s))
+                peaks[(size_t) slot] = juce::jmax (peaks[(size_t) slot], s.peakL, s.peakR);
+        }
+    }
+
+    std::array<float, 128> peaks {};
+};
+
+void printHubTracks (const PluginHubProbe& probe, const HeldPeaks& held)
 {
     for (int slot = 0; slot < 128; ++slot)
     {
@@ -204,9 +223,26 @@ void printHubTracks (const PluginHubProbe& probe)
         if (! probe.readSlot (slot, s))
             continue;
         std::cout << "slot " << slot << "  " << juce::String (s.name).paddedRight (' ', 10) << "  colour " << colourText (s.colour)
-                  << "  peak " << juce::String (juce::jmax (s.peakL, s.peakR), 3) << "  momentary " << lufsText (s.momentaryLufs)
+                  << "  peak " << juce::String (held.peaks[(size_t) slot], 3) << "  momentary " << lufsText (s.momentaryLufs)
                   << "  integrated " << lufsText (s.integratedLufs) << "\n";
     }
+}
+
+/** Prepares the demo's tracks so that track N holds hub slot N-1 in either format. JUCE's LV2
+    hosting replaces the plug-in instance on every prepareToPlay and carries its state (the
+    track's name and colour) over to the new one, which is made while the old one still holds
+    its slot: it takes the lowest free slot, above the other tracks, and the old slot comes free.
+    A second prepare of the same track, before the next one's, moves it back to that slot. */
+bool prepareDemoTracks (TestHost& host, const Options& o)
+{
+    if (o.format == TestHost::Format::vst3)
+        return host.prepareAll (o.rate, o.block, 2);
+    host.getTransport().setSampleRate (o.rate);
+    for (int i = 0; i < host.getNumTracks(); ++i)
+        for (int pass = 0; pass < 2; ++pass)
+            if (! host.getTrack (i).prepare (o.rate, o.block, 2))
+                return false;
+    return true;
 }
 
 //==============================================================================
@@ -232,7 +268,7 @@ int runDemo (const Options& o)
             return 2;
         }
     }
-    if (! host.prepareAll (o.rate, o.block, 2))
+    if (! prepareDemoTracks (host, o))
     {
         std::cerr << "the plug-in refused a stereo layout\n";
         return 2;
@@ -240,6 +276,7 @@ int runDemo (const Options& o)
     if (! host.getProbe().isAttached())
         std::cerr << "note: the plug-in's hub probe was not found; no per-track lines\n";
 
+    HeldPeaks held;
     if (haveDisplay())
     {
         auto& first = host.getTrack (0);
@@ -253,13 +290,18 @@ int runDemo (const Options& o)
 
         RenderThread audio (host, o.rate, o.block);
         TrackThreads parallel (host, o.block, o.leadTrack, o.leadBlocks);
+        audio.onBlockRendered = [&] { held.update (host.getProbe()); };
         if (o.parallel)
             parallel.start();
         else
             audio.startThread (juce::Thread::Priority::high);
         const auto start = juce::Time::getMillisecondCounterHiRes();
         while (! closed && (o.seconds <= 0 || juce::Time::getMillisecondCounterHiRes() - start < o.seconds * 1000.0))
+        {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            if (o.parallel) // no block hook on the track threads: read the hub as often as the loop runs
+                held.update (host.getProbe());
+        }
         audio.stopThread (2000);
         parallel.stop();
         first.closeEditor();
@@ -271,17 +313,24 @@ int runDemo (const Options& o)
         if (o.parallel)
         {
             TrackThreads parallel (host, o.block, o.leadTrack, o.leadBlocks);
-            parallel.runTo (total);
+            for (std::int64_t done = o.block; done < total + o.block; done += o.block)
+            {
+                parallel.runTo (std::min (done, total));
+                held.update (host.getProbe());
+            }
             parallel.stop();
         }
         else
         {
             for (std::int64_t done = 0; done < total; done += o.block)
+            {
                 host.renderBlock (o.block);
+                held.update (host.getProbe());
+            }
         }
     }
 
-    printHubTracks (host.getProbe());
+    printHubTracks (host.getProbe(), held);
     return 0;
 }
 
