@@ -9,6 +9,8 @@
 //   freezing 16 live lanes:            9-12 ms once;  first frame on 16 full rings: about 570 ms once
 //   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): 117-128 ms
 
+#include "AllocationCounter.h"
+
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/PeakEnvelopeColumns.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
@@ -185,6 +187,47 @@ void BM_ScopeFrameFirstSight (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ScopeFrameFirstSight)->Arg (16)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+/** Heap held by the Aggregator's frame work (frame, draw list and the published align snapshot)
+    with 16 live lanes at 8 bars, after a 16-track capture of 8 bars, and live again with the
+    capture kept: "MB_held" at the end and "MB_peak" over the whole run (goal: at most 64 MB).
+    The hub and its rings are the plug-in core's and are built before counting starts. */
+void BM_AggregatorMemory (benchmark::State& state)
+{
+    constexpr double kMB = 1024.0 * 1024.0;
+    PlayingHub hub (16);
+    const auto live = inputsFor (8, false), frozen = inputsFor (8, true);
+    for (auto _ : state)
+    {
+        const auto before = lumenoid::bench::heapBytesHeld();
+        lumenoid::bench::resetHeapPeak();
+        std::int64_t held = 0;
+        {
+            auto frame = std::make_unique<ScopeFrame>();
+            auto renderer = std::make_unique<LayerScopeRenderer>();
+            auto published = std::make_unique<AlignTraceSnapshot>();
+            auto frameOnce = [&] (const ScopeFrameInputs& in)
+            {
+                frame->compute (hub.get(), in);
+                std::swap (*published, frame->getAlignSnapshot());
+                const auto area = frame->placeScope (2200, 1440, 2.0f);
+                renderer->buildDrawList (area.x, area.y, area.width, area.height, frame->getDrawTraces(),
+                                         frame->getGridLines(), frame->getMode(), 2.0f);
+            };
+            frameOnce (live);
+            frameOnce (live);
+            frameOnce (frozen); // the capture
+            frameOnce (frozen);
+            hub.play (kSamplesPerRefresh, 512);
+            frameOnce (live); // live again; the capture stays
+            frameOnce (live);
+            held = lumenoid::bench::heapBytesHeld() - before;
+        }
+        state.counters["MB_held"] = (double) held / kMB;
+        state.counters["MB_peak"] = (double) (lumenoid::bench::heapBytesPeak() - before) / kMB;
+    }
+}
+BENCHMARK (BM_AggregatorMemory)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 /** The straightforward frame for comparison: read every lane's whole window and reduce all of it. */
 void BM_StraightforwardColumnPass (benchmark::State& state)

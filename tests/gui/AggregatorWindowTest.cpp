@@ -237,5 +237,41 @@ TEST_F (AggregatorWindowTest, MeasurementPrefsKeepTheMarkSlotInTheComparePair)
     EXPECT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, -1);
     LayerAggregator::setMeasurementPrefs ({});
 }
+
+TEST_F (AggregatorWindowTest, OpeningRepairsARestoredMarkSlot)
+{
+    // As a saved state restores it before any window exists: the mark slot names neither of the pair.
+    AggregatorMeasurementPrefs restored;
+    restored.compareA = 2;
+    restored.compareB = 5;
+    restored.alignMarkSlot = 7;
+    LayerAggregator::setMeasurementPrefs (restored);
+    ASSERT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, 7);
+
+    LayerAggregator::get().toggleVisibility();
+    ASSERT_TRUE (controller().isOpen());
+    EXPECT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, 2);
+    EXPECT_EQ (LayerAggregator::publishedMeasurementPrefs().alignMarkSlot, 2) << "the saved state sees the repair";
+    LayerAggregator::setMeasurementPrefs ({});
+}
+
+TEST_F (AggregatorWindowTest, ChangedComparePairClearsTheMarkersAtOnce)
+{
+    LayerAggregator::setMeasurementPrefs ({});
+    LayerAggregator::get().toggleVisibility();
+    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (waitForFrames (2));
+    pumpFor (50); // the first (frozen) frame's clear request arrives before counting
+    const int before = controller().getMarkerClearCount();
+
+    ASSERT_TRUE (LayerAggregator::pickCompareRow (3)); // (-1, -1) -> (3, -1)
+    EXPECT_EQ (controller().getMarkerClearCount(), before + 1) << "cleared while publishing, not later";
+    EXPECT_EQ (controller().getDragSlot(), -1);
+    EXPECT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, 3) << "repaired against the new pair";
+
+    ASSERT_FALSE (LayerAggregator::pickCompareRow (-1)); // unchanged: the markers stay
+    EXPECT_EQ (controller().getMarkerClearCount(), before + 1);
+    LayerAggregator::setMeasurementPrefs ({});
+}
 } // namespace
 } // namespace lumenoid

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -150,6 +151,59 @@ TEST (LowEndEnvelope, PassesLowNotesAndRejectsHighOnes)
     EXPECT_GT (peakFor (50.0), 0.9f);
     EXPECT_LT (peakFor (1000.0), 0.01f);
 }
+
+struct ResponseCase
+{
+    const char* name;
+    double rate, hz;
+    friend void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const ResponseCase responseCases[] = {
+    { "Rate48kAt20Hz",   48000,  20 },
+    { "Rate48kAt100Hz",  48000, 100 },
+    { "Rate48kAt150Hz",  48000, 150 }, // the cutoff: -3 dB
+    { "Rate48kAt200Hz",  48000, 200 },
+    { "Rate48kAt300Hz",  48000, 300 },
+    { "Rate48kAt600Hz",  48000, 600 }, // about -60 dB
+    { "Rate44k1At150Hz", 44100, 150 },
+    { "Rate44k1At400Hz", 44100, 400 },
+    { "Rate1kAt100Hz",    1000, 100 }, // the cutoff stays 150 Hz at the lowest rate
+    { "Rate1kAt300Hz",    1000, 300 },
+};
+// clang-format on
+
+class LowEndFilterResponse : public ::testing::TestWithParam<ResponseCase> {};
+
+TEST_P (LowEndFilterResponse, MatchesTheFifthOrderButterworthMagnitude)
+{
+    const auto& c = GetParam();
+    constexpr double kPi = 3.14159265358979323846;
+    // A fifth-order Butterworth low-pass through the bilinear transform, cutoff prewarped:
+    // |H|^2 = 1 / (1 + (tan (pi f / rate) / tan (pi fc / rate))^10).
+    const double fc = std::min (0.45 * c.rate, 150.0);
+    const double ratio = std::tan (kPi * c.hz / c.rate) / std::tan (kPi * fc / c.rate);
+    const double expectedDb = -10.0 * std::log10 (1.0 + std::pow (ratio, 10.0));
+
+    LowEndEnvelopeFilter filter (c.rate);
+    const auto settle = (std::int64_t) c.rate / 2, span = (std::int64_t) c.rate; // a whole number of cycles
+    double inPhase = 0.0, quadrature = 0.0;
+    for (std::int64_t n = 0; n < settle + span; ++n)
+    {
+        const double phase = 2.0 * kPi * c.hz * (double) n / c.rate;
+        const double y = filter.lowPass ((float) std::sin (phase));
+        if (n >= settle)
+        {
+            inPhase += y * std::sin (phase);
+            quadrature += y * std::cos (phase);
+        }
+    }
+    const double amplitude = 2.0 / (double) span * std::hypot (inPhase, quadrature);
+    EXPECT_NEAR (20.0 * std::log10 (amplitude), expectedDb, 0.05) << "expected " << expectedDb << " dB";
+}
+INSTANTIATE_TEST_SUITE_P (Table, LowEndFilterResponse, ::testing::ValuesIn (responseCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (LowEndEnvelope, RateZeroRunsAtOneThousand)
 {

@@ -62,8 +62,21 @@ public:
         envelope = 0.0f;
     }
 
-    /** Feeds one sample and returns the envelope after it (0 or more). */
+    /** Feeds one sample and returns the envelope after it (0 or more): the sample passes lowPass,
+        then the follower. */
     float process (float x) noexcept
+    {
+        const float y = std::fabs (lowPass (x));
+        const float a = y > envelope ? attack : release;
+        envelope = envelope * a + (1.0f - a) * y;
+        if (! std::isfinite (envelope))
+            reset();
+        return envelope;
+    }
+
+    /** Feeds one sample through the low-pass alone and returns its output; the follower's
+        envelope is left as it is. process() is this followed by the follower. */
+    float lowPass (float x) noexcept
     {
         if (! std::isfinite (x))
             x = 0.0f;
@@ -72,12 +85,7 @@ public:
         const double in3 = (double) y2;
         const double out3 = onePoleB * in3 + onePoleState;
         onePoleState = onePoleB * in3 - onePoleA * out3;
-        const float y = std::fabs ((float) out3);
-        const float a = y > envelope ? attack : release;
-        envelope = envelope * a + (1.0f - a) * y;
-        if (! std::isfinite (envelope))
-            reset();
-        return envelope;
+        return (float) out3;
     }
 
     /** The rate the coefficients were made for (at least 1000 Hz). */

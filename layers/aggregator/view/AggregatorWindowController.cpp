@@ -199,6 +199,7 @@ void AggregatorWindowController::applyMeasurementPrefs (const AggregatorMeasurem
                                 std::memory_order_release);
     compareA.store (p.compareA, std::memory_order_release);
     compareB.store (p.compareB, std::memory_order_release);
+    LayerAggregator::repairAlignMarkSlot();
 
     if (window != nullptr)
     {

@@ -78,8 +78,16 @@ public:
     AggregatorWindowState currentWindowFrame() const;
 
     /** Applies a changed preference record to the open window: compare mode, the align snapshot
-        switch and the compare pair reach the frame as atomics; then the layout is redone. */
+        switch and the compare pair reach the frame as atomics; the stored record's mark slot is
+        repaired against its pair (LayerAggregator::repairAlignMarkSlot); then the layout is redone. */
     void applyMeasurementPrefs (const AggregatorMeasurementPrefs& prefs);
+
+    /** Empties the alignment markers and ends any marker drag (`dragSlot` -1). Runs for a changed
+        compare pair and for the clears that frames request. [message thread] */
+    void clearAlignMarkers();
+
+    /** The hub slot whose marker follows the mouse, -1 when none. [message thread] */
+    std::int32_t getDragSlot() const noexcept { return dragSlot; }
 
     /** Places the children for a content size in points and publishes the plot rectangle. Does
         nothing while the window is hidden. */
@@ -134,7 +142,6 @@ private:
 
     ScopeFrameInputs frameInputs() const;
     void requestClearAlignMarkers();
-    void clearAlignMarkers();
     void storeWindowFrame();
     int currentStripHeight() const noexcept;
 

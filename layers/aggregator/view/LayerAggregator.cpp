@@ -99,15 +99,17 @@ void LayerAggregator::setMeasurementPrefs (const AggregatorMeasurementPrefs& pre
     gMeasurementPrefs = prefs;
     auto& layer = get();
     if (layer.controller != nullptr)
-    {
-        layer.controller->applyMeasurementPrefs (prefs);
-
-        // The mark slot must name one of the compare pair: it stays when it does, else it
-        // becomes A when set, else B (which may be none). The window's strip keeps `prefs`.
-        auto& g = gMeasurementPrefs;
-        g.alignMarkSlot = ComparePair { g.compareA, g.compareB }.repairedMarkSlot (g.alignMarkSlot);
-    }
+        layer.controller->applyMeasurementPrefs (prefs); // repairs the mark slot of the stored record
     publishPrefs (gMeasurementPrefs);
+}
+
+void LayerAggregator::repairAlignMarkSlot()
+{
+    // The mark slot must name one of the compare pair: it stays when it does, else it becomes A
+    // when set, else B (which may be none). The window's strip keeps the record it was handed.
+    auto& g = gMeasurementPrefs;
+    g.alignMarkSlot = ComparePair { g.compareA, g.compareB }.repairedMarkSlot (g.alignMarkSlot);
+    publishPrefs (g);
 }
 
 namespace
@@ -120,6 +122,10 @@ bool publishComparePair (const ComparePair& next)
     prefs.compareA = next.a;
     prefs.compareB = next.b;
     LayerAggregator::setMeasurementPrefs (prefs);
+
+    // Markers measure the old pair: they all go, with any drag under way.
+    if (auto& controller = LayerAggregator::get().controller; controller != nullptr)
+        controller->clearAlignMarkers();
     return true;
 }
 } // namespace

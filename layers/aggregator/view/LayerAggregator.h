@@ -43,14 +43,20 @@ public:
     static int comparePickIndexOf (int slot);
 
     /** The sidebar's row pick: edits the stored compare pair by ComparePair::afterRowPicked and, when
-        it changed, publishes it through setMeasurementPrefs. Returns true when it changed; the
-        caller then clears the alignment markers and the drag and repaints the readout overlay. */
+        it changed, publishes it through setMeasurementPrefs and then clears the open window's
+        alignment markers and drag (AggregatorWindowController::clearAlignMarkers). Returns true
+        when it changed. */
     static bool pickCompareRow (int slot);
 
     /** The sidebar's tick: keeps the stored compare pair valid against the hub
-        (ComparePair::afterTick) and publishes it when it changed. Returns true when it changed,
-        with the same duty for the caller as pickCompareRow. */
+        (ComparePair::afterTick) and, when it changed, publishes it as pickCompareRow does.
+        Returns true when it changed. */
     static bool keepComparePairValid (const LumenoidInstanceHub& hub);
+
+    /** Repairs the stored alignMarkSlot against the stored compare pair
+        (ComparePair::repairedMarkSlot) and republishes the record. The open window calls it
+        whenever it applies preferences, its opening included. */
+    static void repairAlignMarkSlot();
 
     /** Copies of the preferences and the rectangle as the message thread last stored or read
         them, for the saved state when the host saves off the message thread. [any thread]
