@@ -1,17 +1,22 @@
+#include "support/StrictXErrors.h"
+
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-namespace
-{
-// A bare Xvfb has no window manager; JUCE windows in a process that is not a JUCE app can then
-// trip X errors such as BadAtom. The host programs that load us ignore them too.
-int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
-} // namespace
+#include <cstdio>
 
 int main (int argc, char** argv)
 {
-    XSetErrorHandler (ignoreXErrors);
+    // Any X error that reaches the process's handler fails the program (each ctest case runs in a
+    // process of its own). Under a bare Xvfb the atoms a window manager provides are put in place
+    // first, as a desktop session has them.
+    lumenoid::testing::installStrictXErrorHandler();
+    lumenoid::testing::provideDesktopAtoms();
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (const int errors = lumenoid::testing::xErrorsSeen(); errors > 0)
+    {
+        std::fprintf (stderr, "%d X error(s) reached the process's handler: the run fails\n", errors);
+        return 1;
+    }
+    return result;
 }
