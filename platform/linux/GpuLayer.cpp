@@ -42,9 +42,12 @@ void keepFrameMemoryOnHeap()
 }
 
 /** Errors of the layer's own X connection never reach the process-wide Xlib error handler, which
-    belongs to the host (Xlib's default one exits the process). The connection carries a private
-    extension record whose error hook claims every error on it; the hook counts the error for the
-    frame thread, the only thread that uses the connection. */
+    belongs to the host (Xlib's default one exits the process). Two hooks of that connection alone
+    claim them: the wire-to-error conversion of every error code, which drops the error before any
+    handler (errors read as events, and those GLX raises itself, such as a refused context), and
+    an extension record's error hook, which Xlib asks first about the error of a request that
+    awaits its reply. Both count the error for the frame thread, the only thread that uses the
+    connection. */
 struct TrappedErrors
 {
     int count = 0;
@@ -64,6 +67,23 @@ int trapError (Display*, xError* error, XExtCodes*, int* returnCode)
     }
     *returnCode = 0;
     return 1; // handled: Xlib calls no other handler
+}
+
+Bool dropError (Display*, XErrorEvent*, xError* error)
+{
+    if (auto* t = trapOnThisThread)
+    {
+        ++t->count;
+        t->lastCode = error != nullptr ? (int) error->errorCode : 0;
+        t->lastRequest = error != nullptr ? (int) error->majorCode : 0;
+    }
+    return False; // dropped: no handler sees it
+}
+
+void trapErrorsOf (const XlibApi& x, Display* display)
+{
+    for (int code = 0; code < 256; ++code)
+        x.setWireToError (display, code, dropError);
 }
 
 /** True when the space-separated list names the extension exactly. */
@@ -159,6 +179,7 @@ bool GpuLayer::attach()
 
     // From here on every error of this connection is counted, never passed to the host.
     trapOnThisThread = &n->errors;
+    trapErrorsOf (*x, n->display);
     if (auto* codes = x->addExtension (n->display))
         x->setExtensionError (n->display, codes->extension, trapError);
 
@@ -180,6 +201,7 @@ bool GpuLayer::attach()
         return fail ("the X server has no GLX");
     if (! glXQueryVersion (n->display, &major, &minor) || major < 1 || (major == 1 && minor < 3))
         return fail ("GLX is older than 1.3");
+    trapErrorsOf (*x, n->display); // again, in case GLX's set-up of the connection installed its own
     const char* extensions = glXQueryExtensionsString (n->display, screen);
     if (! hasExtension (extensions, "GLX_ARB_create_context") || ! hasExtension (extensions, "GLX_ARB_create_context_profile"))
         return fail ("GLX offers no core profile contexts (GLX_ARB_create_context_profile)");

@@ -38,7 +38,8 @@ XlibApi* load()
                     && resolve (lib, api.sync, "XSync")
                     && resolve (lib, api.free, "XFree")
                     && resolve (lib, api.addExtension, "XAddExtension")
-                    && resolve (lib, api.setExtensionError, "XESetError");
+                    && resolve (lib, api.setExtensionError, "XESetError")
+                    && resolve (lib, api.setWireToError, "XESetWireToError");
     return ok ? &api : nullptr;
 }
 } // namespace

@@ -33,6 +33,12 @@ struct XlibApi
     using ErrorHook = int (*) (Display*, xError*, XExtCodes*, int*);
     ErrorHook (*setExtensionError) (Display*, int, ErrorHook) = nullptr;
 
+    /** XESetWireToError (Xlibint.h): the per-connection conversion of one error code; a hook that
+        returns False drops the error before any handler sees it. Unlike the extension hook above
+        it also sees errors that arrive asynchronously or that GLX raises itself. */
+    using WireToErrorHook = Bool (*) (Display*, XErrorEvent*, xError*);
+    WireToErrorHook (*setWireToError) (Display*, int, WireToErrorHook) = nullptr;
+
     /** The resolved table, or nullptr when libX11 cannot be loaded. */
     static const XlibApi* get();
 };

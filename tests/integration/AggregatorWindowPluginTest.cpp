@@ -3,16 +3,12 @@
 // sent to the plug-in's editor window, so it goes through the plug-in's own copy of JUCE as a
 // user's click would; the result is checked on a capture of the Aggregator window.
 #include "IntegrationSupport.h"
-#include "plugin/editor/ListenerLauncherRail.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "testhost/RenderThread.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "XProbe.h"
 
 #include <cstdlib>
-#include <functional>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -20,92 +16,6 @@ using namespace lumenoid::integration;
 namespace
 {
 constexpr const char* kAggregatorTitle = "Lumenoid \xc2\xb7 Aggregator";
-
-/** A second X connection of the test's own, for finding windows and sending the click. */
-struct XProbe
-{
-    XProbe() : display (XOpenDisplay (nullptr)) {}
-    ~XProbe()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    /** Depth-first search below `w` for the first window that `match` accepts. */
-    Window find (Window w, const std::function<bool (Window)>& match)
-    {
-        if (match (w))
-            return w;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (XQueryTree (display, w, &root, &parent, &children, &n) == 0)
-            return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < n && found == 0; ++i)
-            found = find (children[i], match);
-        if (children != nullptr)
-            XFree (children);
-        return found;
-    }
-
-    bool hasSize (Window w, int width, int height)
-    {
-        XWindowAttributes a {};
-        return XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable;
-    }
-
-    juce::String title (Window w)
-    {
-        const Atom netName = XInternAtom (display, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom (display, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        juce::String result;
-        if (XGetWindowProperty (display, w, netName, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success && data != nullptr)
-            result = juce::String::fromUTF8 ((const char*) data, (int) count);
-        if (data != nullptr)
-            XFree (data);
-        if (result.isEmpty())
-        {
-            // WM_NAME, which JUCE sets as UTF-8 text
-            XTextProperty text {};
-            if (XGetWMName (display, w, &text) != 0 && text.value != nullptr)
-            {
-                result = juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems);
-                XFree (text.value);
-            }
-        }
-        return result;
-    }
-
-    /** Presses and releases button 1 at (x, y) of window w. */
-    void click (Window w, int x, int y)
-    {
-        for (int type : { ButtonPress, ButtonRelease })
-        {
-            XEvent e {};
-            e.xbutton.type = type;
-            e.xbutton.display = display;
-            e.xbutton.window = w;
-            e.xbutton.root = DefaultRootWindow (display);
-            e.xbutton.x = x;
-            e.xbutton.y = y;
-            e.xbutton.x_root = x;
-            e.xbutton.y_root = y;
-            e.xbutton.button = Button1;
-            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            e.xbutton.same_screen = True;
-            e.xbutton.time = CurrentTime;
-            XSendEvent (display, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-            XFlush (display);
-            pumpMessages (60);
-        }
-    }
-
-    Display* display;
-};
 
 class AggregatorWindowPlugin : public ::testing::TestWithParam<TestHost::Format>
 {
@@ -133,30 +43,17 @@ TEST_P (AggregatorWindowPlugin, AggTileOpensALiveScopeOfThePlayingTracks)
 
     XProbe x;
     ASSERT_NE (x.display, nullptr);
-    const Window root = DefaultRootWindow (x.display);
-    // The host's window, its editor wrapper and the plug-in's own window all have the editor's
-    // size; the plug-in's is the innermost, met last.
-    Window editor = 0;
-    x.find (root, [&] (Window w)
-            {
-                if (x.hasSize (w, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight))
-                    editor = w;
-                return false;
-            });
+    const Window editor = x.findInnermostOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     ASSERT_NE (editor, 0u) << "the plug-in's editor window";
 
-    // The rail sits at the bottom of the editor, inside its margin (see the editor's layout).
-    constexpr int kMargin = 10, kBottomGap = 16, kRailHeight = 64;
-    const int railWidth = LumenoidAudioProcessorEditor::kWidth - 2 * kMargin;
-    const int railTop = LumenoidAudioProcessorEditor::kHeight - kMargin - kBottomGap - kRailHeight;
-    const auto agg = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[0].getCentre();
-    x.click (editor, kMargin + agg.x, railTop + agg.y);
+    const auto agg = aggTileCentreInEditor();
+    x.click (editor, agg.x, agg.y, [] { pumpMessages (60); });
 
     Window aggregator = 0;
     for (int i = 0; i < 50 && aggregator == 0; ++i)
     {
         pumpMessages (40);
-        aggregator = x.find (root, [&] (Window w) { return x.title (w) == juce::String::fromUTF8 (kAggregatorTitle); });
+        aggregator = x.findTitled (juce::String::fromUTF8 (kAggregatorTitle));
     }
     ASSERT_NE (aggregator, 0u) << "no window titled \"Lumenoid · Aggregator\" after the AGG click";
     pumpMessages (600); // frames run
