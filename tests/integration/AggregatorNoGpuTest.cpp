@@ -1,6 +1,6 @@
 // The built plug-in in the test host program on displays that cannot give the Aggregator its GPU
 // window: one whose GL has no 3.2 core context (Mesa told to offer 3.1 only) and one without GLX
-// at all. The host is strict about X errors (any error that reaches its handler fails its run).
+// at all, each a private X server of the test's own. The host is strict about X errors (any error that reaches its handler fails its run).
 // A click on the AGG tile must leave the host running, show no window (not even briefly), reach
 // no X error handler of the host, and a later click must try again.
 #include "IntegrationSupport.h"
@@ -100,35 +100,54 @@ struct ChildProcess
     int status = -1;
 };
 
-/** A private X server without the GLX extension, on a display number it chooses itself. */
-struct XvfbWithoutGlx
+/** A private X server, with or without the GLX extension: the host's windows and the pointer
+    clicks stay apart from other tests running at the same time. Display numbers are tried from
+    one derived from the process id; a number another server holds makes this one exit, and the
+    next is tried. */
+struct PrivateXvfb
 {
-    XvfbWithoutGlx()
+    explicit PrivateXvfb (bool withGlx)
     {
-        int fds[2];
-        if (pipe (fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0)
+        for (int attempt = 0; attempt < 20 && name.empty(); ++attempt)
         {
-            close (fds[0]);
-            const auto fd = std::to_string (fds[1]);
-            execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-extension", "GLX",
-                    "-nolisten", "tcp", (char*) nullptr);
-            _exit (127);
+            const auto candidate = ":" + std::to_string (200 + (getpid() + attempt * 7) % 700);
+            pid = fork();
+            if (pid == 0)
+            {
+                const int devNull = ::open ("/dev/null", O_WRONLY);
+                dup2 (devNull, 2);
+                if (withGlx)
+                    execlp ("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*) nullptr);
+                else
+                    execlp ("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "1280x1024x24", "-extension", "GLX", "-nolisten", "tcp",
+                            (char*) nullptr);
+                _exit (127);
+            }
+            for (int i = 0; i < 150; ++i) // up to 3 s for the server to take connections
+            {
+                if (waitpid (pid, nullptr, WNOHANG) == pid)
+                {
+                    pid = -1; // that number was taken
+                    break;
+                }
+                if (auto* d = XOpenDisplay (candidate.c_str()))
+                {
+                    XCloseDisplay (d);
+                    name = candidate;
+                    break;
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+            if (name.empty() && pid > 0)
+            {
+                kill (pid, SIGTERM);
+                waitpid (pid, nullptr, 0);
+                pid = -1;
+            }
         }
-        close (fds[1]);
-        char text[32] = {};
-        ssize_t n = -1;
-        do
-            n = read (fds[0], text, sizeof (text) - 1); // written once the server is ready
-        while (n < 0 && errno == EINTR);
-        close (fds[0]);
-        if (n > 0)
-            name = ":" + std::string (text, text + std::strcspn (text, "\n"));
     }
 
-    ~XvfbWithoutGlx()
+    ~PrivateXvfb()
     {
         if (pid > 0)
         {
@@ -175,21 +194,13 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
 {
     const auto [format, kind] = GetParam();
 
-    std::unique_ptr<XvfbWithoutGlx> server;
-    std::map<std::string, std::string> env;
-    std::string display = std::getenv ("DISPLAY");
-    if (kind == NoGpu::noGlxOnTheServer)
-    {
-        server = std::make_unique<XvfbWithoutGlx>();
-        ASSERT_FALSE (server->name.empty()) << "Xvfb did not start";
-        display = server->name;
-        ASSERT_TRUE (lumenoid::testing::provideDesktopAtoms (display.c_str()));
-    }
-    else
-    {
+    PrivateXvfb server (kind != NoGpu::noGlxOnTheServer);
+    ASSERT_FALSE (server.name.empty()) << "Xvfb did not start";
+    const auto display = server.name;
+    ASSERT_TRUE (lumenoid::testing::provideDesktopAtoms (display.c_str()));
+    std::map<std::string, std::string> env { { "DISPLAY", display } };
+    if (kind == NoGpu::glNewerThan31Refused)
         env["MESA_GL_VERSION_OVERRIDE"] = "3.1";
-    }
-    env["DISPLAY"] = display;
 
     const auto log = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots")
                          .getChildFile (juce::String ("no_gpu_") + formatName (format) + (kind == NoGpu::noGlxOnTheServer ? "_noglx" : "_gl31") + ".log");
