@@ -224,7 +224,9 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
     // the plug-in has answered it with its line; a lost click is made again.
     const auto agg = aggTileCentreInEditor();
     auto pause = [] { std::this_thread::sleep_for (std::chrono::milliseconds (60)); };
+    const auto title = juce::String::fromUTF8 (kAggregatorTitle);
     int clicks = 0;
+    bool everViewable = false;
     for (int attempt = 1; attempt <= 2; ++attempt)
     {
         for (int tries = 0; tries < 10 && countOf (log.loadFileAsString(), kNoGpuLine) < attempt && host.poll() < 0; ++tries)
@@ -232,11 +234,23 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
             ASSERT_TRUE (x.pointerClick (editor, agg.x, agg.y, pause)) << "XTEST";
             ++clicks;
             for (int i = 0; i < 60 && countOf (log.loadFileAsString(), kNoGpuLine) < attempt && host.poll() < 0; ++i)
+            {
+                const auto w = x.findTitled (title);
+                everViewable = everViewable || (w != 0 && x.isViewable (w));
                 std::this_thread::sleep_for (std::chrono::milliseconds (25));
+            }
         }
         EXPECT_GE (countOf (log.loadFileAsString(), kNoGpuLine), attempt) << "toggle " << attempt << " tried to open the window:\n"
                                                                           << log.loadFileAsString();
-        EXPECT_EQ (x.findTitled (juce::String::fromUTF8 (kAggregatorTitle)), 0u) << "no Aggregator window after toggle " << attempt;
+        // The line comes from the frame thread; the message thread then takes the unshown window down.
+        Window left = 0;
+        for (int i = 0; i < 80 && (left = x.findTitled (title)) != 0; ++i)
+        {
+            everViewable = everViewable || x.isViewable (left);
+            std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        }
+        EXPECT_EQ (left, 0u) << "no Aggregator window is left after toggle " << attempt;
+        EXPECT_FALSE (everViewable) << "the Aggregator window never came on screen, not even briefly";
         EXPECT_LT (host.poll(), 0) << "the host is still running after toggle " << attempt;
     }
     EXPECT_LE (countOf (log.loadFileAsString(), kNoGpuLine), clicks) << "one try per click, no more";

@@ -74,6 +74,13 @@ struct XProbe
         return find (root(), [&] (Window w) { return title (w) == text; });
     }
 
+    /** True when the window is mapped and all its ancestors too. */
+    bool isViewable (Window w)
+    {
+        XWindowAttributes a {};
+        return XGetWindowAttributes (display, w, &a) != 0 && a.map_state == IsViewable;
+    }
+
     bool hasSize (Window w, int width, int height)
     {
         XWindowAttributes a {};
