@@ -110,7 +110,10 @@ struct PrivateXvfb
     {
         for (int attempt = 0; attempt < 20 && name.empty(); ++attempt)
         {
-            const auto candidate = ":" + std::to_string (200 + (getpid() + attempt * 7) % 700);
+            const int number = 200 + (getpid() + attempt * 7) % 700;
+            const auto candidate = ":" + std::to_string (number);
+            if (access (("/tmp/.X" + std::to_string (number) + "-lock").c_str(), F_OK) == 0)
+                continue; // another server has it (or had it)
             pid = fork();
             if (pid == 0)
             {
@@ -133,6 +136,11 @@ struct PrivateXvfb
                 if (auto* d = XOpenDisplay (candidate.c_str()))
                 {
                     XCloseDisplay (d);
+                    if (waitpid (pid, nullptr, WNOHANG) == pid)
+                    {
+                        pid = -1; // the server that answered is not ours
+                        break;
+                    }
                     name = candidate;
                     break;
                 }
