@@ -135,12 +135,13 @@ struct PrivateXvfb
                 }
                 if (auto* d = XOpenDisplay (candidate.c_str()))
                 {
-                    XCloseDisplay (d);
                     if (waitpid (pid, nullptr, WNOHANG) == pid)
                     {
+                        XCloseDisplay (d);
                         pid = -1; // the server that answered is not ours
                         break;
                     }
+                    held = d; // kept open: the server resets whenever its last client leaves
                     name = candidate;
                     break;
                 }
@@ -157,6 +158,8 @@ struct PrivateXvfb
 
     ~PrivateXvfb()
     {
+        if (held != nullptr)
+            XCloseDisplay (held);
         if (pid > 0)
         {
             kill (pid, SIGTERM);
@@ -165,6 +168,7 @@ struct PrivateXvfb
     }
 
     pid_t pid = -1;
+    Display* held = nullptr;
     std::string name; // "" when it did not start
 };
 
