@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,31 +32,52 @@ public:
 };
 
 //==============================================================================
-/** A per-window frame thread paced at a fixed rate (the stand-in for a display link; the X server
-    under test has no vsync). One thread per window, so a slow window cannot stall another.
+/** A per-window frame thread (the stand-in for a display link). One thread per window, so a slow
+    window cannot stall another. It paces itself at a fixed rate, or, once setPacedByPresent (true)
+    says that the client's present blocks until the display's vertical blank, runs each frame as
+    soon as the previous one has returned.
 
     start() and stop() are called by the window's owner on the message thread (or any one thread).
-    stop() sets a flag, wakes the thread and joins it: it returns only after a frame that was under
-    way has returned and frameThreadStopping() has run. While inactive (a hidden window) the thread
-    sleeps without drawing; setActive (true) resumes frames at once. */
+    stop() sets a flag, wakes the thread and waits at most kStopWaitMs for it to end (a frame under
+    way returns, then frameThreadStopping() runs); then it joins. A thread that has not ended by
+    then (stuck in a call to the X server or the GL driver) is left behind, detached: it ends by
+    itself when that call returns, and it keeps the client alive while it runs. stop() called on
+    the frame thread itself only asks the thread to end: a thread never joins itself.
+
+    While inactive (a hidden window) the thread sleeps without drawing; setActive (true) resumes
+    frames at once. */
 class FrameClock
 {
 public:
-    /** The client must outlive the running thread (call stop() before destroying it). */
+    /** How long stop() waits for the thread before leaving it behind, in milliseconds. */
+    static constexpr int kStopWaitMs = 500;
+
+    /** The thread shares ownership of the client, so a thread left behind by stop() can finish
+        its last call safely. */
+    explicit FrameClock (std::shared_ptr<FrameClockClient> client, double framesPerSecond = 60.0);
+
+    /** A client that the caller keeps alive at least until stop() has returned true (or, after
+        stop() returned false, until the left-behind thread has ended). */
     explicit FrameClock (FrameClockClient& client, double framesPerSecond = 60.0);
 
-    /** Stops and joins the thread if it still runs. */
+    /** stop(). */
     ~FrameClock();
 
     /** Starts the frame thread; does nothing when it already runs. [owner thread] */
     void start();
 
-    /** Flag, wake, join; waits for a frame under way. Safe to call repeatedly and when the
-        message manager is already gone (it touches nothing of JUCE). [owner thread] */
-    void stop();
+    /** Flag, wake, wait at most waitMs, join (see the class comment). True when the thread has
+        ended (or never ran); false when it was left behind or stop() ran on the frame thread.
+        Safe to call repeatedly and when the message manager is already gone (it touches nothing
+        of JUCE). [owner thread, or the frame thread itself] */
+    bool stop (int waitMs = kStopWaitMs);
 
     /** Frames run only while active; an inactive thread sleeps until woken. [any thread] */
     void setActive (bool shouldRun);
+
+    /** True: the client's present blocks until the vertical blank, so frames follow each other
+        without the clock's own wait. [any thread] */
+    void setPacedByPresent (bool byPresent);
 
     /** Wakes the thread for housekeeping (and a frame, when one is due). [any thread] */
     void wake();
@@ -64,28 +86,45 @@ public:
     bool isRunning() const noexcept { return running.load (std::memory_order_acquire); }
 
     /** True while frames run (see setActive). [any thread] */
-    bool isActive() const noexcept { return active.load (std::memory_order_acquire); }
+    bool isActive() const noexcept { return state->active.load (std::memory_order_acquire); }
+
+    /** True while frames are paced by the client's present (see setPacedByPresent). [any thread] */
+    bool isPacedByPresent() const noexcept { return state->pacedByPresent.load (std::memory_order_acquire); }
 
     /** Frames rendered since construction. [any thread] */
-    std::uint64_t getFrameCount() const noexcept { return frameCount.load (std::memory_order_acquire); }
+    std::uint64_t getFrameCount() const noexcept
+    {
+        return frameCountBefore + state->frameCount.load (std::memory_order_acquire);
+    }
 
-    /** The pacing interval in seconds. */
+    /** The pacing interval in seconds when the clock paces itself. */
     double getFramePeriodSeconds() const noexcept { return period.count(); }
 
 private:
-    void run();
+    /** What the thread touches: owned together by the clock and its thread, so that a thread
+        left behind never reads a destroyed clock. */
+    struct State
+    {
+        std::shared_ptr<FrameClockClient> client;
+        std::mutex wakeMutex;
+        std::condition_variable wakeCondition;
+        bool stopRequested = false; // guarded by wakeMutex
+        bool wakeRequested = false; // guarded by wakeMutex
+        bool finished = false;      // guarded by wakeMutex
 
-    FrameClockClient& client;
+        std::atomic<bool> active { true };
+        std::atomic<bool> pacedByPresent { false };
+        std::atomic<std::uint64_t> frameCount { 0 };
+    };
+
+    static void run (std::shared_ptr<State> state, std::chrono::duration<double> period);
+
+    std::shared_ptr<FrameClockClient> client;
     const std::chrono::duration<double> period;
+    std::shared_ptr<State> state;
+    std::uint64_t frameCountBefore = 0; // frames of earlier threads, owner thread
 
-    std::mutex wakeMutex;
-    std::condition_variable wakeCondition;
-    bool stopRequested = false; // guarded by wakeMutex
-    bool wakeRequested = false; // guarded by wakeMutex
-
-    std::atomic<bool> active { true };
     std::atomic<bool> running { false };
-    std::atomic<std::uint64_t> frameCount { 0 };
     std::thread thread;
 
     FrameClock (const FrameClock&) = delete;

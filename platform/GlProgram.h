@@ -17,7 +17,8 @@ public:
         no GL call (the context may be gone). */
     ~GlProgram() = default;
 
-    /** Compiles and links; on failure the program stays invalid and getLog() tells why. */
+    /** Compiles and links; on failure the program stays invalid, getLog() tells why and the log
+        is written to standard error (once per failed call). */
     bool compile (const std::string& vertexSource, const std::string& fragmentSource, const std::string& defines = {});
 
     /** Compiles the embedded `shaders/<vertexFile>` and `shaders/<fragmentFile>`; false when missing. */
@@ -42,6 +43,8 @@ public:
     static std::string embeddedSource (const char* fileName);
 
 private:
+    bool build (const std::string& vertexSource, const std::string& fragmentSource, const std::string& defines);
+
     unsigned int program = 0;
     std::string log;
 

@@ -45,9 +45,14 @@ public:
 
     //==============================================================================
     /** Opens the X connection, creates the child window and the GL context and makes it current.
-        False (and nothing kept) without a display, GLX 1.3 or a 3.2 core context. The first call in
-        a process also frees one large block so that glibc keeps the frame's scene memory mapped
-        from frame to frame (see GpuLayer.cpp). [frame thread] */
+        False (and nothing kept; getFailure() says why) without a display, GLX 1.3, the extensions
+        GLX_ARB_create_context and GLX_ARB_create_context_profile, or a 3.2 core context. Every X
+        error of the layer's own connection is trapped on that connection (counted, never passed
+        to the process's error handler, which belongs to the host); an error during attach() makes
+        it fail. Where GLX offers a swap interval on a hardware renderer, swaps wait for the
+        vertical blank (isPacedByVblank()). The first call in a process also frees one large block
+        so that glibc keeps the frame's scene memory mapped from frame to frame (see
+        GpuLayer.cpp). [frame thread] */
     bool attach();
 
     /** Moves, resizes, maps or unmaps the child window when the message thread changed the area.
@@ -77,6 +82,15 @@ public:
     /** The GL version string of the attached context ("" when detached). [frame thread] */
     const char* getGlVersion() const;
 
+    /** Why the last attach() failed (a fixed text), nullptr after a successful one. [frame thread] */
+    const char* getFailure() const noexcept { return failure; }
+
+    /** True when present() waits for the vertical blank (set by attach()). [frame thread] */
+    bool isPacedByVblank() const noexcept { return pacedByVblank; }
+
+    /** X errors trapped on the layer's own connections so far (this layer, all attaches). [frame thread] */
+    int getTrappedErrorCount() const noexcept;
+
 private:
     struct Native;
     std::unique_ptr<Native> native;
@@ -87,6 +101,9 @@ private:
     std::uintptr_t parentWindow = 0;     // guarded by requestMutex
 
     GpuLayerGeometry applied;            // frame thread
+    const char* failure = nullptr;       // frame thread
+    bool pacedByVblank = false;          // frame thread
+    int trappedErrors = 0;               // frame thread: of connections already closed
     std::uint64_t appliedGeneration = 0; // frame thread
 
     GpuLayer (const GpuLayer&) = delete;

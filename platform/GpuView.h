@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace lumenoid
@@ -21,7 +22,9 @@ class GpuViewRenderer
 public:
     virtual ~GpuViewRenderer() = default;
 
-    /** The context is new: compile programs. False means the view cannot draw. [frame thread] */
+    /** The context is new: compile programs. False means the renderer has no pipelines: the view
+        still runs and drawFrame() is still called, so that the window shows its clear colour
+        (a program that does not compile has told why on standard error). [frame thread] */
     virtual bool gpuStarted() = 0;
 
     /** Draws one frame into the default framebuffer of width x height pixels, `scale` pixels per
@@ -39,24 +42,37 @@ public:
 /** One GPU area of a window with its own frame thread: the GPU layer (child window and GL
     context), the frame clock, and the overlay snapshot blended over every frame as its last step.
     Put getArea() into the window's component tree, then start(). Hiding stops frame work (the
-    thread sleeps), stop() joins the thread after the frame under way. The owner calls stop()
-    before the JUCE window goes. [message thread unless said otherwise] */
-class GpuView : private FrameClockClient
+    thread sleeps), stop() ends the thread after the frame under way. The owner calls stop()
+    before the JUCE window goes.
+
+    The message thread never waits long for the frame thread: start() waits at most its timeout
+    for the GL context, stop() at most FrameClock::kStopWaitMs for the thread, and then only for a
+    renderer call already under way (frame work on the CPU, never a call into the X server or the
+    GLX driver). A thread that is still inside such a call is left behind; it no longer calls the
+    renderer, releases its own context and child window when the call returns, and ends.
+    [message thread unless said otherwise] */
+class GpuView
 {
 public:
+    /** How long start() waits for the frame thread's GL context by default, in milliseconds. */
+    static constexpr int kAttachWaitMs = 2000;
+
     /** `alive` (may be null) is checked first in every frame; the renderer must outlive stop(). */
     GpuView (GpuViewRenderer& renderer, AliveToken alive, double framesPerSecond = 60.0);
-    ~GpuView() override;
+    ~GpuView();
 
     /** The component that marks the area; overlays are its children. */
     GpuAreaComponent& getArea() noexcept { return *area; }
 
     /** Starts the frame thread for the area inside the window with that X id and waits up to
-        timeoutMs for its GL context. False (thread stopped again) without one. */
-    bool start (std::uintptr_t parentWindowId, int timeoutMs = 5000);
+        timeoutMs for its GL context. False (thread ended or left behind) without one; the reason
+        is printed on standard error and kept (getFailure()). A view whose thread was left behind
+        does not start again. */
+    bool start (std::uintptr_t parentWindowId, int timeoutMs = kAttachWaitMs);
 
-    /** Flag, wake, join: returns after the frame under way. Touches nothing of JUCE. [owner thread] */
-    void stop();
+    /** Flag, wake, bounded wait (see the class comment); after it returns the renderer is never
+        called again. True when the thread has ended. Touches nothing of JUCE. [owner thread] */
+    bool stop();
 
     /** Frames run while active (the window shows); an inactive view does no frame work. */
     void setActive (bool shouldDraw);
@@ -65,50 +81,39 @@ public:
     void updateGeometry();
 
     /** Frames drawn (visible, alive, with a context). [any thread] */
-    std::uint64_t getFramesDrawn() const noexcept { return framesDrawn.load (std::memory_order_acquire); }
+    std::uint64_t getFramesDrawn() const noexcept;
 
     /** Frame callbacks of the clock, drawn or not. [any thread] */
     std::uint64_t getFrameCallbacks() const noexcept { return clock.getFrameCount(); }
 
-    /** True while the frame thread has its context and the renderer started. [any thread] */
-    bool hasGpu() const noexcept { return gpuReady.load (std::memory_order_acquire); }
+    /** True while the frame thread has its context. [any thread] */
+    bool hasGpu() const noexcept;
+
+    /** True while the renderer has its pipelines (its gpuStarted() succeeded). [any thread] */
+    bool hasPipelines() const noexcept;
+
+    /** True when frames are paced by the display's vertical blank rather than a timer. [any thread] */
+    bool isPacedByVblank() const noexcept { return clock.isPacedByPresent(); }
+
+    /** Why the last start() found no GPU ("" when it found one). [message thread] */
+    std::string getFailure() const;
+
+    /** X errors trapped on the view's own X connections (none reach the process's handler). [any thread] */
+    int getTrappedXErrors() const noexcept;
 
     /** Reads back the next drawn frame (0xAARRGGBB, top row first, overlay included); false after
         timeoutMs. Must not be called from the frame thread. [any thread] */
     bool readBackNextFrame (std::vector<std::uint32_t>& argb, int& width, int& height, int timeoutMs);
 
     /** The last frame's duration in milliseconds, overlay included. [any thread] */
-    double getLastFrameMs() const noexcept { return lastFrameMs.load (std::memory_order_relaxed); }
+    double getLastFrameMs() const noexcept;
 
 private:
-    void frameThreadStarted() override;
-    void frameThreadHousekeeping() override;
-    void renderFrame() override;
-    void frameThreadStopping() override;
-
-    GpuViewRenderer& renderer;
-    AliveToken alive;
-    GpuLayer layer;
-    OverlaySnapshot overlay;
-    GlOverlayCompositor compositor;
+    class Worker;
+    std::shared_ptr<Worker> worker; // shared with the frame thread
     std::unique_ptr<GpuAreaComponent> area;
-
-    std::atomic<bool> gpuReady { false };
-    std::atomic<std::uint64_t> framesDrawn { 0 };
-    std::atomic<double> lastFrameMs { 0.0 };
-
-    std::mutex attachMutex;
-    std::condition_variable attachCondition;
-    int attachResult = 0; // guarded by attachMutex: 0 pending, 1 ok, -1 failed
-
-    std::mutex readbackMutex;
-    std::condition_variable readbackCondition;
-    bool readbackRequested = false;             // guarded by readbackMutex
-    bool readbackDone = false;                  // guarded by readbackMutex
-    std::vector<std::uint32_t> readbackPixels;  // guarded by readbackMutex
-    int readbackWidth = 0, readbackHeight = 0;  // guarded by readbackMutex
-
-    FrameClock clock; // last: stopped first
+    FrameClock clock;
+    bool leftBehind = false;
 
     GpuView (const GpuView&) = delete;
     GpuView& operator= (const GpuView&) = delete;

@@ -28,6 +28,10 @@ public:
         present, adds it to the desktop and shows it in front. The content must be set first. */
     void open (const PlacementRect& savedContentRect, const PlacementRules& rules);
 
+    /** Places the window as open() does and puts it on the desktop without showing it (it has its
+        X id from here on); show() then puts it on screen. The content must be set first. */
+    void place (const PlacementRect& savedContentRect, const PlacementRules& rules);
+
     /** The content component, owned by the caller; it fills the window. */
     void setContent (juce::Component* content);
 

@@ -4,9 +4,20 @@
 
 namespace lumenoid
 {
+namespace
+{
+double sanePeriod (double framesPerSecond) { return 1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0); }
+} // namespace
+
+FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, double framesPerSecond)
+    : client (std::move (c)),
+      period (sanePeriod (framesPerSecond)),
+      state (std::make_shared<State>())
+{
+}
+
 FrameClock::FrameClock (FrameClockClient& c, double framesPerSecond)
-    : client (c),
-      period (1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0))
+    : FrameClock (std::shared_ptr<FrameClockClient> (&c, [] (FrameClockClient*) {}), framesPerSecond)
 {
 }
 
@@ -17,49 +28,80 @@ void FrameClock::start()
     if (thread.joinable())
         return;
 
-    {
-        const std::lock_guard<std::mutex> lock (wakeMutex);
-        stopRequested = false;
-        wakeRequested = false;
-    }
+    // Each thread gets its own state: one left behind by an earlier stop() keeps the old one.
+    auto next = std::make_shared<State>();
+    next->client = client;
+    next->active.store (state->active.load (std::memory_order_acquire), std::memory_order_release);
+    next->pacedByPresent.store (state->pacedByPresent.load (std::memory_order_acquire), std::memory_order_release);
+    frameCountBefore += state->frameCount.load (std::memory_order_acquire);
+    state = std::move (next);
+
     running.store (true, std::memory_order_release);
-    thread = std::thread ([this] { run(); });
+    thread = std::thread (&FrameClock::run, state, period);
 }
 
-void FrameClock::stop()
+bool FrameClock::stop (int waitMs)
 {
     if (! thread.joinable())
-        return;
+        return true;
 
     {
-        const std::lock_guard<std::mutex> lock (wakeMutex);
-        stopRequested = true;
+        const std::lock_guard<std::mutex> lock (state->wakeMutex);
+        state->stopRequested = true;
     }
-    wakeCondition.notify_all();
-    thread.join(); // returns after the frame under way and frameThreadStopping()
+    state->wakeCondition.notify_all();
     running.store (false, std::memory_order_release);
+
+    if (std::this_thread::get_id() == thread.get_id())
+    {
+        // Called from inside a frame (for example while the process exits from this thread):
+        // the loop ends when the call under way returns. Joining here would never return.
+        thread.detach();
+        return false;
+    }
+
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock (state->wakeMutex);
+        ended = state->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs > 0 ? waitMs : 0),
+                                               [this] { return state->finished; });
+    }
+    if (ended)
+    {
+        thread.join(); // the thread has left its loop: this returns at once
+        return true;
+    }
+    thread.detach(); // still inside the X server or the driver: it ends by itself
+    return false;
 }
 
 void FrameClock::setActive (bool shouldRun)
 {
-    if (active.exchange (shouldRun, std::memory_order_acq_rel) != shouldRun)
+    if (state->active.exchange (shouldRun, std::memory_order_acq_rel) != shouldRun)
+        wake();
+}
+
+void FrameClock::setPacedByPresent (bool byPresent)
+{
+    if (state->pacedByPresent.exchange (byPresent, std::memory_order_acq_rel) != byPresent)
         wake();
 }
 
 void FrameClock::wake()
 {
     {
-        const std::lock_guard<std::mutex> lock (wakeMutex);
-        wakeRequested = true;
+        const std::lock_guard<std::mutex> lock (state->wakeMutex);
+        state->wakeRequested = true;
     }
-    wakeCondition.notify_all();
+    state->wakeCondition.notify_all();
 }
 
-void FrameClock::run()
+void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> period)
 {
     pthread_setname_np (pthread_self(), "lumenoid-frame");
     using Clock = std::chrono::steady_clock;
     const auto step = std::chrono::duration_cast<Clock::duration> (period);
+    auto& client = *s->client;
 
     client.frameThreadStarted();
     auto nextFrame = Clock::now();
@@ -67,32 +109,32 @@ void FrameClock::run()
     for (;;)
     {
         {
-            std::unique_lock<std::mutex> lock (wakeMutex);
+            std::unique_lock<std::mutex> lock (s->wakeMutex);
             for (;;)
             {
-                if (stopRequested)
+                if (s->stopRequested)
                     break;
-                if (wakeRequested)
+                if (s->wakeRequested)
                     break;
-                if (active.load (std::memory_order_acquire))
+                if (s->active.load (std::memory_order_acquire))
                 {
                     if (Clock::now() >= nextFrame)
                         break;
-                    wakeCondition.wait_until (lock, nextFrame);
+                    s->wakeCondition.wait_until (lock, nextFrame);
                 }
                 else
                 {
-                    wakeCondition.wait (lock);
+                    s->wakeCondition.wait (lock);
                 }
             }
-            if (stopRequested)
+            if (s->stopRequested)
                 break;
-            wakeRequested = false;
+            s->wakeRequested = false;
         }
 
         client.frameThreadHousekeeping();
 
-        if (! active.load (std::memory_order_acquire))
+        if (! s->active.load (std::memory_order_acquire))
             continue;
 
         const auto now = Clock::now();
@@ -100,7 +142,14 @@ void FrameClock::run()
             continue; // woken for housekeeping only
 
         client.renderFrame();
-        frameCount.fetch_add (1, std::memory_order_acq_rel);
+        s->frameCount.fetch_add (1, std::memory_order_acq_rel);
+
+        if (s->pacedByPresent.load (std::memory_order_acquire))
+        {
+            // The present inside the frame waited for the vertical blank: the next frame is due now.
+            nextFrame = Clock::now();
+            continue;
+        }
 
         // Keep a steady cadence, as a display's refresh would. After a stall (a slow frame or a
         // hidden period) the next frame falls on the next tick of the same grid: no burst of
@@ -112,5 +161,10 @@ void FrameClock::run()
     }
 
     client.frameThreadStopping();
+    {
+        const std::lock_guard<std::mutex> lock (s->wakeMutex);
+        s->finished = true;
+    }
+    s->wakeCondition.notify_all();
 }
 } // namespace lumenoid

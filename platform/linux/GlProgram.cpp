@@ -4,6 +4,7 @@
 
 #include <LumenoidShaders.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace lumenoid
@@ -51,6 +52,14 @@ GLuint compileStage (GLenum stage, const std::string& text, std::string& log)
 } // namespace
 
 bool GlProgram::compile (const std::string& vertexSource, const std::string& fragmentSource, const std::string& defines)
+{
+    const bool ok = build (vertexSource, fragmentSource, defines);
+    if (! ok)
+        std::fprintf (stderr, "Lumenoid: a shader program did not compile; the window shows its background only.\n%s\n", log.c_str());
+    return ok;
+}
+
+bool GlProgram::build (const std::string& vertexSource, const std::string& fragmentSource, const std::string& defines)
 {
     release();
     log.clear();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace lumenoid
 {
@@ -39,6 +40,75 @@ void keepFrameMemoryOnHeap()
     }();
     (void) done;
 }
+
+/** Errors of the layer's own X connection never reach the process-wide Xlib error handler, which
+    belongs to the host (Xlib's default one exits the process). Two hooks of that connection alone
+    claim them: the wire-to-error conversion of every error code, which drops the error before any
+    handler (errors read as events, and those GLX raises itself, such as a refused context), and
+    an extension record's error hook, which Xlib asks first about the error of a request that
+    awaits its reply. Both count the error for the frame thread, the only thread that uses the
+    connection. */
+struct TrappedErrors
+{
+    int count = 0;
+    int lastCode = 0;
+    int lastRequest = 0;
+};
+
+thread_local TrappedErrors* trapOnThisThread = nullptr;
+
+int trapError (Display*, xError* error, XExtCodes*, int* returnCode)
+{
+    if (auto* t = trapOnThisThread)
+    {
+        ++t->count;
+        t->lastCode = error != nullptr ? (int) error->errorCode : 0;
+        t->lastRequest = error != nullptr ? (int) error->majorCode : 0;
+    }
+    *returnCode = 0;
+    return 1; // handled: Xlib calls no other handler
+}
+
+Bool dropError (Display*, XErrorEvent*, xError* error)
+{
+    if (auto* t = trapOnThisThread)
+    {
+        ++t->count;
+        t->lastCode = error != nullptr ? (int) error->errorCode : 0;
+        t->lastRequest = error != nullptr ? (int) error->majorCode : 0;
+    }
+    return False; // dropped: no handler sees it
+}
+
+void trapErrorsOf (const XlibApi& x, Display* display)
+{
+    for (int code = 0; code < 256; ++code)
+        x.setWireToError (display, code, dropError);
+}
+
+/** True when the space-separated list names the extension exactly. */
+bool hasExtension (const char* list, const char* name)
+{
+    if (list == nullptr)
+        return false;
+    const auto length = std::strlen (name);
+    for (const char* p = list; (p = std::strstr (p, name)) != nullptr; p += length)
+        if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == 0))
+            return true;
+    return false;
+}
+
+/** Software rasterisers have no vertical blank to wait for: a swap interval there either does
+    nothing or falls back to a slow emulated one. */
+bool isSoftwareRenderer (const char* renderer)
+{
+    if (renderer == nullptr)
+        return true;
+    for (const char* name : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer" })
+        if (std::strstr (renderer, name) != nullptr)
+            return true;
+    return false;
+}
 } // namespace
 
 struct GpuLayer::Native
@@ -49,6 +119,7 @@ struct GpuLayer::Native
     Window window = 0;
     GLXContext context = nullptr;
     bool mapped = false;
+    TrappedErrors errors;
 };
 
 GpuLayer::GpuLayer() = default;
@@ -79,6 +150,8 @@ bool GpuLayer::attach()
     if (native != nullptr)
         return true;
 
+    failure = nullptr;
+    pacedByVblank = false;
     std::uintptr_t parent = 0;
     GpuLayerGeometry start;
     {
@@ -88,7 +161,10 @@ bool GpuLayer::attach()
     }
     const auto* x = XlibApi::get();
     if (x == nullptr || parent == 0)
+    {
+        failure = x == nullptr ? "libX11 cannot be loaded" : "no parent window";
         return false;
+    }
 
     keepFrameMemoryOnHeap();
 
@@ -96,17 +172,43 @@ bool GpuLayer::attach()
     n->x = x;
     n->display = x->openDisplay (nullptr);
     if (n->display == nullptr)
-        return false;
-
-    auto fail = [&n]
     {
+        failure = "no X display";
+        return false;
+    }
+
+    // From here on every error of this connection is counted, never passed to the host.
+    trapOnThisThread = &n->errors;
+    trapErrorsOf (*x, n->display);
+    if (auto* codes = x->addExtension (n->display))
+        x->setExtensionError (n->display, codes->extension, trapError);
+
+    auto fail = [&n, this] (const char* why)
+    {
+        failure = why;
         if (n->context != nullptr)
             glXDestroyContext (n->display, n->context);
         n->x->closeDisplay (n->display); // also destroys the child window and the colour map
+        trappedErrors += n->errors.count;
+        trapOnThisThread = nullptr;
         return false;
     };
 
+    // Ask only for what the server and the driver say they offer.
     const int screen = x->defaultScreen (n->display);
+    int errorBase = 0, eventBase = 0, major = 0, minor = 0;
+    if (! glXQueryExtension (n->display, &errorBase, &eventBase))
+        return fail ("the X server has no GLX");
+    if (! glXQueryVersion (n->display, &major, &minor) || major < 1 || (major == 1 && minor < 3))
+        return fail ("GLX is older than 1.3");
+    trapErrorsOf (*x, n->display); // again, in case GLX's set-up of the connection installed its own
+    const char* extensions = glXQueryExtensionsString (n->display, screen);
+    if (! hasExtension (extensions, "GLX_ARB_create_context") || ! hasExtension (extensions, "GLX_ARB_create_context_profile"))
+        return fail ("GLX offers no core profile contexts (GLX_ARB_create_context_profile)");
+    auto createContext = (PFNGLXCREATECONTEXTATTRIBSARBPROC) glXGetProcAddressARB ((const GLubyte*) "glXCreateContextAttribsARB");
+    if (createContext == nullptr)
+        return fail ("glXCreateContextAttribsARB is missing");
+
     // clang-format off
     const int configAttribs[] = { GLX_X_RENDERABLE, True,
                                   GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
@@ -119,7 +221,11 @@ bool GpuLayer::attach()
     int numConfigs = 0;
     GLXFBConfig* configs = glXChooseFBConfig (n->display, screen, configAttribs, &numConfigs);
     if (configs == nullptr || numConfigs <= 0)
-        return fail();
+    {
+        if (configs != nullptr)
+            x->free (configs);
+        return fail ("no double-buffered true-colour GLX configuration");
+    }
 
     // Prefer a 24-bit visual: a 32-bit one would need a compositor to look right.
     GLXFBConfig config = configs[0];
@@ -140,7 +246,7 @@ bool GpuLayer::attach()
 
     XVisualInfo* visual = glXGetVisualFromFBConfig (n->display, config);
     if (visual == nullptr)
-        return fail();
+        return fail ("the GLX configuration has no visual");
 
     n->colormap = x->createColormap (n->display, x->rootWindow (n->display, screen), visual->visual, AllocNone);
     XSetWindowAttributes attributes {};
@@ -154,8 +260,9 @@ bool GpuLayer::attach()
                                  0, visual->depth, InputOutput, visual->visual,
                                  CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
     x->free (visual);
-    if (n->window == 0)
-        return fail();
+    x->sync (n->display, False);
+    if (n->window == 0 || n->errors.count > 0)
+        return fail ("the child window could not be created");
 
     // clang-format off
     const int contextAttribs[] = { GLX_CONTEXT_MAJOR_VERSION_ARB, 3,
@@ -163,15 +270,42 @@ bool GpuLayer::attach()
                                    GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
                                    None };
     // clang-format on
-    n->context = glXCreateContextAttribsARB (n->display, config, nullptr, True, contextAttribs);
-    if (n->context == nullptr || ! glXMakeCurrent (n->display, n->window, n->context))
-        return fail();
+    n->context = createContext (n->display, config, nullptr, True, contextAttribs);
+    x->sync (n->display, False); // a refusal arrives as an error of this connection
+    if (n->context == nullptr || n->errors.count > 0)
+        return fail ("no OpenGL 3.2 core context");
+    if (! glXMakeCurrent (n->display, n->window, n->context))
+        return fail ("the OpenGL context cannot be made current");
 
-    // No vsync exists under a virtual server; the frame clock paces the thread.
-    if (auto* swapIntervalMesa = (int (*) (unsigned)) glXGetProcAddress ((const GLubyte*) "glXSwapIntervalMESA"))
-        swapIntervalMesa (0);
+    // Pace by the vertical blank where the driver offers a swap interval on real hardware: each
+    // window's swap then blocks on its own thread until the blank. Elsewhere (a virtual server,
+    // software GL) the swap must not wait at all and the frame clock's timer paces the thread.
+    const bool hardware = ! isSoftwareRenderer ((const char*) glGetString (GL_RENDERER));
+    const int interval = hardware ? 1 : 0;
+    bool intervalSet = false;
+    if (hasExtension (extensions, "GLX_EXT_swap_control"))
+    {
+        if (auto setEXT = (PFNGLXSWAPINTERVALEXTPROC) glXGetProcAddressARB ((const GLubyte*) "glXSwapIntervalEXT"))
+        {
+            setEXT (n->display, n->window, interval);
+            intervalSet = true;
+        }
+    }
+    else if (hasExtension (extensions, "GLX_MESA_swap_control"))
+    {
+        if (auto setMESA = (int (*) (unsigned)) glXGetProcAddressARB ((const GLubyte*) "glXSwapIntervalMESA"))
+            intervalSet = setMESA ((unsigned) interval) == 0;
+    }
+    else if (hardware && hasExtension (extensions, "GLX_SGI_swap_control"))
+    {
+        if (auto setSGI = (PFNGLXSWAPINTERVALSGIPROC) glXGetProcAddressARB ((const GLubyte*) "glXSwapIntervalSGI"))
+            intervalSet = setSGI (1) == 0;
+    }
 
     x->sync (n->display, False);
+    if (n->errors.count > 0)
+        return fail ("the GLX set-up raised an X error");
+    pacedByVblank = hardware && intervalSet;
     native = std::move (n);
     applied = {};
     appliedGeneration = 0;
@@ -256,8 +390,16 @@ void GpuLayer::detach()
     // Closing the connection destroys the child window and its colour map on the server. Should
     // the JUCE window already have gone (taking the child with it), nothing here refers to it.
     x->closeDisplay (native->display);
+    trappedErrors += native->errors.count;
+    if (trapOnThisThread == &native->errors)
+        trapOnThisThread = nullptr;
     native.reset();
     applied = {};
+}
+
+int GpuLayer::getTrappedErrorCount() const noexcept
+{
+    return trappedErrors + (native != nullptr ? native->errors.count : 0);
 }
 
 const char* GpuLayer::getGlVersion() const

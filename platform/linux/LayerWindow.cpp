@@ -55,6 +55,13 @@ LayerWindow::~LayerWindow()
 
 void LayerWindow::open (const PlacementRect& saved, const PlacementRules& rules)
 {
+    place (saved, rules);
+    window->setVisible (true);
+    window->toFront (true);
+}
+
+void LayerWindow::place (const PlacementRect& saved, const PlacementRules& rules)
+{
     std::vector<PlacementRect> screens;
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     if (const auto* primary = displays.getPrimaryDisplay())
@@ -64,10 +71,9 @@ void LayerWindow::open (const PlacementRect& saved, const PlacementRules& rules)
             screens.push_back ({ d.userArea.getX(), d.userArea.getY(), d.userArea.getWidth(), d.userArea.getHeight() });
 
     const auto r = placeLayerWindow (saved, screens, rules);
+    window->setVisible (false);
     window->setBounds (r.x, r.y, r.w, r.h);
     window->addToDesktop();
-    window->setVisible (true);
-    window->toFront (true);
 }
 
 void LayerWindow::setContent (juce::Component* content) { window->setContentNonOwned (content, false); }

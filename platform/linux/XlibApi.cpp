@@ -36,7 +36,10 @@ XlibApi* load()
                     && resolve (lib, api.lowerWindow, "XLowerWindow")
                     && resolve (lib, api.flush, "XFlush")
                     && resolve (lib, api.sync, "XSync")
-                    && resolve (lib, api.free, "XFree");
+                    && resolve (lib, api.free, "XFree")
+                    && resolve (lib, api.addExtension, "XAddExtension")
+                    && resolve (lib, api.setExtensionError, "XESetError")
+                    && resolve (lib, api.setWireToError, "XESetWireToError");
     return ok ? &api : nullptr;
 }
 } // namespace

@@ -130,3 +130,104 @@ TEST (FrameClock, StopOfAHiddenClockReturns)
 }
 } // namespace
 } // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+/** A client that stops its own clock from inside a frame, as a process exiting from the frame
+    thread tears everything down there. */
+struct SelfStoppingClient : FrameClockClient
+{
+    FrameClock* clock = nullptr;
+    std::atomic<int> frames { 0 }, stopping { 0 };
+    std::atomic<int> stopResult { -1 };
+
+    void renderFrame() override
+    {
+        if (++frames == 2)
+            stopResult = clock->stop() ? 1 : 0;
+    }
+    void frameThreadStopping() override { ++stopping; }
+};
+
+TEST (FrameClock, StopFromItsOwnThreadEndsTheThreadWithoutJoiningItself)
+{
+    auto client = std::make_shared<SelfStoppingClient>();
+    FrameClock clock (client, 240.0);
+    client->clock = &clock;
+    clock.start();
+    ASSERT_TRUE (waitFor ([&] { return client->stopping.load() == 1; })) << "the thread left its loop and ended";
+    EXPECT_EQ (client->stopResult.load(), 0) << "a thread does not join itself";
+    EXPECT_EQ (client->frames.load(), 2);
+    EXPECT_FALSE (clock.isRunning());
+    EXPECT_TRUE (clock.stop()); // nothing left to wait for
+}
+
+/** A frame that stays inside a call (as in a driver that does not return) until released. */
+struct StuckClient : FrameClockClient
+{
+    std::atomic<bool> release { false }, inFrame { false };
+    std::atomic<int> stopping { 0 };
+
+    void renderFrame() override
+    {
+        inFrame = true;
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    void frameThreadStopping() override { ++stopping; }
+};
+
+TEST (FrameClock, StopLeavesAStuckThreadBehindAfterItsBoundAndTheThreadEndsLater)
+{
+    auto client = std::make_shared<StuckClient>();
+    std::weak_ptr<StuckClient> watch = client;
+    {
+        FrameClock clock (client, 240.0);
+        clock.start();
+        ASSERT_TRUE (waitFor ([&] { return client->inFrame.load(); }));
+
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE (clock.stop (50)) << "the thread was left behind";
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_LT (waited, std::chrono::milliseconds (FrameClock::kStopWaitMs)) << "the wait is bounded";
+        EXPECT_EQ (client->stopping.load(), 0);
+    } // the clock is gone; the thread keeps its client alive
+
+    auto* raw = client.get();
+    client.reset();
+    ASSERT_FALSE (watch.expired()) << "the left-behind thread owns the client";
+    raw->release = true;
+    ASSERT_TRUE (waitFor ([&] { return watch.expired(); })) << "the thread ended and let the client go";
+}
+
+/** A frame whose present waits a fixed time, as a swap waits for the vertical blank. */
+struct BlockingPresentClient : FrameClockClient
+{
+    std::atomic<int> frames { 0 };
+    void renderFrame() override
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        ++frames;
+    }
+};
+
+TEST (FrameClock, PacedByPresentRunsFrameAfterFrameAndTheTimerPacesOtherwise)
+{
+    BlockingPresentClient client;
+    FrameClock clock (client, 2.0); // the timer alone: one frame per 500 ms
+    clock.setPacedByPresent (true);
+    EXPECT_TRUE (clock.isPacedByPresent());
+    clock.start();
+    EXPECT_TRUE (waitFor ([&] { return client.frames.load() >= 20; })) << "the present paces: 20 frames well within the timer's 10 s";
+
+    clock.setPacedByPresent (false);
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const int atSwitch = client.frames.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_LE (client.frames.load() - atSwitch, 2) << "back on the 2 Hz timer";
+    clock.stop();
+}
+} // namespace
+} // namespace lumenoid

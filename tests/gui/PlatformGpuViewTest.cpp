@@ -4,9 +4,6 @@
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,28 +13,6 @@ namespace lumenoid
 namespace
 {
 using namespace lumenoid::testing;
-
-/** Clears the drawable to one colour; counts frames. */
-struct ClearRenderer : GpuViewRenderer
-{
-    std::atomic<std::uint32_t> colour { 0xff2050a0 };
-    std::atomic<int> started { 0 }, stopped { 0 };
-
-    bool gpuStarted() override
-    {
-        ++started;
-        return true;
-    }
-    void drawFrame (int w, int h, float) override
-    {
-        const auto c = colour.load();
-        glViewport (0, 0, w, h);
-        glDisable (GL_BLEND);
-        glClearColor ((float) ((c >> 16) & 0xff) / 255.0f, (float) ((c >> 8) & 0xff) / 255.0f, (float) (c & 0xff) / 255.0f, 1.0f);
-        glClear (GL_COLOR_BUFFER_BIT);
-    }
-    void gpuStopping() override { ++stopped; }
-};
 
 /** A half-transparent white square: what an overlay snapshot must blend over the frame. */
 struct SquareOverlay : juce::Component

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -76,6 +80,28 @@ inline juce::File savePng (const std::vector<std::uint32_t>& argb, int width, in
     juce::PNGImageFormat().writeImageToStream (image, out);
     return file;
 }
+/** Clears the drawable to one colour; counts starts and stops. */
+struct ClearRenderer : GpuViewRenderer
+{
+    std::atomic<std::uint32_t> colour { 0xff2050a0 };
+    std::atomic<int> started { 0 }, stopped { 0 };
+
+    bool gpuStarted() override
+    {
+        ++started;
+        return true;
+    }
+    void drawFrame (int w, int h, float) override
+    {
+        const auto c = colour.load();
+        glViewport (0, 0, w, h);
+        glDisable (GL_BLEND);
+        glClearColor ((float) ((c >> 16) & 0xff) / 255.0f, (float) ((c >> 8) & 0xff) / 255.0f, (float) (c & 0xff) / 255.0f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+    }
+    void gpuStopping() override { ++stopped; }
+};
+
 /** A layer window whose content holds a GPU view's area at `area`; the view is stopped before the
     window goes. The window opens at (30, 30) with the content's size. */
 struct TestGpuWindow

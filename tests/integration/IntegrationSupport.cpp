@@ -1,5 +1,8 @@
 #include "IntegrationSupport.h"
 
+#include "plugin/editor/ListenerLauncherRail.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+
 #include <cstdlib>
 
 namespace lumenoid::integration
@@ -40,6 +43,16 @@ bool loadWithoutScan (TestHost& host, TestHost::Format format)
         return true;
     ADD_FAILURE() << error;
     return false;
+}
+
+juce::Point<int> aggTileCentreInEditor()
+{
+    // The rail sits at the bottom of the editor, inside its margin (see the editor's layout).
+    constexpr int kMargin = 10, kBottomGap = 16, kRailHeight = 64;
+    const int railWidth = LumenoidAudioProcessorEditor::kWidth - 2 * kMargin;
+    const int railTop = LumenoidAudioProcessorEditor::kHeight - kMargin - kBottomGap - kRailHeight;
+    const auto agg = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[0].getCentre();
+    return { kMargin + agg.x, railTop + agg.y };
 }
 
 void pumpMessages (int ms)

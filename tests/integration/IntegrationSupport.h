@@ -22,6 +22,9 @@ bool haveDisplay();
     Fails the current test when that does not work. */
 bool loadWithoutScan (TestHost& host, TestHost::Format format);
 
+/** The centre of the editor's AGG launcher tile, in the editor window's coordinates. */
+juce::Point<int> aggTileCentreInEditor();
+
 /** Runs the host's message loop for about `ms` milliseconds. [message thread] */
 void pumpMessages (int ms);
 } // namespace lumenoid::integration

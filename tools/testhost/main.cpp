@@ -7,10 +7,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -176,15 +178,46 @@ bool haveDisplay()
     return display != nullptr && *display != 0 && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
-// A bare X server (no window manager) can send errors such as BadAtom that Xlib's default
-// handler turns into an exit; a host ignores them. libX11 is loaded by JUCE at run time.
-void ignoreXErrors()
+// X errors that reach the host's handler are reported and fail the run (exit status 3), as a
+// strict host's would: the plug-in must trap the errors of its own connections. A bare X server
+// (no window manager) lacks the atoms a desktop session has and JUCE then names atom 0 in its
+// requests (BadAtom): they are interned first, as a window manager would. libX11 is loaded by
+// JUCE at run time.
+std::atomic<int> xErrorsReachingHost { 0 };
+
+void strictXErrors()
 {
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using Handler = int (*) (Display*, XErrorEvent*);
+    auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
+    auto openDisplay = reinterpret_cast<decltype (&XOpenDisplay)> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<decltype (&XInternAtom)> (dlsym (x11, "XInternAtom"));
+    if (setHandler == nullptr || openDisplay == nullptr || internAtom == nullptr)
+        return;
+    setHandler ([] (Display*, XErrorEvent* e)
+                {
+                    std::fprintf (stderr, "lumenoid_testhost: X error reached the host's handler: code %d, request %d.%d\n",
+                                  (int) e->error_code, (int) e->request_code, (int) e->minor_code);
+                    xErrorsReachingHost.fetch_add (1);
+                    return 0;
+                });
+    if (auto* display = openDisplay (nullptr)) // stays open: the server keeps the atoms
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_STATE_FULLSCREEN", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS",
+                                  "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
+                                  "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
+            internAtom (display, name, False);
+}
+
+int withXErrorCheck (int status)
+{
+    if (xErrorsReachingHost.load() > 0 && status == 0)
+        return 3;
+    return status;
 }
 
 juce::String colourText (std::uint32_t argb)
@@ -515,17 +548,17 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    ignoreXErrors();
+    strictXErrors();
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (options.mode == "demo")
-        return runDemo (options);
+        return withXErrorCheck (runDemo (options));
     if (options.mode == "bench")
-        return runBench (options);
+        return withXErrorCheck (runBench (options));
     if (options.mode == "passthrough")
-        return runPassthrough (options);
+        return withXErrorCheck (runPassthrough (options));
     if (options.mode == "describe")
-        return runDescribe (options);
+        return withXErrorCheck (runDescribe (options));
 
     std::cerr << "unknown mode " << options.mode << "\n\n";
     printHelp();

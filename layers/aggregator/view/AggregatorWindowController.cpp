@@ -3,7 +3,7 @@
 #include "layers/aggregator/view/AggregatorWindowDelegate.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
-#include "platform/LayerWindow.h"
+#include "platform/GpuWindow.h"
 #include "ui/Look.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +18,6 @@ namespace
 constexpr float kClearR = Look::red (Look::kBackground), kClearG = Look::green (Look::kBackground),
                 kClearB = Look::blue (Look::kBackground); // the scope's background
 const juce::Colour kPanelBackground { Look::kBackground };
-constexpr int kAttachTimeoutMs = 5000; // context creation in software GL takes well under this
 constexpr double kFramesPerSecond = 60.0;
 } // namespace
 
@@ -48,33 +47,17 @@ AggregatorWindowController::AggregatorWindowController (LumenoidInstanceHub& h)
 
 AggregatorWindowController::~AggregatorWindowController()
 {
-    // 1. Nothing posted earlier may touch this controller any more.
+    // The window's shared tear-down: alive token cleared, frame thread stopped (after the frame
+    // under way; it deletes the GL objects on its own thread), then the JUCE window and content.
     if (alive != nullptr)
         alive->store (false, std::memory_order_release);
-
-    // 2. Stop the frame thread and wait for a frame under way; the thread releases its GL context
-    //    and the child window before the JUCE window below goes.
-    stopFrameThread();
-
-    // 3. The window, its delegate detached first, then the scope area and the content.
-    if (window != nullptr)
-    {
-        window->onCloseButton = nullptr;
-        window->onResized = nullptr;
-        window->onMoved = nullptr;
-        window->onDidLeaveFullScreen = nullptr;
-    }
     if (delegate != nullptr)
         delegate->controller = nullptr;
-    if (window != nullptr)
-    {
-        window->hide();
-        window->setContent (nullptr);
-    }
-    window.reset();
+    if (gpuWindow != nullptr)
+        gpuWindow->release();
+    gpuWindow.reset();
+    content = nullptr;
     delegate.reset();
-    gpuView.reset(); // removes the scope area from the content
-    content.reset();
 
     opened = false;
     alive.reset(); // posted calls keep their copy, which now reads false
@@ -84,14 +67,14 @@ void AggregatorWindowController::stopFrameThread()
 {
     if (alive != nullptr)
         alive->store (false, std::memory_order_release);
-    if (gpuView != nullptr)
-        gpuView->stop();
+    if (gpuWindow != nullptr)
+        gpuWindow->stopFrameThread();
 }
 
 //==============================================================================
 void AggregatorWindowController::open()
 {
-    if (opened || window != nullptr)
+    if (opened || gpuWindow != nullptr)
         return;
 
     // No display: nothing to open (a GL context needs one); the controller stays closed.
@@ -100,93 +83,86 @@ void AggregatorWindowController::open()
 
     const auto saved = LayerAggregator::windowState();
 
-    glRenderer = std::make_unique<ScopeGlRenderer>();
-    gpuView = std::make_unique<GpuView> (static_cast<GpuViewRenderer&> (*this), alive, kFramesPerSecond);
-    content = std::make_unique<Content>();
-    content->addAndMakeVisible (gpuView->getArea());
+    // The frame reads these as atomics from its first frame on.
+    applyMeasurementPrefs (LayerAggregator::measurementPrefs());
 
-    window = std::make_unique<LayerWindow> (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator"),
-                                            juce::Colours::black, kMinWidth, kMinHeight);
-    window->setContent (content.get());
+    glRenderer = std::make_unique<ScopeGlRenderer>();
+    auto ownedContent = std::make_unique<Content>();
+    content = ownedContent.get();
+
+    GpuWindow::Options options;
+    options.title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator");
+    options.background = juce::Colours::black;
+    options.minWidth = kMinWidth;
+    options.minHeight = kMinHeight;
+    options.placement = PlacementRules { kMinWidth, kMinHeight, 1100, 720 };
+    options.framesPerSecond = kFramesPerSecond;
+    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (ownedContent), options);
 
     delegate = std::make_unique<AggregatorWindowDelegate> (this);
-    window->onResized = [this]
+    gpuWindow->onResized = [this]
     {
         if (delegate != nullptr)
             delegate->windowDidResize();
     };
-    window->onMoved = [this]
-    {
-        if (delegate != nullptr)
-            delegate->windowDidMove();
-    };
-    window->onCloseButton = [this]
+    gpuWindow->onCloseButton = [this]
     {
         if (delegate != nullptr)
             delegate->windowShouldClose();
     };
 
-    window->open ({ saved.x, saved.y, saved.w, saved.h }, PlacementRules { kMinWidth, kMinHeight, 1100, 720 });
+    // Without a GL context nothing has appeared on screen and everything is released again: the
+    // controller stays closed.
+    if (! gpuWindow->open ({ saved.x, saved.y, saved.w, saved.h }))
+    {
+        delegate->controller = nullptr;
+        delegate.reset();
+        gpuWindow.reset();
+        content = nullptr;
+        return;
+    }
 
     opened = true;
-    applyMeasurementPrefs (LayerAggregator::measurementPrefs());
-    const auto r = window->getContentRect();
+    const auto r = gpuWindow->getContentRect();
     layoutScopeOverlays (r.w, r.h);
-
-    // Last step: the frame thread starts only once every child exists. Without a GL context the
-    // window is taken down again and the controller stays closed for good.
-    if (! gpuView->start (window->getNativeWindowId(), kAttachTimeoutMs))
-    {
-        window->onResized = nullptr;
-        window->onMoved = nullptr;
-        window->onCloseButton = nullptr;
-        delegate->controller = nullptr;
-        window->hide();
-        window->setContent (nullptr);
-        window.reset();
-        delegate.reset();
-        gpuView.reset();
-        content.reset();
-        opened = false;
-    }
 }
 
-bool AggregatorWindowController::isWindowVisible() const { return window != nullptr && window->isShowing(); }
+bool AggregatorWindowController::hasWindow() const noexcept { return gpuWindow != nullptr && gpuWindow->isOpen(); }
+
+GpuView* AggregatorWindowController::getGpuView() const noexcept { return gpuWindow != nullptr ? gpuWindow->getView() : nullptr; }
+
+LayerWindow* AggregatorWindowController::getWindow() const noexcept { return gpuWindow != nullptr ? gpuWindow->getWindow() : nullptr; }
+
+GpuAreaComponent* AggregatorWindowController::getScopeArea() const noexcept { return gpuWindow != nullptr ? gpuWindow->getArea() : nullptr; }
+
+bool AggregatorWindowController::isWindowVisible() const { return gpuWindow != nullptr && gpuWindow->isShowing(); }
 
 void AggregatorWindowController::setVisible (bool visible)
 {
-    if (window == nullptr)
+    if (gpuWindow == nullptr || ! gpuWindow->isOpen())
         return;
 
     if (visible)
     {
-        window->show();
-        const auto r = window->getContentRect();
+        gpuWindow->show();
+        const auto r = gpuWindow->getContentRect();
         layoutScopeOverlays (r.w, r.h);
-        if (gpuView != nullptr)
-            gpuView->setActive (true);
         return;
     }
-
-    // Hidden: the frame thread stops drawing before the window goes, and sleeps until shown.
-    if (gpuView != nullptr)
-        gpuView->setActive (false);
-    window->hide();
-    if (gpuView != nullptr)
-        gpuView->updateGeometry(); // unmaps the child window
+    gpuWindow->hide();
 }
 
 void AggregatorWindowController::bringToFront()
 {
-    if (window != nullptr)
-        window->bringToFront();
+    if (gpuWindow != nullptr)
+        gpuWindow->bringToFront();
 }
 
 AggregatorWindowState AggregatorWindowController::currentWindowFrame() const
 {
-    if (window == nullptr)
+    if (gpuWindow == nullptr || ! gpuWindow->isOpen())
         return {};
-    const auto r = window->getContentRect();
+    const auto r = gpuWindow->getContentRect();
     return { r.x, r.y, r.w, r.h };
 }
 
@@ -201,9 +177,9 @@ void AggregatorWindowController::applyMeasurementPrefs (const AggregatorMeasurem
     compareB.store (p.compareB, std::memory_order_release);
     LayerAggregator::repairAlignMarkSlot();
 
-    if (window != nullptr)
+    if (gpuWindow != nullptr && gpuWindow->isOpen())
     {
-        const auto r = window->getContentRect();
+        const auto r = gpuWindow->getContentRect();
         layoutScopeOverlays (r.w, r.h);
     }
 }
@@ -215,7 +191,7 @@ int AggregatorWindowController::currentStripHeight() const noexcept
 
 void AggregatorWindowController::layoutScopeOverlays (int width, int height)
 {
-    if (window == nullptr || ! window->isShowing() || content == nullptr)
+    if (gpuWindow == nullptr || ! gpuWindow->isShowing() || content == nullptr)
         return;
 
     const int stripHeight = currentStripHeight();
@@ -226,11 +202,8 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
     // scope area lies below it.
     content->sidebar.setBounds (0, 0, kSidebarWidth, std::max (0, height));
     content->strip.setBounds (kSidebarWidth, 0, scopeWidth, stripHeight);
-    if (gpuView != nullptr)
-    {
-        gpuView->getArea().setBounds (kSidebarWidth, stripHeight, scopeWidth, scopeHeight);
-        gpuView->updateGeometry();
-    }
+    if (auto* area = gpuWindow->getArea())
+        area->setBounds (kSidebarWidth, stripHeight, scopeWidth, scopeHeight); // the GPU layer follows
 
     if (scopeWidth != 0 && height - stripHeight > 0)
     {

@@ -18,6 +18,7 @@
 namespace lumenoid
 {
 class AggregatorWindowDelegate;
+class GpuWindow;
 class LayerWindow;
 class ScopeGlRenderer;
 
@@ -34,8 +35,9 @@ class ScopeGlRenderer;
     requests posted to the message thread that carry a copy of `alive`. No code holds two of these
     mutexes at once.
 
-    Tear-down clears `alive`, then stops and joins the frame thread (which releases its GL context
-    and child window) before anything the frame touches is destroyed. */
+    The window's life cycle (open without a flash, hide, show, the ordered tear-down) is the shared
+    GpuWindow's: tear-down clears `alive`, then stops the frame thread (which releases the GL
+    objects, its context and child window) before anything the frame touches is destroyed. */
 class AggregatorWindowController : private GpuViewRenderer
 {
 public:
@@ -52,16 +54,17 @@ public:
     /** Tears everything down in order (see the class comment). [message thread] */
     ~AggregatorWindowController() override;
 
-    /** Builds the window, shows it in front and starts the frame thread, once in the life of the
-        controller. Without a display or a GL 3.2 context it leaves no window and isOpen() stays
-        false for good. [message thread] */
+    /** Builds the window, starts the frame thread and shows the window in front once the GL
+        context is there, once in the life of the controller. Without a display or a GL 3.2 core
+        context nothing appears, no window is left and isOpen() stays false for good (the layer
+        then drops this controller so that a later toggle tries again). [message thread] */
     void open();
 
     /** True after a successful open(). */
     bool isOpen() const noexcept { return opened; }
 
     /** True while the window exists (after a successful open()). */
-    bool hasWindow() const noexcept { return window != nullptr; }
+    bool hasWindow() const noexcept;
 
     /** True when the window exists and is showing. */
     bool isWindowVisible() const;
@@ -113,19 +116,20 @@ public:
     };
     DisplaySettings displaySettings;
 
-    /** Stops and joins the frame thread, touching nothing of JUCE. Used when the controller must
-        be left behind at process exit because the message manager is already gone. */
+    /** Stops the frame thread (bounded; never from itself), touching nothing of JUCE. Used when
+        the controller must be left behind at process exit, off the message thread or after the
+        message manager has gone. */
     void stopFrameThread();
 
     //==============================================================================
     /** The scope's GPU view (frame thread, frame counts, read-back); null before open(). */
-    GpuView* getGpuView() const noexcept { return gpuView.get(); }
+    GpuView* getGpuView() const noexcept;
 
     /** The window, for tests and for placing other windows beside it; null before open(). */
-    LayerWindow* getWindow() const noexcept { return window.get(); }
+    LayerWindow* getWindow() const noexcept;
 
     /** The GPU area component (the scope area), null before open(). */
-    GpuAreaComponent* getScopeArea() const noexcept { return gpuView != nullptr ? &gpuView->getArea() : nullptr; }
+    GpuAreaComponent* getScopeArea() const noexcept;
 
     /** Marker clears requested by frames that reached the message thread while alive. */
     int getMarkerClearCount() const noexcept { return markerClears; }
@@ -156,9 +160,6 @@ private:
     LayerScopeRenderer renderer;
     std::unique_ptr<ScopeGlRenderer> glRenderer;
 
-    // Children (message thread)
-    std::unique_ptr<Content> content;
-
     // The published copy of the frame's time base
     mutable std::mutex layoutMutex;
     ScopeTimebaseView publishedTimebase; // guarded by layoutMutex
@@ -180,9 +181,9 @@ private:
     float viewZoom = 1.0f;     // guarded by viewMutex
     double viewCentre = 0.5;   // guarded by viewMutex
 
-    // Native objects
-    std::unique_ptr<GpuView> gpuView;
-    std::unique_ptr<LayerWindow> window;
+    // The window and its frame thread (the content is the GPU window's)
+    std::unique_ptr<GpuWindow> gpuWindow;
+    Content* content = nullptr;
     std::unique_ptr<AggregatorWindowDelegate> delegate;
 
     AliveToken alive;

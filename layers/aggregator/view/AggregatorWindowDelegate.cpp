@@ -2,7 +2,6 @@
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
-#include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 
 namespace lumenoid
@@ -17,13 +16,6 @@ void AggregatorWindowDelegate::windowDidResize()
         controller->layoutScopeOverlays (r.w, r.h);
     }
     controller->storeWindowFrame();
-}
-
-void AggregatorWindowDelegate::windowDidMove()
-{
-    if (controller != nullptr)
-        if (auto* view = controller->getGpuView())
-            view->updateGeometry();
 }
 
 bool AggregatorWindowDelegate::windowShouldClose()

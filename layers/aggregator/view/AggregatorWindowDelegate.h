@@ -4,7 +4,8 @@ namespace lumenoid
 {
 class AggregatorWindowController;
 
-/** Receives the Aggregator window's resize, move and close notifications and passes them to its
+/** Receives the Aggregator window's resize and close notifications (a move needs nothing of it:
+    the GPU window keeps its area in place itself) and passes them to its
     controller. Its only state is a plain, non-owning pointer back to the controller, set by
     open() and cleared by the controller's destructor before the window goes. [message thread] */
 class AggregatorWindowDelegate
@@ -14,9 +15,6 @@ public:
 
     /** Re-lays the children for the new content size and stores the window's rectangle. */
     void windowDidResize();
-
-    /** The window moved (possibly to a screen with another pixel scale): the GPU area follows. */
-    void windowDidMove();
 
     /** The close button: stores the rectangle and hides the window; the window is never closed,
         so the answer is always false. Without a controller nothing happens. */

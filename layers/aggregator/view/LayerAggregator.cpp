@@ -49,10 +49,13 @@ LayerAggregator& LayerAggregator::get()
 
 LayerAggregator::~LayerAggregator()
 {
-    // At process exit the window can only be taken down while JUCE still runs. Without JUCE the
-    // controller is left behind, but its frame thread is still stopped and joined first: it must
-    // not go on reading the hub and drawing while the process's statics are destroyed.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    // At process exit the window can only be taken down on the message thread while JUCE still
+    // runs. Elsewhere (JUCE gone, or the statics destroyed on another thread, even the frame
+    // thread itself) the controller is left behind and no JUCE component is freed, but its frame
+    // thread is still stopped first (bounded, never joined from itself): it must not go on
+    // reading the hub and drawing while the process's statics are destroyed.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
     {
         controller.reset();
     }
@@ -74,6 +77,13 @@ void LayerAggregator::toggleVisibility()
     {
         controller = std::make_unique<AggregatorWindowController>();
         controller->open();
+        if (! controller->hasWindow())
+        {
+            // No GPU (or no display): nothing appeared. Drop the controller so that a later
+            // toggle tries again, for example after the display's GL has changed.
+            controller.reset();
+            return;
+        }
     }
     controller->setVisible (true);
     controller->bringToFront();

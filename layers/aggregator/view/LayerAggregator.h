@@ -17,7 +17,9 @@ public:
     /** The singleton, built empty on first use. */
     static LayerAggregator& get();
 
-    /** Hides a visible window; otherwise builds it on first use and shows it in front. */
+    /** Hides a visible window; otherwise builds it on first use and shows it in front. When the
+        window cannot open (no GPU) the new controller is dropped again at once, so that the next
+        toggle tries again. */
     void toggleVisibility();
 
     /** True when the window exists and is visible. */
@@ -65,6 +67,8 @@ public:
     static AggregatorMeasurementPrefs publishedMeasurementPrefs();
     static AggregatorWindowState publishedWindowState();
 
+    /** Destroys the controller on the message thread while JUCE runs; anywhere else it stops the
+        frame thread and leaves the controller (and its JUCE components) alone. */
     ~LayerAggregator();
 
     std::unique_ptr<AggregatorWindowController> controller;

@@ -1,0 +1,288 @@
+// The built plug-in in the test host program on displays that cannot give the Aggregator its GPU
+// window: one whose GL has no 3.2 core context (Mesa told to offer 3.1 only) and one without GLX
+// at all, each a private X server of the test's own. The host is strict about X errors (any error that reaches its handler fails its run).
+// A click on the AGG tile must leave the host running, show no window (not even briefly), reach
+// no X error handler of the host, and a later click must try again.
+#include "IntegrationSupport.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/StrictXErrors.h"
+
+#include "XProbe.h" // after JUCE: Xlib's macros
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace lumenoid;
+using namespace lumenoid::integration;
+
+namespace
+{
+constexpr const char* kAggregatorTitle = "Lumenoid \xc2\xb7 Aggregator";
+constexpr const char* kNoGpuLine = "Lumenoid: no GPU for this window";
+
+/** Runs a program with a changed environment, its standard output and error going to files. */
+struct ChildProcess
+{
+    ChildProcess (const std::vector<std::string>& args, const std::map<std::string, std::string>& env, const juce::File& output)
+    {
+        std::vector<std::string> envText;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry (*e);
+            if (env.count (entry.substr (0, entry.find ('='))) == 0)
+                envText.push_back (entry);
+        }
+        for (const auto& [name, value] : env)
+            envText.push_back (name + "=" + value);
+
+        std::vector<char*> argv, envp;
+        for (auto& a : const_cast<std::vector<std::string>&> (args))
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+        for (auto& e : envText)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        output.deleteFile();
+        pid = fork();
+        if (pid == 0)
+        {
+            const int fd = open (output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2 (fd, 1);
+            dup2 (fd, 2);
+            execve (argv[0], argv.data(), envp.data());
+            _exit (127);
+        }
+    }
+
+    ~ChildProcess()
+    {
+        if (pid > 0 && status < 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The exit status, -1 while running; a signal gives 128 + its number. */
+    int poll()
+    {
+        if (pid > 0 && status < 0)
+        {
+            int s = 0;
+            if (waitpid (pid, &s, WNOHANG) == pid)
+                status = WIFEXITED (s) ? WEXITSTATUS (s) : 128 + WTERMSIG (s);
+        }
+        return status;
+    }
+
+    /** Waits up to timeoutMs for the exit; the status, or -1. */
+    int wait (int timeoutMs)
+    {
+        for (int waited = 0; poll() < 0 && waited < timeoutMs; waited += 20)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        return poll();
+    }
+
+    pid_t pid = -1;
+    int status = -1;
+};
+
+/** A private X server, with or without the GLX extension: the host's windows and the pointer
+    clicks stay apart from other tests running at the same time. Display numbers are tried from
+    one derived from the process id; a number another server holds makes this one exit, and the
+    next is tried. */
+struct PrivateXvfb
+{
+    explicit PrivateXvfb (bool withGlx)
+    {
+        for (int attempt = 0; attempt < 20 && name.empty(); ++attempt)
+        {
+            const int number = 200 + (getpid() + attempt * 7) % 700;
+            const auto candidate = ":" + std::to_string (number);
+            if (access (("/tmp/.X" + std::to_string (number) + "-lock").c_str(), F_OK) == 0)
+                continue; // another server has it (or had it)
+            pid = fork();
+            if (pid == 0)
+            {
+                const int devNull = ::open ("/dev/null", O_WRONLY);
+                dup2 (devNull, 2);
+                if (withGlx)
+                    execlp ("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*) nullptr);
+                else
+                    execlp ("Xvfb", "Xvfb", candidate.c_str(), "-screen", "0", "1280x1024x24", "-extension", "GLX", "-nolisten", "tcp",
+                            (char*) nullptr);
+                _exit (127);
+            }
+            for (int i = 0; i < 150; ++i) // up to 3 s for the server to take connections
+            {
+                if (waitpid (pid, nullptr, WNOHANG) == pid)
+                {
+                    pid = -1; // that number was taken
+                    break;
+                }
+                if (auto* d = XOpenDisplay (candidate.c_str()))
+                {
+                    if (waitpid (pid, nullptr, WNOHANG) == pid)
+                    {
+                        XCloseDisplay (d);
+                        pid = -1; // the server that answered is not ours
+                        break;
+                    }
+                    held = d; // kept open: the server resets whenever its last client leaves
+                    name = candidate;
+                    break;
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+            if (name.empty() && pid > 0)
+            {
+                kill (pid, SIGTERM);
+                waitpid (pid, nullptr, 0);
+                pid = -1;
+            }
+        }
+    }
+
+    ~PrivateXvfb()
+    {
+        if (held != nullptr)
+            XCloseDisplay (held);
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    pid_t pid = -1;
+    Display* held = nullptr;
+    std::string name; // "" when it did not start
+};
+
+int countOf (const juce::String& text, const char* line)
+{
+    int n = 0;
+    for (int at = text.indexOf (line); at >= 0; at = text.indexOf (at + 1, line))
+        ++n;
+    return n;
+}
+
+enum class NoGpu
+{
+    glNewerThan31Refused,
+    noGlxOnTheServer
+};
+
+struct Case
+{
+    TestHost::Format format;
+    NoGpu kind;
+};
+
+class AggregatorNoGpu : public ::testing::TestWithParam<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+};
+
+TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
+{
+    const auto [format, kind] = GetParam();
+
+    PrivateXvfb server (kind != NoGpu::noGlxOnTheServer);
+    ASSERT_FALSE (server.name.empty()) << "Xvfb did not start";
+    const auto display = server.name;
+    ASSERT_TRUE (lumenoid::testing::provideDesktopAtoms (display.c_str()));
+    std::map<std::string, std::string> env { { "DISPLAY", display } };
+    if (kind == NoGpu::glNewerThan31Refused)
+        env["MESA_GL_VERSION_OVERRIDE"] = "3.1";
+
+    const auto log = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots")
+                         .getChildFile (juce::String ("no_gpu_") + formatName (format) + (kind == NoGpu::noGlxOnTheServer ? "_noglx" : "_gl31") + ".log");
+    log.getParentDirectory().createDirectory();
+    ChildProcess host ({ LUMENOID_TESTHOST_PATH, "demo", "--format", format == TestHost::Format::vst3 ? "vst3" : "lv2", "--seconds", "10" },
+                       env, log);
+    ASSERT_GT (host.pid, 0);
+
+    XProbe x (display.c_str());
+    ASSERT_NE (x.display, nullptr);
+    Window editor = 0;
+    for (int i = 0; i < 400 && editor == 0 && host.poll() < 0; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        editor = x.findInnermostOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
+    }
+    ASSERT_NE (editor, 0u) << "the plug-in's editor in the test host; its output:\n" << log.loadFileAsString();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the editor has painted and takes clicks
+
+    // Real pointer clicks (XTEST). One can be lost while the editor settles: a toggle counts once
+    // the plug-in has answered it with its line; a lost click is made again.
+    const auto agg = aggTileCentreInEditor();
+    auto pause = [] { std::this_thread::sleep_for (std::chrono::milliseconds (60)); };
+    const auto title = juce::String::fromUTF8 (kAggregatorTitle);
+    int clicks = 0;
+    bool everViewable = false;
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        for (int tries = 0; tries < 10 && countOf (log.loadFileAsString(), kNoGpuLine) < attempt && host.poll() < 0; ++tries)
+        {
+            ASSERT_TRUE (x.pointerClick (editor, agg.x, agg.y, pause)) << "XTEST";
+            ++clicks;
+            for (int i = 0; i < 60 && countOf (log.loadFileAsString(), kNoGpuLine) < attempt && host.poll() < 0; ++i)
+            {
+                const auto w = x.findTitled (title);
+                everViewable = everViewable || (w != 0 && x.isViewable (w));
+                std::this_thread::sleep_for (std::chrono::milliseconds (25));
+            }
+        }
+        EXPECT_GE (countOf (log.loadFileAsString(), kNoGpuLine), attempt) << "toggle " << attempt << " tried to open the window:\n"
+                                                                          << log.loadFileAsString();
+        // The line comes from the frame thread; the message thread then takes the unshown window down.
+        Window left = 0;
+        for (int i = 0; i < 80 && (left = x.findTitled (title)) != 0; ++i)
+        {
+            everViewable = everViewable || x.isViewable (left);
+            std::this_thread::sleep_for (std::chrono::milliseconds (25));
+        }
+        EXPECT_EQ (left, 0u) << "no Aggregator window is left after toggle " << attempt;
+        EXPECT_FALSE (everViewable) << "the Aggregator window never came on screen, not even briefly";
+        EXPECT_LT (host.poll(), 0) << "the host is still running after toggle " << attempt;
+    }
+    EXPECT_LE (countOf (log.loadFileAsString(), kNoGpuLine), clicks) << "one try per click, no more";
+
+    EXPECT_EQ (host.wait (30000), 0) << "the host ends normally; exit status 3 means an X error reached its handler. Output:\n"
+                                     << log.loadFileAsString();
+    const auto output = log.loadFileAsString();
+    EXPECT_FALSE (output.contains ("X error reached")) << output;
+    EXPECT_TRUE (output.contains ("slot ")) << "the demo printed its tracks at the end:\n" << output;
+}
+
+std::string caseName (const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string (formatName (info.param.format)) + (info.param.kind == NoGpu::noGlxOnTheServer ? "_NoGlx" : "_Gl31Only");
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, AggregatorNoGpu,
+                          ::testing::Values (Case { TestHost::Format::vst3, NoGpu::glNewerThan31Refused },
+                                             Case { TestHost::Format::lv2, NoGpu::glNewerThan31Refused },
+                                             Case { TestHost::Format::vst3, NoGpu::noGlxOnTheServer },
+                                             Case { TestHost::Format::lv2, NoGpu::noGlxOnTheServer }),
+                          caseName);
+} // namespace
