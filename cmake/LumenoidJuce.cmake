@@ -1,15 +1,17 @@
 # Compiles every JUCE module the project uses once, into a few static libraries:
 #
-#   lumenoid_juce_core     juce_core                                  (the pure logic needs only this)
-#   lumenoid_juce          the other modules the plug-in's code needs, plus the audio I/O modules
-#   lumenoid_juce_plugin   juce_audio_processors and juce_audio_utils without plug-in hosting:
-#                          what the shipped plug-in links
-#   lumenoid_juce_hosting  the same two modules with JUCE's VST3 and LV2 hosting (and the lilv,
-#                          serd, sord, sratom and zix libraries it carries): what the test host,
-#                          the tests and the benchmarks link
+#   lumenoid_juce_core      juce_core                                 (the pure logic needs only this)
+#   lumenoid_juce           the other modules the plug-in's code needs
+#   lumenoid_juce_plugin    juce_audio_processors without plug-in hosting: what the plug-in links
+#   lumenoid_juce_hosting   juce_audio_processors with JUCE's VST3 and LV2 hosting (and the lilv,
+#                           serd, sord, sratom and zix libraries it carries): what the test host
+#                           and the integration tests link
+#   lumenoid_juce_audio_io  juce_audio_formats, juce_audio_devices and juce_audio_utils: for the
+#                           Standalone and the test host, on either build of juce_audio_processors
 #
-# A program links exactly one of lumenoid_juce_plugin and lumenoid_juce_hosting; the system's own
-# libraries link only lumenoid_juce, so they are compiled once and used by both.
+# A program links exactly one of lumenoid_juce_plugin and lumenoid_juce_hosting (lumenoid_core
+# chooses by the program's LUMENOID_JUCE_HOSTING property); the other libraries are compiled once
+# and used by both. Only juce_audio_processors is compiled twice.
 #
 # JUCE's module targets are INTERFACE libraries that compile the module's sources into every
 # target linking them. Their sources are taken off here, so linking a module only brings its
@@ -89,10 +91,16 @@ function(lumenoid_add_juce_library name)
 endfunction()
 
 lumenoid_add_juce_library(lumenoid_juce_core MODULES juce_core)
-set(all_but_core ${LUMENOID_JUCE_MODULES})
-list(REMOVE_ITEM all_but_core juce_core juce_audio_processors juce_audio_utils)
-lumenoid_add_juce_library(lumenoid_juce MODULES ${all_but_core} LINK lumenoid_juce_core)
-lumenoid_add_juce_library(lumenoid_juce_plugin MODULES juce_audio_processors juce_audio_utils LINK lumenoid_juce)
-lumenoid_add_juce_library(lumenoid_juce_hosting MODULES juce_audio_processors juce_audio_utils
+lumenoid_add_juce_library(lumenoid_juce
+    MODULES juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra juce_audio_basics juce_opengl
+    LINK lumenoid_juce_core)
+lumenoid_add_juce_library(lumenoid_juce_plugin MODULES juce_audio_processors LINK lumenoid_juce)
+lumenoid_add_juce_library(lumenoid_juce_hosting MODULES juce_audio_processors
     DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1
     LINK lumenoid_juce)
+
+# The program's build of juce_audio_processors, as lumenoid_core chooses it.
+set(LUMENOID_JUCE_PROCESSORS $<IF:$<BOOL:$<TARGET_PROPERTY:LUMENOID_JUCE_HOSTING>>,lumenoid_juce_hosting,lumenoid_juce_plugin>)
+lumenoid_add_juce_library(lumenoid_juce_audio_io MODULES juce_audio_formats juce_audio_devices juce_audio_utils
+    LINK lumenoid_juce)
+target_link_libraries(lumenoid_juce_audio_io INTERFACE ${LUMENOID_JUCE_PROCESSORS})
