@@ -9,9 +9,11 @@ export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="$LUMENOID_ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
-# The sanitizer trees (asan.sh, tsan.sh) build at -O1, as the sanitizers recommend; JUCE's modules
-# get line tables only (CMakeLists), which keeps their reports readable and their build short.
-SANITIZER_BUILD_FLAGS=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG")
+# The sanitizer trees (asan.sh, tsan.sh) build at -O1, as the sanitizers recommend, with line tables
+# only: reports need file and line, and full debug information costs minutes of CI on JUCE's modules
+# and the test programs. Configure by hand with -g to debug a report.
+SANITIZER_BUILD_FLAGS=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+                       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 
 # Installs whatever of scripts/packages.txt is missing.
 install_packages() {
