@@ -1,7 +1,6 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
-// probe and the Aggregator display control that the project's test host looks up with dlsym.
-#include "layers/aggregator/view/AggregatorWindowController.h"
-#include "layers/aggregator/view/LayerAggregator.h"
+// probes that the project's test host looks up with dlsym. Only the format entry points and
+// these probes are exported (cmake/exports-*.map).
 #include "plugin/hub/HubProbe.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -50,24 +49,4 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidHubCount (int* t
     if (teardowns != nullptr)
         *teardowns = LumenoidAudioProcessor::lastInstanceTeardownCount();
     return lumenoid::LumenoidInstanceHub::get().activeCount.load (std::memory_order_acquire);
-}
-
-extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDisplay (int mode, int sum, int bars)
-{
-    // Never create a message manager from here: a binary without one has no window to set.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return 0;
-    juce::MessageManager::callAsync ([mode, sum, bars]
-                                     {
-                                         auto& controller = lumenoid::LayerAggregator::get().controller;
-                                         if (controller == nullptr)
-                                             return;
-                                         // As the sidebar leaves them: SUM is off in lanes, bars 1..8.
-                                         auto& settings = controller->displaySettings;
-                                         const bool lanes = mode == 1;
-                                         settings.mode.store (lanes ? 1 : 0, std::memory_order_release);
-                                         settings.sum.store (sum != 0 && ! lanes, std::memory_order_release);
-                                         settings.bars.store (juce::jlimit (1, 8, bars), std::memory_order_release);
-                                     });
-    return 1;
 }

@@ -5,9 +5,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ASAN_DIR="$LUMENOID_ROOT/build-asan"
 cmake -S "$LUMENOID_ROOT" -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${SANITIZER_BUILD_FLAGS[@]}" \
       -DLUMENOID_SANITIZE=address -DLUMENOID_BUILD_BENCH=OFF -DLUMENOID_FUZZ=ON >/dev/null
-cmake --build "$ASAN_DIR" -j "$JOBS"
+# Only the programs of the labels run below (and the plug-ins and test host they load).
+cmake --build "$ASAN_DIR" -j "$JOBS" --target core_tests gui_tests integration_tests state_fuzzer
 
 export HOME="$ASAN_DIR/test-home"
 mkdir -p "$HOME"

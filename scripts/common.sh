@@ -1,4 +1,5 @@
-# Shared by setup.sh and test.sh: package install and the Release build.
+# Shared by setup.sh, test.sh and the check scripts: package install, the Release build and the
+# plug-in install.
 set -euo pipefail
 
 LUMENOID_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -7,6 +8,12 @@ JOBS="${JOBS:-$(nproc)}"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_BASEDIR="$LUMENOID_ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+# The sanitizer trees (asan.sh, tsan.sh) build at -O1, as the sanitizers recommend, with line tables
+# only: reports need file and line, and full debug information costs minutes of CI on JUCE's modules
+# and the test programs. Configure by hand with -g to debug a report.
+SANITIZER_BUILD_FLAGS=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG"
+                       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG")
 
 # Installs whatever of scripts/packages.txt is missing.
 install_packages() {
@@ -29,4 +36,14 @@ install_packages() {
 build_release() {
     cmake -S "$LUMENOID_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+# Copies the built LV2 and VST3 bundles from an artefacts folder (<build>/Lumenoid_artefacts/<config>)
+# into <home>/.lv2 and <home>/.vst3, replacing older copies.
+install_plugins() {
+    local art="$1" home="$2"
+    mkdir -p "$home/.lv2" "$home/.vst3"
+    rm -rf "$home/.lv2/Lumenoid.lv2" "$home/.vst3/Lumenoid.vst3"
+    cp -r "$art/LV2/Lumenoid.lv2" "$home/.lv2/"
+    cp -r "$art/VST3/Lumenoid.vst3" "$home/.vst3/"
 }

@@ -6,11 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages
 build_release
 
-art="$BUILD_DIR/Lumenoid_artefacts/Release"
-mkdir -p "$HOME/.lv2" "$HOME/.vst3"
-rm -rf "$HOME/.lv2/Lumenoid.lv2" "$HOME/.vst3/Lumenoid.vst3"
-cp -r "$art/LV2/Lumenoid.lv2" "$HOME/.lv2/"
-cp -r "$art/VST3/Lumenoid.vst3" "$HOME/.vst3/"
+install_plugins "$BUILD_DIR/Lumenoid_artefacts/Release" "$HOME"
 echo "== installed $HOME/.lv2/Lumenoid.lv2 and $HOME/.vst3/Lumenoid.vst3"
 
 exec "$BUILD_DIR/tools/lumenoid_testhost" demo --plugin "$HOME/.vst3/Lumenoid.vst3" "$@"

@@ -1,10 +1,10 @@
 #pragma once
 
 /* A read-only window into the hub of a built plug-in binary, for the project's own test host.
-   Each plug-in binary has its own hub (its symbols are hidden); these C entry points are the
-   only ones exported besides the format's own. The two probes change nothing; the display
-   control stands in for the Aggregator sidebar's display settings so the test host can drive
-   the built binary's Aggregator. */
+   Each plug-in binary has its own hub (its symbols are hidden); the two probes, which change
+   nothing, are the only entry points exported besides the format's own. The display control
+   stands in for the Aggregator sidebar's display settings so the integration tests can drive a
+   built binary's Aggregator; only the plug-in's test variant exports it, never an installed one. */
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 // The Aggregator end to end, with the built plug-in in the test host: two instances, one playing a
 // kick on every beat and one a bass note 240 samples after each beat, 4/4 at 120 BPM and 48 kHz.
 // The Aggregator is opened with a real click on the editor's AGG tile; its display settings are
-// set through the binary's display control (the sidebar's stand-in). Screenshots of the window
+// set through the display control of the plug-in's test variant (the sidebar's stand-in). Screenshots of the window
 // are probed at known places:
 //   1. lanes, one bar, at 10 %, 50 % and 90 % of a bar and at its end: the samples since the bar
 //      line fill the plot, the bar line at its left edge; the kick lane's onsets sit on the beat
@@ -124,7 +124,7 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
 {
     TestHost host;
     juce::String error;
-    ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtBundle (GetParam()))) << error;
+    ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtTestVariantBundle (GetParam()))) << error;
     auto& transport = host.getTransport();
     transport.setTempo (kBpm);
     transport.setTimeSignature (4, 4);
@@ -135,8 +135,7 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
     ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
     ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
-    if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
-        GTEST_SKIP() << "this binary does not export the Aggregator display control";
+    ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1)) << "the test variant's Aggregator display control";
 
     // The first 128 samples: the kick has started, the bass (240 samples late) has not. That tells
     // the two hub slots apart; the lanes are drawn in slot order.

@@ -148,7 +148,7 @@ protected:
         if (! haveDisplay())
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
         juce::String error;
-        ASSERT_TRUE (host.loadLumenoid (format, error, builtBundle (format))) << error;
+        ASSERT_TRUE (host.loadLumenoid (format, error, builtTestVariantBundle (format))) << error;
         auto& transport = host.getTransport();
         transport.setTempo (120.0);
         transport.setPlaying (true);
@@ -158,8 +158,7 @@ protected:
             ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
         ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
         ASSERT_TRUE (host.prepareAll (kRate, block, 2));
-        if (! host.getProbe().setAggregatorDisplay (1, 0, 1))
-            GTEST_SKIP() << "this binary does not export the Aggregator display control";
+        ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1)) << "the test variant's Aggregator display control";
 
         host.renderBlock (128);
         ASSERT_TRUE (findSlots (host, kicks, bassLane));

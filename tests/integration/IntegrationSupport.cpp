@@ -28,6 +28,11 @@ juce::File builtBundle (TestHost::Format format)
     return juce::File (format == TestHost::Format::vst3 ? LUMENOID_VST3_PATH : LUMENOID_LV2_PATH);
 }
 
+juce::File builtTestVariantBundle (TestHost::Format format)
+{
+    return juce::File (format == TestHost::Format::vst3 ? LUMENOID_VST3_TEST_VARIANT_PATH : LUMENOID_LV2_TEST_VARIANT_PATH);
+}
+
 const char* formatName (TestHost::Format format) { return format == TestHost::Format::vst3 ? "VST3" : "LV2"; }
 
 bool haveDisplay()

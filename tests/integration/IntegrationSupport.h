@@ -10,6 +10,10 @@ namespace lumenoid::integration
 /** The built bundle of a format, from the paths the build passes in. */
 juce::File builtBundle (TestHost::Format format);
 
+/** The built bundle of a format's test variant: the plug-in with the controls the tests drive
+    (for example the Aggregator's display settings). Never installed. */
+juce::File builtTestVariantBundle (TestHost::Format format);
+
 /** "VST3" or "LV2", for test names. */
 const char* formatName (TestHost::Format format);
 
