@@ -34,6 +34,15 @@ public:
         float level = 0;         ///< the mean live level of the loud traces there, 0..1
     };
 
+    /** A note the freeze analysis found among the frozen spectra's strongest peaks. Kept with
+        the frozen picture; nothing draws it yet. */
+    struct DominantNoteMarker
+    {
+        float frequencyHz = 0; ///< the peak's refined frequency
+        float level = 0;       ///< the highest live level of the visible traces at the peak's column, 0..1
+        char note[12] {};      ///< the note name and octave, at most 11 bytes, NUL-terminated
+    };
+
     static constexpr float kClashThresholdDb = -42.0f;
     static constexpr double kClashLowestHz = 50.0;
     static constexpr double kClashHighestHz = 16000.0;
