@@ -31,6 +31,7 @@ void copyName (char (&dst)[SpectrumFrame::kNameBytes], const char* src) noexcept
 SpectrumFrame::SpectrumFrame() : slotRows ((size_t) LumenoidInstanceHub::kNumSlots)
 {
     renderList.reserve ((size_t) kMaxTraces);
+    dominantNotes.reserve ((size_t) SpectrumFreezeMetrics::kMaxPeaks);
     clashes.reserve ((size_t) LayerSpectrumRenderer::kMaxClashMarkers);
     traceSlots.fill (-1);
     // Initialise the function-local statics here, not on the first frame.
@@ -98,6 +99,7 @@ void SpectrumFrame::compute (const LumenoidInstanceHub& hub, const SpectrumViewS
     else
     {
         freezeCaptured = false;
+        showMetrics (nullptr);
         rebuildLiveTraces (hub);
     }
 
@@ -203,6 +205,9 @@ void SpectrumFrame::captureFreezeSnapshot (const LumenoidInstanceHub& hub) noexc
     for (auto e = (size_t) slot.count; e < (size_t) SpectrumFrozenSnapshot::kMaxEntries; ++e)
         slot.entries[e].used = false;
     slot.valid = slot.count > 0;
+    capturedMetricsA = SpectrumFreezeMetrics::computeFromSnapshot (slot);
+    frozenAFilled = frozenA.valid;
+    frozenBFilled = false; // no capture fills slot B
 
     rebuildFrozenRenderList (hub);
 }
@@ -228,26 +233,71 @@ std::uint32_t SpectrumFrame::frozenShownMask (const LumenoidInstanceHub& hub) co
 
 void SpectrumFrame::rebuildFrozenRenderList (const LumenoidInstanceHub& hub) noexcept
 {
-    renderList.clear();
     shownMaskOfList = frozenShownMask (hub);
 
+    // The shown entries as a slot of their own: what is drawn and what is analysed.
+    auto& shown = shownOfFrozen;
+    shown.count = 0;
     for (int e = 0; e < SpectrumFrozenSnapshot::kMaxEntries; ++e)
+        if ((shownMaskOfList & (1u << e)) != 0)
+            shown.entries[(size_t) shown.count++] = frozenA.entries[(size_t) e];
+    for (auto e = (size_t) shown.count; e < (size_t) SpectrumFrozenSnapshot::kMaxEntries; ++e)
+        shown.entries[e].used = false;
+    shown.valid = shown.count > 0;
+
+    SpectrumFreezeMetrics::snapshotToRenderTraces (shown, 1.0f, renderList);
+    for (int i = 0; i < shown.count; ++i)
     {
-        if ((shownMaskOfList & (1u << e)) == 0)
-            continue;
-        const auto& entry = frozenA.entries[(size_t) e];
-        const auto i = renderList.size();
-        renderList.emplace_back();
-        auto& t = renderList.back();
-        std::memcpy (t.levels, entry.levels, sizeof (t.levels));
-        t.red = entry.red;
-        t.green = entry.green;
-        t.blue = entry.blue;
-        t.alpha = 1.0f;
-        t.visible = true;
-        copyName (traceNames[i].text, entry.name);
-        traceSlots[i] = entry.hubSlot;
+        copyName (traceNames[(size_t) i].text, shown.entries[(size_t) i].name);
+        traceSlots[(size_t) i] = shown.entries[(size_t) i].hubSlot;
     }
+
+    if (! shown.valid)
+    {
+        showMetrics (nullptr);
+        return;
+    }
+    const auto metrics = SpectrumFreezeMetrics::computeFromSnapshot (shown);
+    showMetrics (&metrics);
+}
+
+void SpectrumFrame::showMetrics (const SpectrumFreezeMetrics* metrics) noexcept
+{
+    dominantNotes.clear();
+    if (metrics == nullptr)
+    {
+        if (metricsShown)
+        {
+            const std::lock_guard<std::mutex> lock (metricsMutex);
+            displayedMetrics = SpectrumFreezeMetrics();
+            metricsShown = false;
+        }
+        return;
+    }
+
+    for (int p = 0; p < metrics->peakCount; ++p)
+    {
+        const auto& peak = metrics->peaks[p];
+        DominantNoteMarker marker;
+        marker.frequencyHz = peak.hz;
+        if (peak.column >= 0 && peak.column < SpectrumColumns::kColumns)
+            for (const auto& t : renderList)
+                if (t.visible)
+                    marker.level = std::max (marker.level, t.levels[0][peak.column]);
+        std::memcpy (marker.note, peak.note, sizeof (marker.note));
+        marker.note[sizeof (marker.note) - 1] = 0;
+        dominantNotes.push_back (marker);
+    }
+
+    const std::lock_guard<std::mutex> lock (metricsMutex);
+    displayedMetrics = *metrics;
+    metricsShown = true;
+}
+
+SpectrumFreezeMetrics SpectrumFrame::getDisplayedMetrics() const
+{
+    const std::lock_guard<std::mutex> lock (metricsMutex);
+    return displayedMetrics;
 }
 
 //==============================================================================

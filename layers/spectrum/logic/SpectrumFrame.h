@@ -2,6 +2,7 @@
 
 #include "layers/spectrum/logic/LayerSpectrumRenderer.h"
 #include "layers/spectrum/logic/SpectrumAnalyser.h"
+#include "layers/spectrum/logic/SpectrumFreezeMetrics.h"
 #include "layers/spectrum/logic/SpectrumFrozenSnapshot.h"
 #include "layers/spectrum/logic/SpectrumHoverSnapshot.h"
 #include "layers/spectrum/logic/SpectrumSettings.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace lumenoid
@@ -33,6 +35,12 @@ namespace lumenoid
     rows belong to the hub slot, not to a position on screen: a track that moves up when another
     is hidden keeps its own peak hold, and a slot that joins the list starts from zero.
 
+    Freeze analysis: each capture analyses the captured slot (getCapturedMetrics), and each rebuild
+    of the frozen list analyses the entries it shows; that result is the displayed metrics, kept
+    under a mutex of their own for readers on other threads, with a dominant-note marker per
+    peak. Both are cleared when the frozen list is empty and on every live frame. Nothing draws
+    them yet.
+
     Costs, once: the constructor plans the FFT (set-up thread, blocks on the planning lock) and
     allocates the per-slot rows (about 400 KB). compute() then allocates nothing; it takes the hub
     mutex briefly per analysed track to read its colour and its name. [frame thread] only. */
@@ -41,6 +49,7 @@ class SpectrumFrame
 public:
     using TraceSpectrum = LayerSpectrumRenderer::TraceSpectrum;
     using ClashMarker = LayerSpectrumRenderer::ClashMarker;
+    using DominantNoteMarker = LayerSpectrumRenderer::DominantNoteMarker;
 
     static constexpr int kMaxTraces = 16;
     static constexpr int kMinSamples = 64;
@@ -82,6 +91,21 @@ public:
     /** Freeze slot A, as last captured. */
     const SpectrumFrozenSnapshot& getFrozenSnapshot() const noexcept { return frozenA; }
 
+    /** The analysis of freeze slot A as last captured (default, not valid, before the first). */
+    const SpectrumFreezeMetrics& getCapturedMetrics() const noexcept { return capturedMetricsA; }
+
+    /** A copy of the analysis of what the frozen list shows; not valid while live or when the
+        frozen list is empty. Takes the metrics mutex briefly. [any thread] */
+    SpectrumFreezeMetrics getDisplayedMetrics() const;
+
+    /** One marker per peak of the displayed metrics, strongest first; empty while live. */
+    const std::vector<DominantNoteMarker>& getDominantNotes() const noexcept { return dominantNotes; }
+
+    /** Whether freeze slot A, and slot B, held a spectrum after the last capture; the controller
+        hands them to the panel. Only slot A is ever captured, so hasFrozenB() stays false. */
+    bool hasFrozenA() const noexcept { return frozenAFilled; }
+    bool hasFrozenB() const noexcept { return frozenBFilled; }
+
     /** The three rows a hub slot's track carries from frame to frame (zero for a bad index). */
     const SpectrumAnalyser::Rows& getSlotRows (int slot) const noexcept;
 
@@ -120,6 +144,7 @@ private:
     int mixNewestSamples (const InstanceSlot& slot, float sign, bool mix, std::uint64_t& written) noexcept;
     std::uint32_t frozenShownMask (const LumenoidInstanceHub& hub) const noexcept;
     void publishHover() noexcept;
+    void showMetrics (const SpectrumFreezeMetrics* metrics) noexcept;
     void measureSubZone() noexcept;
 
     SpectrumAnalyser analyser;
@@ -133,6 +158,13 @@ private:
     std::vector<ClashMarker> clashes;
     SpectrumHoverSnapshot hover;
     SpectrumFrozenSnapshot frozenA;
+    SpectrumFrozenSnapshot shownOfFrozen; // the entries of frozenA the frozen list shows
+    SpectrumFreezeMetrics capturedMetricsA;
+    std::vector<DominantNoteMarker> dominantNotes;
+
+    mutable std::mutex metricsMutex; // guards displayedMetrics only
+    SpectrumFreezeMetrics displayedMetrics;
+    bool metricsShown = false; // displayedMetrics is valid (frame thread's own copy of that fact)
 
     SpectrumV11Settings settings;
     std::uint64_t livePass = 1;
@@ -141,5 +173,7 @@ private:
     bool subZoneValid = false;
     bool frozen = false;
     bool freezeCaptured = false;
+    bool frozenAFilled = false;
+    bool frozenBFilled = false;
 };
 } // namespace lumenoid
