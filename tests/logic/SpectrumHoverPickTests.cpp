@@ -1,0 +1,237 @@
+#include "SpectrumTestHub.h"
+
+#include "layers/spectrum/logic/SpectrumFrame.h"
+#include "layers/spectrum/logic/SpectrumHoverPick.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace lumenoid
+{
+namespace
+{
+using Texts = SpectrumHoverTexts;
+
+const auto kPlot = SpectrumHoverGeometry::forOverlay (840, 640); // plot 760 x 540 at (58, 66)
+constexpr float kMidY = 300.0f;
+
+/** The pointer x whose column is `column` (x = 58 + width * column / 255). */
+float xOfColumn (int column)
+{
+    return SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth * (float) column / 255.0f;
+}
+
+float levelOfAmplitude (double a)
+{
+    return (float) ((20.0 * std::log10 (a) + 114.0) / 120.0);
+}
+
+struct Snap
+{
+    std::unique_ptr<SpectrumHoverSnapshot> s = std::make_unique<SpectrumHoverSnapshot>();
+
+    SpectrumHoverSnapshot::Trace& add (const char* name, bool visible = true)
+    {
+        auto& t = s->traces[s->count++];
+        std::snprintf (t.name, sizeof (t.name), "%s", name);
+        t.visible = visible;
+        return t;
+    }
+
+    /** Three columns around the column nearest `hz`, shaped so that the refinement lands on hz. */
+    void peakAt (SpectrumHoverSnapshot::Trace& t, double hz)
+    {
+        const double position = std::log (hz / 20.0) / std::log (1000.0) * 256.0 - 0.5;
+        const int j = (int) std::lround (position);
+        const double o = position - j; // wanted offset: 0.5 (l - r) / (l - 2m + r), with m = 1, r = 0.5
+        const double r = 0.5, l = (0.5 * r + o * (r - 2.0)) / (0.5 - o);
+        t.levels[j - 1] = levelOfAmplitude (l);
+        t.levels[j] = levelOfAmplitude (1.0);
+        t.levels[j + 1] = levelOfAmplitude (r);
+        column = j;
+    }
+
+    SpectrumHoverPick pickAt (float x, float y = kMidY) const { return SpectrumHoverPick::pick (*s, kPlot, x, y); }
+
+    int column = 0;
+};
+
+//==============================================================================
+TEST (SpectrumHoverPick, Geometry)
+{
+    EXPECT_EQ (kPlot.plotWidth, 760.0f);
+    EXPECT_EQ (kPlot.plotHeight, 540.0f);
+    EXPECT_EQ (kPlot.plotBottom(), 606.0f);
+    const auto tiny = SpectrumHoverGeometry::forOverlay (40, 60);
+    EXPECT_EQ (tiny.plotWidth, 8.0f) << "never under 8 x 8";
+    EXPECT_EQ (tiny.plotHeight, 8.0f);
+    EXPECT_TRUE (tiny.contains (58, 66));
+    EXPECT_TRUE (tiny.contains (66, 74));
+    EXPECT_FALSE (tiny.contains (66.5f, 74));
+}
+
+TEST (SpectrumHoverPick, NoPickOutsideThePlotOrWithoutTraces)
+{
+    Snap snap;
+    EXPECT_FALSE (snap.pickAt (400).valid) << "empty snapshot";
+    auto& t = snap.add ("a");
+    t.levels[128] = 0.8f;
+    EXPECT_TRUE (snap.pickAt (xOfColumn (128)).valid);
+    EXPECT_FALSE (snap.pickAt (xOfColumn (128), 30).valid) << "over the strip";
+    EXPECT_FALSE (snap.pickAt (57.9f).valid);
+    EXPECT_FALSE (snap.pickAt (xOfColumn (128), kPlot.plotBottom() + 0.5f).valid);
+
+    Snap silent;
+    auto& s = silent.add ("s");
+    std::fill (std::begin (s.levels), std::end (s.levels), -0.1f);
+    EXPECT_FALSE (silent.pickAt (400).valid) << "levels below 0 are no peak";
+}
+
+TEST (SpectrumHoverPick, EdgesSearchFourColumnsAndAreNotRefined)
+{
+    Snap snap;
+    auto& t = snap.add ("a");
+    t.levels[5] = 0.9f; // out of reach from the left edge
+    t.levels[0] = 0.5f;
+    t.levels[1] = 0.4f;
+    t.levels[250] = 0.9f; // out of reach from the right edge
+    t.levels[255] = 0.5f;
+    t.levels[254] = 0.4f;
+
+    const auto left = snap.pickAt (SpectrumHoverGeometry::kPlotLeft);
+    ASSERT_TRUE (left.valid);
+    EXPECT_NEAR (left.hz, SpectrumColumns::centreHz (0), 0.001) << "column 0, not refined";
+    const auto right = snap.pickAt (SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth);
+    ASSERT_TRUE (right.valid);
+    EXPECT_NEAR (right.hz, SpectrumColumns::centreHz (255), 0.5) << "column 255, not refined";
+}
+
+struct TuneCase
+{
+    const char* name;
+    double hz;
+    const char* note;
+    const char* cents;
+    std::uint32_t colour;
+    friend void PrintTo (const TuneCase& c, std::ostream* os) { *os << c.name; }
+};
+// clang-format off
+const TuneCase tuneCases[] = {
+    { "A440InTune",       440.0,                              "A4",  "+0\xc2\xa2",  Texts::kInTune },
+    { "EightCentsSharp",  440.0 * std::pow (2.0, 8 / 1200.0),  "A4",  "+8\xc2\xa2",  Texts::kNearTune },
+    { "TwelveCentsFlat",  440.0 * std::pow (2.0, -12 / 1200.0), "A4", "-12\xc2\xa2", Texts::kOffTune },
+    { "FiveCentsFlat",    440.0 * std::pow (2.0, -5 / 1200.0),  "A4", "-5\xc2\xa2",  Texts::kInTune },
+    { "TenCentsSharp",    440.0 * std::pow (2.0, 10 / 1200.0),  "A4", "+10\xc2\xa2", Texts::kNearTune },
+    { "ElevenCentsSharp", 440.0 * std::pow (2.0, 11 / 1200.0),  "A4", "+11\xc2\xa2", Texts::kOffTune },
+};
+// clang-format on
+class SpectrumHoverTune : public ::testing::TestWithParam<TuneCase> {};
+
+TEST_P (SpectrumHoverTune, NoteCentsAndColour)
+{
+    const auto& c = GetParam();
+    Snap snap;
+    snap.peakAt (snap.add ("a"), c.hz);
+    const auto pick = snap.pickAt (xOfColumn (snap.column));
+    ASSERT_TRUE (pick.valid);
+    EXPECT_NEAR (pick.hz, c.hz, c.hz * 1e-4);
+    const auto texts = Texts::forPick (pick);
+    EXPECT_EQ (texts.note, c.note);
+    EXPECT_EQ (texts.cents, c.cents);
+    EXPECT_EQ (texts.tuneColour, c.colour);
+}
+INSTANTIATE_TEST_SUITE_P (Table, SpectrumHoverTune, ::testing::ValuesIn (tuneCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SpectrumHoverPick, FrequencyTexts)
+{
+    const std::pair<float, const char*> cases[] = { { 999.9f, "1000 Hz" }, { 1000.0f, "1.0k" }, { 20.27f, "20 Hz" },
+                                                     { 19940.0f, "19.9k" }, { 1479.9f, "1.5k" } };
+    for (const auto& [hz, text] : cases)
+    {
+        SpectrumHoverPick p;
+        p.valid = true;
+        p.hz = hz;
+        p.db = -114.0f;
+        EXPECT_EQ (Texts::forPick (p).hz, text) << hz;
+        EXPECT_EQ (Texts::forPick (p).db, "-114.0 dB");
+    }
+    EXPECT_STREQ (Texts::hint(), "hover a peak \xe2\x86\x92 Hz \xc2\xb7 dB \xc2\xb7 note \xc2\xb7 cents");
+}
+
+TEST (SpectrumHoverPick, EarlierTraceWinsATieAndHiddenTracesAreNeverPicked)
+{
+    Snap snap;
+    auto& hidden = snap.add ("hidden", false);
+    hidden.levels[100] = 1.0f;
+    snap.add ("first").levels[101] = 0.7f;
+    snap.add ("second").levels[101] = 0.7f;
+    const auto pick = snap.pickAt (xOfColumn (100));
+    ASSERT_TRUE (pick.valid);
+    EXPECT_STREQ (pick.track, "first");
+}
+
+TEST (SpectrumHoverPick, MarkerSitsOnThePeakAndALevelAboveOneAtTheTop)
+{
+    Snap snap;
+    auto& t = snap.add ("a");
+    t.red = 0.5f;
+    t.levels[128] = 0.5f;
+    auto pick = snap.pickAt (xOfColumn (128));
+    EXPECT_NEAR (pick.markerX, 58.0f + 760.0f * std::log10 (pick.hz / 20.0f) / 3.0f, 1e-3f);
+    EXPECT_NEAR (pick.markerY, 606.0f - 0.5f * 540.0f, 1e-3f);
+    EXPECT_EQ (pick.red, 0.5f);
+
+    t.levels[128] = 1.4f;
+    pick = snap.pickAt (xOfColumn (128));
+    EXPECT_EQ (pick.markerY, kPlot.plotBottom() - kPlot.span());
+    EXPECT_EQ (pick.db, 6.0f);
+}
+
+//==============================================================================
+struct SineCase
+{
+    const char* name;
+    double hz;
+    const char *hzText, *db, *note, *cents;
+    std::uint32_t colour;
+    friend void PrintTo (const SineCase& c, std::ostream* os) { *os << c.name; }
+};
+// clang-format off
+const SineCase sineCases[] = {
+    { "Fs6",  1479.98, "1.5k",   "-6.5 dB", "F#6", "+0\xc2\xa2",  Texts::kInTune },
+    { "Gs5",   830.61, "835 Hz", "-6.1 dB", "G#5", "+9\xc2\xa2",  Texts::kNearTune },
+    { "A2",    110.0,  "106 Hz", "-7.0 dB", "G#2", "+43\xc2\xa2", Texts::kOffTune },
+};
+// clang-format on
+class SpectrumHoverAnalysed : public ::testing::TestWithParam<SineCase> {};
+
+TEST_P (SpectrumHoverAnalysed, ReadsTheSineUnderThePointer)
+{
+    const auto& c = GetParam();
+    test::SpectrumTestHub hub;
+    hub.addTone ({ c.hz, -6 });
+    auto frame = std::make_unique<SpectrumFrame>();
+    test::runFrames (*frame, hub.get(), test::viewOf(), 40);
+    const auto& snapshot = frame->getHoverSnapshot();
+    ASSERT_EQ (snapshot.count, 1);
+    const auto& row = snapshot.traces[0].levels;
+    const int peak = (int) (std::max_element (std::begin (row), std::end (row)) - std::begin (row));
+
+    const auto pick = SpectrumHoverPick::pick (snapshot, kPlot, xOfColumn (peak), kMidY);
+    ASSERT_TRUE (pick.valid);
+    const auto texts = Texts::forPick (pick);
+    EXPECT_EQ (texts.hz, c.hzText);
+    EXPECT_EQ (texts.db, c.db);
+    EXPECT_EQ (texts.note, c.note);
+    EXPECT_EQ (texts.cents, c.cents);
+    EXPECT_EQ (texts.tuneColour, c.colour);
+    EXPECT_STREQ (pick.track, "Track");
+}
+INSTANTIATE_TEST_SUITE_P (Table, SpectrumHoverAnalysed, ::testing::ValuesIn (sineCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+} // namespace lumenoid
