@@ -46,8 +46,11 @@ struct Snap
     {
         const double position = std::log (hz / 20.0) / std::log (1000.0) * 256.0 - 0.5;
         const int j = (int) std::lround (position);
-        const double o = position - j; // wanted offset: 0.5 (l - r) / (l - 2m + r), with m = 1, r = 0.5
-        const double r = 0.5, l = (0.5 * r + o * (r - 2.0)) / (0.5 - o);
+        // The wanted offset o = 0.5 (l - r) / (l - 2m + r), with m = 1 and the neighbour on the far
+        // side of o at 0.5; the near neighbour solves it (swapping the neighbours negates o).
+        const double o = position - j, a = std::fabs (o);
+        const double near = (0.25 + 1.5 * a) / (0.5 + a);
+        const double l = o < 0 ? near : 0.5, r = o < 0 ? 0.5 : near;
         t.levels[j - 1] = levelOfAmplitude (l);
         t.levels[j] = levelOfAmplitude (1.0);
         t.levels[j + 1] = levelOfAmplitude (r);
