@@ -94,5 +94,45 @@ TEST (SpectrumFrameStress, FramesRunBesideTheWriterTheMessageThreadAndAReclaim)
     messageThread.join();
     host.join();
 }
+
+TEST (SpectrumFrameStress, DisplayedMetricsAreReadBesideFreezesAndToggles)
+{
+    auto hub = std::make_unique<LumenoidInstanceHub>();
+    AudioDataSnapshot block;
+    block.left.assign (4096, 0.0f);
+    block.right.assign (4096, 0.0f);
+    block.sampleRate = 48000;
+    block.numSamples = 4096;
+    for (int s = 0; s < kSlots; ++s)
+    {
+        ASSERT_EQ (hub->claimSlot ("Track"), s);
+        for (int i = 0; i < 4096; ++i)
+            block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (i * 0.05 * (s + 1));
+        hub->publishSnapshot (s, block);
+        hub->appendFreeze (s, block);
+    }
+
+    SpectrumFrame frame;
+    std::atomic<bool> stop { false };
+    std::thread reader ([&] {
+        while (! stop.load (std::memory_order_relaxed))
+        {
+            const auto m = frame.getDisplayedMetrics();
+            ASSERT_LE (m.peakCount, SpectrumFreezeMetrics::kMaxPeaks);
+            ASSERT_LE (m.fundamentalCount, SpectrumFreezeMetrics::kMaxFundamentals);
+            std::this_thread::yield();
+        }
+    });
+
+    SpectrumViewState state;
+    for (int f = 0; f < kFrames; ++f)
+    {
+        hub->slots[(size_t) (f % kSlots)].shownInLayers.store ((f & 4) != 0);
+        state.applySettings (state.settings, f % 10 >= 3);
+        frame.compute (*hub, state.takeForFrame());
+    }
+    stop = true;
+    reader.join();
+}
 } // namespace
 } // namespace lumenoid
