@@ -13,11 +13,6 @@ namespace
 {
 using Rect = SpectrumPanelRect;
 
-std::ostream& operator<< (std::ostream& os, const Rect& r)
-{
-    return os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
 struct LayoutCase
 {
     const char* name;
@@ -57,8 +52,8 @@ TEST_P (SpectrumPanelLayoutCases, PlacesEveryChild)
     EXPECT_EQ (l.viewport, c.viewport);
     EXPECT_EQ (l.meterBox, c.meterBox);
     EXPECT_EQ (l.rowWidth, c.rowWidth);
-    EXPECT_EQ (l.row (2), (Rect { 0, 68, c.rowWidth, 34 }));
-    EXPECT_EQ (l.rowListHeight, std::max (102, c.viewport.height));
+    EXPECT_EQ (l.row (2), (Rect { 0, 68, (float) c.rowWidth, 34 }));
+    EXPECT_EQ (l.rowListHeight, std::max (102, (int) c.viewport.height));
 }
 INSTANTIATE_TEST_SUITE_P (Table, SpectrumPanelLayoutCases, ::testing::ValuesIn (layoutCases),
                           [] (const auto& info) { return std::string (info.param.name); });

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "layers/cube/logic/LayerPanelLayout.h"
 #include "layers/spectrum/logic/SpectrumSettings.h"
 
 #include <cstdint>
 
 namespace lumenoid
 {
-/** A box in whole pixels. */
-struct SpectrumPanelRect
-{
-    int x = 0, y = 0, width = 0, height = 0;
-
-    bool operator== (const SpectrumPanelRect& o) const noexcept
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
-};
+using SpectrumPanelRect = PanelRect; ///< boxes in whole pixels
 
 //==============================================================================
 /** Where the Spectrum panel's children and painted parts go at a given size: a 36-pixel header
@@ -41,7 +33,7 @@ struct SpectrumPanelLayout
     static SpectrumPanelLayout forPanel (int width, int height, bool subZone, int numRows) noexcept;
 
     /** Row i of the list, in the list's own coordinates. */
-    SpectrumPanelRect row (int index) const noexcept { return { 0, kRowHeight * index, rowWidth, kRowHeight }; }
+    SpectrumPanelRect row (int index) const noexcept { return { 0.0f, (float) (kRowHeight * index), (float) rowWidth, (float) kRowHeight }; }
 };
 
 //==============================================================================
