@@ -1,6 +1,6 @@
 #include "gate/logic/GateHexColour.h"
 
-#include <vector>
+#include <cstddef>
 
 namespace lumenoid
 {
@@ -37,11 +37,12 @@ bool readPair (char32_t a, char32_t b, std::int32_t& out) noexcept
     return digits > 0;
 }
 
-/** Code points of a UTF-8 text; a byte that does not decode stands for itself. */
-std::vector<char32_t> codePoints (const std::string& text)
+/** Decodes up to `capacity` code points of a UTF-8 text into `out` and returns how many the
+    text holds (a byte that does not decode stands for itself). */
+std::size_t codePoints (const std::string& text, char32_t* out, std::size_t capacity) noexcept
 {
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < text.size();)
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count)
     {
         const auto lead = (unsigned char) text[i];
         const int extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
@@ -54,19 +55,21 @@ std::vector<char32_t> codePoints (const std::string& text)
             c = lead;
             k = 1;
         }
-        out.push_back (c);
+        if (count < capacity)
+            out[count] = c;
         i += k;
     }
-    return out;
+    return count;
 }
 } // namespace
 
 std::uint32_t hexToColour (const std::string& text) noexcept
 {
+    // Seven code points take 7 to 28 bytes.
     if (text.size() < 7 || text.size() > 28 || text[0] != '#')
         return kGateFallbackAccent;
-    const auto c = codePoints (text);
-    if (c.size() != 7)
+    char32_t c[7];
+    if (codePoints (text, c, 7) != 7)
         return kGateFallbackAccent;
     std::int32_t r = 0, g = 0, b = 0;
     if (! readPair (c[1], c[2], r) || ! readPair (c[3], c[4], g) || ! readPair (c[5], c[6], b))

@@ -208,6 +208,8 @@ GatePresetReader::Result GatePresetReader::readText (const char* text, std::size
     if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed())
         return fail ("not JSON");
 
+    if (parsed.getDynamicObject() == nullptr)
+        return fail ("not a JSON object");
     if (const char* key = validateAndBuildManifest (parsed, presetFile, manifest))
         return fail (std::string ("key ") + key);
     return { true, {} };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <csignal>
 #include <string>
@@ -191,6 +192,35 @@ TEST (GatePresetCatalogue, MessagesNeverQuoteTheFile)
     ASSERT_EQ (m.getSkipMessages().size(), 2u);
     for (const auto& message : m.getSkipMessages())
         EXPECT_EQ (message.find ("SECRET"), std::string::npos) << message;
+}
+
+TEST (GatePresetCatalogue, WritesTheMessagesToStandardErrorOncePerScan)
+{
+    TempBundle b;
+    b.add ("a", fluxPreset ("b"));
+    b.add ("c", "[]");
+    b.add ("d", fluxPreset ("d"));
+
+    const auto captured = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lumenoid-stderr", ".txt", false);
+    std::fflush (stderr);
+    const int saved = ::dup (2);
+    const int fd = ::open (captured.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (fd, 0);
+    ::dup2 (fd, 2);
+    GatePresetManager m;
+    m.scanPresetsFolder (b.presets);
+    m.scanPresetsFolder (b.presets);
+    std::fflush (stderr);
+    ::dup2 (saved, 2);
+    ::close (saved);
+    ::close (fd);
+
+    std::string expected;
+    for (const auto& message : m.getSkipMessages())
+        expected += message + "\n";
+    ASSERT_EQ (m.getSkipMessages().size(), 2u);
+    EXPECT_EQ (captured.loadFileAsString().toStdString(), expected + expected);
+    captured.deleteFile();
 }
 
 //==============================================================================

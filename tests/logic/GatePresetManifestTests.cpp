@@ -44,7 +44,7 @@ struct Case
 
 // clang-format off
 const Case cases[] = {
-    { "TopLevelArray",         R"([{"schemaVersion":1}])", false, "key (top level)", nothing },
+    { "TopLevelArray",         R"([{"schemaVersion":1}])", false, "not a JSON object", nothing },
     { "NotJson",               R"({"schemaVersion":1,)",   false, "not JSON", nothing },
     { "SchemaVersion2",        R"({"schemaVersion":2,"id":"p","name":"P","author":"A","version":"1.0.0","idleBehavior":"ambient","engine":"flux"})", false, "key \"schemaVersion\"", nothing },
     { "SchemaVersionMissing",  R"({"id":"p","name":"P","author":"A","version":"1.0.0","idleBehavior":"ambient","engine":"flux"})", false, "key \"schemaVersion\"", nothing },
