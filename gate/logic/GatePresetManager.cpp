@@ -114,14 +114,15 @@ void GatePresetManager::appendBuiltIns (std::vector<GatePresetManifest>& list)
 void GatePresetManager::scanPresets (PresetCatalog)
 {
     Dl_info info {};
-    juce::File presetsFolder;
-    if (::dladdr (reinterpret_cast<void*> (&gateBundleAnchor), &info) != 0 && info.dli_fname != nullptr
-        && info.dli_fname[0] != 0)
+    juce::File binary;
+    if (::dladdr (reinterpret_cast<void*> (&gateBundleAnchor), &info) != 0 && info.dli_fname != nullptr)
     {
-        const juce::File binary (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (info.dli_fname)));
-        presetsFolder = presetsFolderIn (bundleFolderFor (binary));
+        // The loader may give the main program (the Standalone) no name of its own.
+        binary = info.dli_fname[0] != 0
+                     ? juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (info.dli_fname))
+                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     }
-    scanPresetsFolder (presetsFolder);
+    scanPresetsFolder (binary == juce::File() ? juce::File() : presetsFolderIn (bundleFolderFor (binary)));
 }
 
 void GatePresetManager::scanPresetsFolder (const juce::File& presetsFolder, bool writeMessages)
