@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tree with clang and AddressSanitizer and runs the tests that exercise windows,
-# threads, saved state and teardown, and the saved-state fuzz target for a bounded number of inputs.
+# threads, saved state and teardown, and the fuzz targets (saved state, Gate presets) for a bounded
+# number of inputs.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ASAN_DIR="$LUMENOID_ROOT/build-asan"
@@ -13,5 +14,6 @@ cmake --build "$ASAN_DIR" -j "$JOBS" --target core_tests gui_tests integration_t
 export HOME="$ASAN_DIR/test-home"
 mkdir -p "$HOME"
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$ASAN_DIR" --output-on-failure --timeout 900 -j 1 -L '^(core|gui|integration|fuzz)$'
