@@ -1,6 +1,7 @@
 #include "gate/LumenoidGateButton.h"
 
-#include "plugin/editor/DidizaWidgets.h"
+#include "ui/Look.h"
+#include "ui/LookFonts.h"
 
 LumenoidGateButton::LumenoidGateButton (bool isWide) : wide (isWide)
 {
@@ -41,7 +42,7 @@ void LumenoidGateButton::mouseUp (const juce::MouseEvent& e)
 
 void LumenoidGateButton::paint (juce::Graphics& g)
 {
-    using lumenoid::DidizaWidgets;
+    using lumenoid::LookFonts;
     const auto w = (float) getWidth(), h = (float) getHeight();
 
     if (hovered)
@@ -70,11 +71,11 @@ void LumenoidGateButton::paint (juce::Graphics& g)
     g.drawEllipse (c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f, 1.5f);
     g.fillEllipse (c.x - 3.6f, c.y - 3.6f, 7.2f, 7.2f);
 
-    g.setFont (DidizaWidgets::monoFont (11.0f, juce::Font::plain, 0.22f));
+    g.setFont (LookFonts::monoFont (11.0f, juce::Font::plain, 0.22f));
     g.setColour (juce::Colour (hovered ? 0xff6ee5a0u : 0xe0d6e8dcu));
     g.drawText ("OPEN THE GATE", juce::Rectangle<float> (30.0f, 0.0f, w - 64.0f, h), juce::Justification::centredLeft, false);
 
-    g.setFont (DidizaWidgets::monoFont (9.0f));
+    g.setFont (LookFonts::monoFont (9.0f));
     g.setColour (juce::Colour (hovered ? 0x8cd6e8dcu : 0x61d6e8dcu));
     g.drawText (juce::String::fromUTF8 ("\xe2\x8c\xa5G"), juce::Rectangle<int> ((int) (w - 32.0f), 0, 28, (int) h),
                 juce::Justification::centredRight, false);

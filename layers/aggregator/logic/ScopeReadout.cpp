@@ -1,5 +1,7 @@
 #include "layers/aggregator/logic/ScopeReadout.h"
 
+#include "layers/aggregator/logic/AggregatorLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -31,10 +33,11 @@ void ScopeViewState::panBy (double delta) noexcept
 
 double scopeZoomAnchor (float x, float overlayWidth) noexcept
 {
-    const double w = (double) overlayWidth - 24.0;
+    constexpr auto insets = AggregatorLayout::kPlotInsets;
+    const double w = (double) overlayWidth - insets.horizontal();
     if (! (w > 0.0))
         return 0.5;
-    return std::clamp (((double) x - 12.0) / w, 0.0, 1.0);
+    return std::clamp (((double) x - insets.left) / w, 0.0, 1.0);
 }
 
 ScopeWheelAction ScopeWheelAction::fromDeltas (double dx, double dy) noexcept
@@ -89,10 +92,11 @@ void ScopeHoverReadout::plotRect (const ScopeTimebaseView& tb, float width, floa
     }
     else
     {
-        left = 12.0f;
-        top = 46.0f;
-        right = width - 12.0f;
-        bottom = height - 10.0f;
+        constexpr auto insets = AggregatorLayout::kPlotInsets;
+        left = insets.left;
+        top = insets.top;
+        right = width - insets.right;
+        bottom = height - insets.bottom;
     }
 }
 

@@ -22,7 +22,6 @@ struct PtRect
 /** Where the sidebar's controls go for a sidebar of W x H points. */
 struct SidebarLayout
 {
-    static constexpr int kWidth = 260;     ///< the sidebar's usual width
     static constexpr int kHeaderMax = 148; ///< title, VIEW, segment, SUM and the button row
     static constexpr int kRowHeight = 34;
 

@@ -1,6 +1,7 @@
 #include "layers/aggregator/view/LayerPanelComponent.h"
 
-#include "plugin/editor/DidizaWidgets.h"
+#include "ui/Look.h"
+#include "ui/LookFonts.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "plugin/hub/SlotLevels.h"
 
@@ -17,7 +18,7 @@ juce::Rectangle<int> toRect (const PtRect& r)
 
 juce::Font mono (float height, int style = juce::Font::plain, float kerning = 0.0f)
 {
-    return DidizaWidgets::monoFont (height, style, kerning);
+    return LookFonts::monoFont (height, style, kerning);
 }
 
 bool slotIsActive (const LumenoidInstanceHub& hub, int slot)
@@ -52,7 +53,7 @@ LayerPanelComponent::LayerPanelComponent (AggregatorDisplaySettings& s, Lumenoid
     addAndMakeVisible (*modeSegment);
 
     sumToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xc7d6e8dc));
-    sumToggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff6ee5a0));
+    sumToggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (Look::kGreen));
     sumToggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0x59808080));
     sumToggle.onClick = [this] { settings.sum = sumToggle.getToggleState(); };
     addAndMakeVisible (sumToggle);
@@ -299,7 +300,7 @@ LayerPanelComponent::LayerRow::LayerRow (LumenoidInstanceHub& h, int s) : hub (h
     nameLabel.setEditable (false, true, false);
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xebd6e8dc));
     nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff1a1a1a));
-    nameLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (0xff6ee5a0));
+    nameLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (Look::kGreen));
     nameLabel.setFont (mono (13.0f, juce::Font::plain, 0.04f));
     nameLabel.onEditorClosing = [this] (const juce::String& text) { commitName (text); };
     addAndMakeVisible (nameLabel);

@@ -1,6 +1,7 @@
 #include "layers/aggregator/view/ScopeHeaderOverlay.h"
 
-#include "plugin/editor/DidizaWidgets.h"
+#include "ui/Look.h"
+#include "ui/LookFonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ ScopeHeaderOverlay::ScopeHeaderOverlay()
 
 juce::Font ScopeHeaderOverlay::headerFont()
 {
-    return DidizaWidgets::monoFont (11.0f, juce::Font::plain, 0.16f);
+    return LookFonts::monoFont (11.0f, juce::Font::plain, 0.16f);
 }
 
 void ScopeHeaderOverlay::paint (juce::Graphics& g)
