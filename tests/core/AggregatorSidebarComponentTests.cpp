@@ -3,6 +3,7 @@
 #include "gate/LumenoidGateButton.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
 #include "layers/aggregator/view/ScopeHeaderOverlay.h"
+#include "layers/aggregator/view/ScopeReadoutOverlay.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +389,118 @@ TEST (GateButton, EmptyCallbackAndHoverLook)
     EXPECT_TRUE (button.isHovered());
     button.mouseExit (e);
     EXPECT_FALSE (button.isHovered());
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+//==============================================================================
+class ReadoutOverlay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        overlay.setBounds (0, 0, 824, 556);
+        overlay.getTimebase = [this] { return tb; };
+        overlay.onZoom = [this] (float f, double a) { view.zoomBy (f, a); ++calls; };
+        overlay.onPan = [this] (double d) { view.panBy (d); ++calls; };
+        overlay.onResetView = [this] { view.reset(); ++calls; };
+
+        tb.hasTraces = true;
+        tb.bpm = 120;
+        tb.visibleBeats = 4;
+        tb.endBeat = 40;
+        tb.barAnchorBeat = 36;
+        tb.visibleSamples = 96000;
+        fillScopePlotLayout (tb, 824, 556);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScopeReadoutOverlay overlay;
+    ScopeTimebaseView tb;
+    ScopeViewState view;
+    int calls = 0;
+};
+
+TEST_F (ReadoutOverlay, WheelZoomsShiftWheelPansDoubleClickResets)
+{
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 50.0f / 256.0f;
+    overlay.mouseWheelMove (mouseAt (overlay, { 412.0f, 200.0f }), notch);
+    EXPECT_NEAR (view.zoom, 1.7967f, 1e-4f);
+    EXPECT_NEAR (view.centre, 0.5, 1e-9);
+
+    // Shift + wheel is the horizontal wheel: a pan.
+    const juce::Point<float> at (412.0f, 200.0f);
+    const juce::MouseEvent shifted (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                    juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0, 0, 0, 0, 0, &overlay, &overlay,
+                                    juce::Time(), at, juce::Time(), 1, false);
+    overlay.mouseWheelMove (shifted, notch);
+    EXPECT_LT (view.centre, 0.5);
+
+    // Tiny deltas do nothing at all.
+    const int before = calls;
+    juce::MouseWheelDetails tiny {};
+    tiny.deltaY = 0.00005f;
+    overlay.mouseWheelMove (mouseAt (overlay, { 412.0f, 200.0f }), tiny);
+    EXPECT_EQ (calls, before);
+
+    overlay.mouseDoubleClick (mouseAt (overlay, { 412.0f, 200.0f }, 2));
+    EXPECT_FLOAT_EQ (view.zoom, 1.0f);
+
+    // Pinch: scale 0 changes nothing, 1.1 zooms.
+    overlay.nativeMagnify (412, 200, 0.0f);
+    EXPECT_FLOAT_EQ (view.zoom, 1.0f);
+    overlay.nativeMagnify (412, 200, 1.1f);
+    EXPECT_FLOAT_EQ (view.zoom, 1.1f);
+    EXPECT_TRUE (overlay.isHovering());
+}
+
+TEST_F (ReadoutOverlay, PaintsTheCursorAndTheBoxOnlyWhileReadyAndInTiming)
+{
+    overlay.setHoverPoint ({ 214.0f, 296.0f }, true);
+    auto img = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
+    // The cursor line, white at 0x73, on the pointer's column; the box's outline at (x + 14, y + 14).
+    EXPECT_NEAR (img.getPixelAt (214, 100).getAlpha(), 0x73, 2);
+    EXPECT_GT (img.getPixelAt (228 + 60, 310 + 40).getAlpha(), 0xc0);
+    EXPECT_EQ (img.getPixelAt (214, 20).getAlpha(), 0); // above the plot: nothing
+
+    overlay.showTimingReadout = false; // PHASE and TUNE
+    img = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (img.getPixelAt (214, 100).getAlpha(), 0);
+
+    overlay.showTimingReadout = true;
+    tb.hasTraces = false;
+    img = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (img.getPixelAt (214, 100).getAlpha(), 0);
+
+    overlay.setHoverPoint ({}, false);
+    EXPECT_FALSE (overlay.isHovering());
+}
+
+TEST (ScopeMouseView, ForwardsEveryEventAndHonoursTheExclusion)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    AggregatorScopeMouseView view;
+    view.setBounds (0, 0, 400, 300);
+    std::vector<std::string> seen;
+    view.onDown = [&] (float x, float y) { seen.push_back ("down " + std::to_string ((int) x) + "," + std::to_string ((int) y)); };
+    view.onMoved = [&] (float x, float, bool inside) { seen.push_back (std::string ("moved ") + (inside ? "in " : "out ") + std::to_string ((int) x)); };
+    view.onMagnify = [&] (float, float, float s) { seen.push_back ("magnify " + std::to_string (s).substr (0, 3)); };
+
+    view.mouseEnter (mouseAt (view, { 10.0f, 20.0f }));
+    view.mouseDown (mouseAt (view, { 10.0f, 20.0f }));
+    view.mouseMagnify (mouseAt (view, { 10.0f, 20.0f }), 1.1f);
+    view.mouseExit (mouseAt (view, { 10.0f, 20.0f }));
+    EXPECT_EQ (seen, (std::vector<std::string> { "moved in 10", "down 10,20", "magnify 1.1", "moved out 0" }));
+
+    EXPECT_TRUE (view.hitTest (5, 5));
+    view.gateExclusion = { 0.0f, 0.0f, 50.0f, 50.0f };
+    EXPECT_FALSE (view.hitTest (5, 5));
+    EXPECT_TRUE (view.hitTest (60, 5));
 }
 } // namespace
 } // namespace lumenoid
