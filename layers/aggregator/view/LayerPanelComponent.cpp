@@ -2,6 +2,7 @@
 
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
+#include "plugin/hub/HubReader.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "plugin/hub/SlotLevels.h"
 
@@ -334,10 +335,7 @@ void LayerPanelComponent::LayerRow::refreshFromHub()
         return;
     auto& s = hub.slots[(size_t) slot];
 
-    {
-        const juce::ScopedLock lock (hub.mutex);
-        colour = juce::Colour (s.colour);
-    }
+    colour = juce::Colour (HubReader (hub).colourOf (slot));
     if (! nameLabel.isBeingEdited())
         nameLabel.setText (juce::String::fromUTF8 (hub.getName (slot).c_str()), juce::dontSendNotification);
 
