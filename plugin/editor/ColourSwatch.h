@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/editor/ColourPickerBox.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
@@ -17,14 +19,12 @@ class LumenoidInstanceHub;
     outside the box dismisses it and the swatch then deletes both; when the swatch goes first
     (the host closes the editor), its destructor stops listening and deletes them at once, so no
     change message can reach a destroyed swatch. [message thread] */
-class ColourSwatch : public juce::Component,
-                     public juce::ChangeListener
+class ColourSwatch : public juce::Component
 {
 public:
     /** The selector's option flags: colour at top, sliders and colour space; no alpha slider
         and no editable colour text (the value 26). */
-    static constexpr int kSelectorFlags = juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders
-                                          | juce::ColourSelector::showColourspace;
+    static constexpr int kSelectorFlags = ColourPickerBox::kSelectorFlags;
 
     /** A swatch for one hub slot; every hub access is skipped for an index outside 0..127. */
     ColourSwatch (LumenoidInstanceHub& hub, int slot);
@@ -37,23 +37,22 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    /** Writes the selector's colour into the slot; ignores null and non-selector sources. */
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-
     /** The selector that is open now, or null. */
-    juce::ColourSelector* getOpenSelector() const noexcept { return selector.get(); }
+    juce::ColourSelector* getOpenSelector() const noexcept { return picker.getSelector(); }
+
+    /** The selector's owner; its change callback writes into the slot. */
+    ColourPickerBox& getPicker() noexcept { return picker; }
 
     /** Called after a new colour has been written; the editor leaves it empty. */
     std::function<void()> onChange;
 
 private:
     juce::Colour slotColour() const;
-    void closeSelector();
+    void storeColour (juce::Colour);
 
     LumenoidInstanceHub* hub;
     int slot;
-    std::unique_ptr<juce::ColourSelector> selector;
-    std::unique_ptr<juce::CallOutBox> box; // shows `selector`; deleted before it
+    ColourPickerBox picker { [this] (juce::Colour c) { storeColour (c); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ColourSwatch)
 };

@@ -340,7 +340,7 @@ TEST_F (EditorComponent, SwatchWritesAnOpaqueOverriddenColour)
 
     juce::ColourSelector selector (ColourSwatch::kSelectorFlags);
     selector.setCurrentColour (juce::Colour (0x80123456), juce::dontSendNotification);
-    swatch.changeListenerCallback (&selector);
+    swatch.getPicker().changeListenerCallback (&selector);
     {
         const juce::ScopedLock lock (hub.mutex);
         EXPECT_EQ (hub.slots[0].colour, 0xff123456u);
@@ -349,8 +349,8 @@ TEST_F (EditorComponent, SwatchWritesAnOpaqueOverriddenColour)
     EXPECT_EQ (changes, 1);
 
     juce::ChangeBroadcaster notASelector;
-    swatch.changeListenerCallback (&notASelector);
-    swatch.changeListenerCallback (nullptr);
+    swatch.getPicker().changeListenerCallback (&notASelector);
+    swatch.getPicker().changeListenerCallback (nullptr);
     EXPECT_EQ (changes, 1);
 
     // A later host colour no longer replaces it.
