@@ -47,7 +47,7 @@ bool GateFrameCore::setActivePreset (const GatePresetManager* presets, int index
     if ((! evenWhenClosed && ! state.isOpen()) || presets == nullptr || index < 0 || (size_t) index >= presets->presets.size())
         return false;
     const auto& m = presets->presets[(size_t) index];
-    GateActivePreset p = active; // a Lines preset keeps the Flux patch and ribbon
+    GateActivePreset p = chosen; // a Lines preset keeps the Flux patch and ribbon
     p.index = index;
     p.isLines = m.isLines;
     if (! m.isLines)
@@ -56,6 +56,7 @@ bool GateFrameCore::setActivePreset (const GatePresetManager* presets, int index
         p.ribbon = m.id == "flux";
     }
     p.idleBehavior = m.idleBehavior;
+    chosen = p;
     handover.post (p);
     return true;
 }

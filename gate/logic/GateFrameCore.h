@@ -76,6 +76,7 @@ public:
     GateFrameResult runFrame (float intensity, int drawableWidth, int drawableHeight) noexcept LUMENOID_NONBLOCKING;
 
     const GateAudioBridge& getBridge() const noexcept { return bridge; }
+    /** The preset frames draw with. [frame thread, or tests between frames] */
     const GateActivePreset& getActivePreset() const noexcept { return active; }
     const GateWaveform& getWaveform() const noexcept { return waveform; }
     const FluxEngineState& getFlux() const noexcept { return flux; }
@@ -87,8 +88,9 @@ private:
     GatePresetHandover handover;
     GateAudioBridge bridge;
     FluxEngineState flux;
-    GateActivePreset active;
-    GateActivePreset incoming;
+    GateActivePreset chosen;   ///< the last preset handed over [message thread]
+    GateActivePreset active;   ///< what frames draw with [frame thread]
+    GateActivePreset incoming; ///< the frame's copy out of the hand-over [frame thread]
     AudioDataSnapshot frameSnapshot;
     GateWaveform waveform {};
     bool fieldsExist = false;

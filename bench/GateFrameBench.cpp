@@ -1,0 +1,78 @@
+// The Gate without a window: the hub pull of 16 shown tracks of 4096 samples (mix and hand-over
+// into the frame's cache), and one frame's CPU work (hand-over, fades, features with the
+// 512-point FFT, waveform, Flux plan with the 28-row history) for a 2560 x 1440 drawable.
+//
+// Goal: both well under a frame's budget; they run every 16 ms beside drawing.
+// Measured on the 8-core build VM beside other builds (median of 5 repetitions, wall time):
+//   pull, 1 / 16 shown tracks:  0.037 / 0.46 ms
+//   frame:                      0.040 ms
+
+#include "gate/logic/GateFrameCore.h"
+#include "gate/logic/GateHubMix.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using namespace lumenoid;
+
+std::unique_ptr<LumenoidInstanceHub> gateToneHub (int tracks)
+{
+    auto hub = std::make_unique<LumenoidInstanceHub>();
+    AudioDataSnapshot block;
+    block.left.assign (4096, 0.0f);
+    block.right.assign (4096, 0.0f);
+    block.numSamples = 4096;
+    block.sampleRate = 48000;
+    for (int t = 0; t < tracks; ++t)
+    {
+        const int slot = hub->claimSlot ("Track");
+        for (int i = 0; i < 4096; ++i)
+        {
+            block.left[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * (80.0 + 310.0 * t) * i / 48000.0));
+            block.right[(size_t) i] = -0.5f * block.left[(size_t) i];
+        }
+        hub->appendFreeze (slot, block);
+        hub->publishSnapshot (slot, block);
+    }
+    return hub;
+}
+
+void gatePull (benchmark::State& state)
+{
+    auto hub = gateToneHub ((int) state.range (0));
+    const HubReader reader (*hub);
+    GateHubMix mix;
+    GateSnapshotCache cache;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (mix.pull (reader, &cache));
+}
+BENCHMARK (gatePull)->Arg (1)->Arg (16)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (true);
+
+void gateFrame (benchmark::State& state)
+{
+    auto hub = gateToneHub (16);
+    const HubReader reader (*hub);
+    double now = 10.0;
+    GateWindowState window ([&now] { return now; });
+    GateSnapshotCache cache;
+    GateFrameCore core (window, cache);
+    GatePresetManager presets;
+    presets.appendBuiltinPresets();
+    GateHubMix mix;
+    mix.pull (reader, &cache);
+    window.beginOpen();
+    core.setActivePreset (&presets, 0, true);
+    for (auto _ : state)
+    {
+        now += 1.0 / 60.0;
+        const auto r = core.runFrame (0.7f, 2560, 1440);
+        benchmark::DoNotOptimize (r.flux.uniforms.warp[0]);
+    }
+}
+BENCHMARK (gateFrame)->Unit (benchmark::kMicrosecond)->Repetitions (5)->ReportAggregatesOnly (true);
+} // namespace
