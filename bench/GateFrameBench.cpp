@@ -7,44 +7,22 @@
 //   pull, 1 / 16 shown tracks:  0.037 / 0.46 ms
 //   frame:                      0.040 ms
 
+#include "BenchToneHub.h"
 #include "gate/logic/GateFrameCore.h"
 #include "gate/logic/GateHubMix.h"
-#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
 
 namespace
 {
 using namespace lumenoid;
 
-std::unique_ptr<LumenoidInstanceHub> gateToneHub (int tracks)
-{
-    auto hub = std::make_unique<LumenoidInstanceHub>();
-    AudioDataSnapshot block;
-    block.left.assign (4096, 0.0f);
-    block.right.assign (4096, 0.0f);
-    block.numSamples = 4096;
-    block.sampleRate = 48000;
-    for (int t = 0; t < tracks; ++t)
-    {
-        const int slot = hub->claimSlot ("Track");
-        for (int i = 0; i < 4096; ++i)
-        {
-            block.left[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * (80.0 + 310.0 * t) * i / 48000.0));
-            block.right[(size_t) i] = -0.5f * block.left[(size_t) i];
-        }
-        hub->appendFreeze (slot, block);
-        hub->publishSnapshot (slot, block);
-    }
-    return hub;
-}
+using bench::toneHub;
 
 void gatePull (benchmark::State& state)
 {
-    auto hub = gateToneHub ((int) state.range (0));
+    auto hub = toneHub ((int) state.range (0));
     const HubReader reader (*hub);
     GateHubMix mix;
     GateSnapshotCache cache;
@@ -55,7 +33,7 @@ BENCHMARK (gatePull)->Arg (1)->Arg (16)->Unit (benchmark::kMicrosecond)->Repetit
 
 void gateFrame (benchmark::State& state)
 {
-    auto hub = gateToneHub (16);
+    auto hub = toneHub (16);
     const HubReader reader (*hub);
     double now = 10.0;
     GateWindowState window ([&now] { return now; });
