@@ -3,9 +3,10 @@
 // 512-point FFT, waveform, Flux plan with the 28-row history) for a 2560 x 1440 drawable.
 //
 // Goal: both well under a frame's budget; they run every 16 ms beside drawing.
-// Measured on the 8-core build VM beside other builds (median of 5 repetitions, wall time):
-//   pull, 1 / 16 shown tracks:  0.037 / 0.46 ms
-//   frame:                      0.040 ms
+// Measured on the 8-core build VM (median of 5 repetitions, wall time; beside other builds in
+// brackets):
+//   pull, 1 / 16 shown tracks:  0.025 / 0.17 ms  (0.037 / 0.46 ms)
+//   frame:                      0.020 ms         (0.040 ms)
 
 #include "BenchToneHub.h"
 #include "gate/logic/GateFrameCore.h"
