@@ -7,6 +7,7 @@
 //   tick, 1 / 16 shown tracks:  0.09 / 0.24 ms
 //   draw list, 44 loud rows at 1100 x 686:  0.11 ms
 
+#include "BenchToneHub.h"
 #include "layers/cube/logic/CubeDrawList.h"
 #include "layers/cube/logic/CubeWaterfallEngine.h"
 #include "layers/cube/logic/LayerMix.h"
@@ -21,28 +22,7 @@ namespace
 {
 using namespace lumenoid;
 
-std::unique_ptr<LumenoidInstanceHub> toneHub (int tracks)
-{
-    auto hub = std::make_unique<LumenoidInstanceHub>();
-    AudioDataSnapshot block;
-    block.left.assign (4096, 0.0f);
-    block.right.assign (4096, 0.0f);
-    block.numSamples = 4096;
-    block.sampleRate = 48000;
-    for (int t = 0; t < tracks; ++t)
-    {
-        const int slot = hub->claimSlot ("Track");
-        for (int i = 0; i < 4096; ++i)
-        {
-            block.left[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * (100.0 + 250.0 * t) * i / 48000.0));
-            block.right[(size_t) i] = 0.8f * block.left[(size_t) i];
-        }
-        block.rmsL = block.rmsR = 0.07f;
-        hub->appendFreeze (slot, block);
-        hub->publishSnapshot (slot, block);
-    }
-    return hub;
-}
+using bench::toneHub;
 
 void cubeTick (benchmark::State& state)
 {
