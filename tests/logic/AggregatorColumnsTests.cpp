@@ -323,17 +323,8 @@ TEST_P (ColumnCacheCases, PeaksEqualTheDirectReduction)
 INSTANTIATE_TEST_SUITE_P (Table, ColumnCacheCases, ::testing::ValuesIn (cacheCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-struct EnvelopeCase
-{
-    const char* name;
-    std::int64_t first, count;
-    int columns;
-    float gain;
-    friend void PrintTo (const EnvelopeCase& c, std::ostream* os) { *os << c.name; }
-};
-
 // clang-format off
-const EnvelopeCase envelopeCases[] = {
+const CacheCase envelopeCases[] = {
     { "ColumnsOnTheEightSampleGrid",   20000, 100000, 2048, -1 },
     { "UnalignedNarrowColumns",        50003, 5001,   2048,  1 },
     { "FewerSamplesThanColumns",       60001, 300,    2048,  1 },
@@ -341,7 +332,7 @@ const EnvelopeCase envelopeCases[] = {
 };
 // clang-format on
 
-class ColumnCacheEnvelope : public ::testing::TestWithParam<EnvelopeCase> {};
+class ColumnCacheEnvelope : public ::testing::TestWithParam<CacheCase> {};
 
 TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
 {
