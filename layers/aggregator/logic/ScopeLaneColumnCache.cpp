@@ -11,6 +11,8 @@ constexpr int kPeakBlocks = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCac
 constexpr int kEnvelopeBlocks = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kEnvelopeBlockSize;
 constexpr std::uint64_t kPeakBlock = ScopeLaneColumnCache::kBlockSize;
 constexpr std::uint64_t kEnvelopeBlock = ScopeLaneColumnCache::kEnvelopeBlockSize;
+constexpr int kEnvelopeSpans = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kEnvelopeSpanSize;
+constexpr std::uint64_t kBlocksPerSpan = ScopeLaneColumnCache::kEnvelopeSpanSize / ScopeLaneColumnCache::kEnvelopeBlockSize;
 
 /** An inner column boundary moved to the nearest multiple of `grid`; both neighbours round alike. */
 constexpr std::uint64_t snapped (std::uint64_t index, std::uint64_t grid) noexcept
@@ -25,6 +27,7 @@ void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
     {
         peakBlocks.assign ((size_t) kPeakBlocks, 0.0f);
         envelopeBlocks.assign ((size_t) kEnvelopeBlocks, 0.0f);
+        envelopeSpans.assign ((size_t) kEnvelopeSpans, 0.0f);
         checkpoints.assign ((size_t) (kCapacity / kCheckpointInterval), LowEndEnvelopeFilter::State {});
     }
     nextIndex = resetIndex = newNextIndex;
@@ -35,6 +38,7 @@ void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
     peakBlocks[pos / kBlockSize] = 0.0f;
     blockMagnitude = -1.0f;
     envelopeBlocks[pos / kEnvelopeBlockSize] = 0.0f;
+    envelopeSpans[pos / kEnvelopeSpanSize] = 0.0f;
 }
 
 std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
@@ -65,6 +69,8 @@ inline void ScopeLaneColumnCache::push (float v) noexcept
     const float e = filter.process (v);
     float& envelope = envelopeBlocks[pos / kEnvelopeBlockSize];
     envelope = pos % kEnvelopeBlockSize == 0 ? e : std::max (envelope, e);
+    float& span = envelopeSpans[pos / kEnvelopeSpanSize];
+    span = pos % kEnvelopeSpanSize == 0 ? e : std::max (span, e);
     ++nextIndex;
 }
 
@@ -180,15 +186,24 @@ float ScopeLaneColumnCache::envelopeOfSpan (std::uint64_t begin, std::uint64_t e
 {
     // The blocks the span touches; with snapped boundaries that is exactly the blocks it covers,
     // but at the two ends of a stretch, whose edges are not on the grid.
-    const auto firstBlock = begin / kEnvelopeBlock, endBlock = (end + kEnvelopeBlock - 1) / kEnvelopeBlock;
-    auto b = (size_t) (firstBlock % (std::uint64_t) kEnvelopeBlocks);
+    // Whole coarse spans inside are read from their own summaries (the largest value is the same).
+    auto k = begin / kEnvelopeBlock;
+    const auto endBlock = (end + kEnvelopeBlock - 1) / kEnvelopeBlock;
     float envelope = 0.0f;
-    for (auto k = firstBlock; k < endBlock; ++k)
+    auto blocksUpTo = [&] (std::uint64_t stop)
     {
-        envelope = std::max (envelope, envelopeBlocks[b]);
-        if (++b == (size_t) kEnvelopeBlocks)
-            b = 0;
+        for (; k < stop; ++k)
+            envelope = std::max (envelope, envelopeBlocks[(size_t) (k % (std::uint64_t) kEnvelopeBlocks)]);
+    };
+    const auto firstSpan = (k + kBlocksPerSpan - 1) / kBlocksPerSpan, endSpan = endBlock / kBlocksPerSpan;
+    if (firstSpan < endSpan)
+    {
+        blocksUpTo (firstSpan * kBlocksPerSpan);
+        for (auto sp = firstSpan; sp < endSpan; ++sp)
+            envelope = std::max (envelope, envelopeSpans[(size_t) (sp % (std::uint64_t) kEnvelopeSpans)]);
+        k = endSpan * kBlocksPerSpan;
     }
+    blocksUpTo (endBlock);
     return envelope;
 }
 

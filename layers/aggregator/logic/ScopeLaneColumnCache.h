@@ -47,13 +47,15 @@ public:
     static constexpr int kBlockSize = 16;
     /** Samples per envelope summary. */
     static constexpr int kEnvelopeBlockSize = 8;
+    /** Samples per coarse envelope summary (16 envelope blocks), which wide columns read instead. */
+    static constexpr int kEnvelopeSpanSize = 16 * kEnvelopeBlockSize;
     /** Samples between two saved states of the envelope filter. */
     static constexpr int kCheckpointInterval = 1024;
     /** Columns of at least this many samples take their inner peak boundaries from the block grid. */
     static constexpr int kExactColumnWidth = 128;
     /** Summaries kept, in samples: the window plus room so that no block of the window is being reused. */
     static constexpr int kCapacity = kWindow + 64 * kBlockSize;
-    static_assert (kCapacity % kCheckpointInterval == 0 && kCapacity % kBlockSize == 0 && kWindow % kBlockSize == 0
+    static_assert (kCapacity % kCheckpointInterval == 0 && kCapacity % kEnvelopeSpanSize == 0 && kWindow % kBlockSize == 0
                    && kBlockSize % kEnvelopeBlockSize == 0);
 
     //==============================================================================
@@ -126,7 +128,7 @@ public:
     /** Heap bytes the summaries hold. */
     std::size_t bytesHeld() const noexcept
     {
-        return peakBlocks.capacity() * sizeof (float) + envelopeBlocks.capacity() * sizeof (float)
+        return (peakBlocks.capacity() + envelopeBlocks.capacity() + envelopeSpans.capacity()) * sizeof (float)
                + checkpoints.capacity() * sizeof (LowEndEnvelopeFilter::State);
     }
 
@@ -151,6 +153,7 @@ private:
 
     std::vector<float> peakBlocks;     // per block of kBlockSize: its earliest sample of largest magnitude
     std::vector<float> envelopeBlocks; // per block of kEnvelopeBlockSize: its largest envelope value
+    std::vector<float> envelopeSpans;  // per kEnvelopeSpanSize samples: their largest envelope value
     std::vector<LowEndEnvelopeFilter::State> checkpoints; // the filter before every kCheckpointInterval-th sample
     float blockMagnitude = -1.0f;      // magnitude of the newest peak block so far; -1 while it is empty
     std::uint64_t nextIndex = 0, resetIndex = 0;
