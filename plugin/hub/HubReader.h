@@ -155,7 +155,7 @@ public:
     }
 
     /** The oldest absolute sample the rings still hold: written - ring, or 0 before the ring is full. */
-    static std::uint64_t ringFirstHeld (const InstanceSlot& slot) noexcept
+    static std::uint64_t ringFirstHeld (const InstanceSlot& slot) noexcept LUMENOID_NONBLOCKING
     {
         const auto written = ringWritten (slot);
         const auto ring = ringSize (slot);

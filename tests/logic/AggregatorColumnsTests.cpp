@@ -267,13 +267,13 @@ class StereoSource final : public ScopeLaneColumnCache::SampleSource
 public:
     StereoSource (const std::vector<float>& l, const std::vector<float>& r) : left (l), right (r) {}
 
-    void read (std::uint64_t from, int n, float* out) const noexcept override
+    void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING override
     {
         for (int i = 0; i < n; ++i)
             out[i] = (left[(size_t) from + (size_t) i] + right[(size_t) from + (size_t) i]) * 0.5f;
     }
 
-    std::uint64_t firstReadable() const noexcept override { return 0; }
+    std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING override { return 0; }
 
 private:
     const std::vector<float>& left;

@@ -15,9 +15,12 @@ class ScopeRingSampleSource final : public ScopeLaneColumnCache::SampleSource
 public:
     explicit ScopeRingSampleSource (const InstanceSlot& s) noexcept : slot (s) {}
 
-    void read (std::uint64_t from, int n, float* out) const noexcept override { HubReader::readRingMono (slot, from, n, out); }
+    void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING override
+    {
+        HubReader::readRingMono (slot, from, n, out);
+    }
 
-    std::uint64_t firstReadable() const noexcept override { return HubReader::ringFirstHeld (slot); }
+    std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING override { return HubReader::ringFirstHeld (slot); }
 
 private:
     const InstanceSlot& slot;

@@ -67,10 +67,10 @@ public:
         virtual ~SampleSource() = default;
 
         /** Writes the values of the absolute samples [from, from + n) to out (n at most kMaxRead). */
-        virtual void read (std::uint64_t from, int n, float* out) const noexcept = 0;
+        virtual void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING = 0;
 
         /** The oldest absolute sample the source holds. */
-        virtual std::uint64_t firstReadable() const noexcept = 0;
+        virtual std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING = 0;
 
         static constexpr int kMaxRead = 512;
     };
@@ -82,14 +82,14 @@ public:
         MonoSource (const float* valuesIn, std::uint64_t originIn, float signIn = 1.0f) noexcept
             : values (valuesIn), origin (originIn), sign (signIn) {}
 
-        void read (std::uint64_t from, int n, float* out) const noexcept override
+        void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING override
         {
             const float* v = values + (from - origin);
             for (int i = 0; i < n; ++i)
                 out[i] = v[i] * sign;
         }
 
-        std::uint64_t firstReadable() const noexcept override { return origin; }
+        std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING override { return origin; }
 
     private:
         const float* values;
