@@ -350,12 +350,15 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
     cache.reset (0, 48000.0);
     cache.appendMono (signal.data(), (int) signal.size());
     std::vector<float> env ((size_t) c.columns, kUnwritten);
-    ASSERT_TRUE (cache.computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), (std::uint64_t) c.first,
-                                       (int) c.count, c.gain, nullptr, env.data(), c.columns));
+    std::vector<float> blockEnv ((size_t) c.columns, kUnwritten);
+    const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
+    ASSERT_TRUE (cache.computeColumns (source, (std::uint64_t) c.first, (int) c.count, c.gain, nullptr, env.data(), c.columns, true));
+    ASSERT_TRUE (cache.computeColumns (source, (std::uint64_t) c.first, (int) c.count, c.gain, nullptr, blockEnv.data(), c.columns));
 
-    // Columns narrower than a block are exact. Wider ones move their edges by less than one
-    // 8-sample block: their value lies between the direct envelope's largest value over the
-    // column shrunk and widened by a block at each edge.
+    // Columns narrower than a block are exact when asked; otherwise they take the blocks they
+    // touch. Wider ones move their edges by less than one 8-sample block. Either way a value lies
+    // between the direct envelope's largest value over the column shrunk and widened by a block
+    // at each edge.
     auto largest = [&] (std::int64_t begin, std::int64_t end)
     {
         float m = 0.0f;
@@ -371,8 +374,11 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
         if (! onGrid)
         {
             ASSERT_EQ (env[(size_t) i], largest (a, e)) << "column " << i;
+            ASSERT_GE (blockEnv[(size_t) i], largest (a, e)) << "column " << i;
+            ASSERT_LE (blockEnv[(size_t) i], largest (a - 8, e + 8)) << "column " << i;
             continue;
         }
+        ASSERT_EQ (blockEnv[(size_t) i], env[(size_t) i]) << "column " << i;
         ASSERT_GE (env[(size_t) i], largest (a + 8, e - 8)) << "column " << i;
         ASSERT_LE (env[(size_t) i], largest (a - 8, e + 8)) << "column " << i;
     }

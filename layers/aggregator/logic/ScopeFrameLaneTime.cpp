@@ -22,7 +22,7 @@ std::uint64_t ScopeFrameLaneTime::endIndexAt (const AudioDataSnapshot& lane, dou
 void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
                                           std::uint64_t availableBegin,
                                           std::uint64_t availableEnd, std::int64_t first, std::int64_t count, float gain,
-                                          float* peaks, float* envelope, int columns) noexcept
+                                          float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes) noexcept
 {
     if (columns <= 0 || count <= 0)
         return;
@@ -30,7 +30,7 @@ void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, con
     const auto end = (std::int64_t) std::min (availableEnd, cache.endIndex());
     if (first >= begin && first + count <= end)
     {
-        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns);
+        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes);
         return;
     }
 
@@ -54,7 +54,8 @@ void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, con
         to = std::min (to, end);
         if (from < to)
             cache.computeColumns (source, (std::uint64_t) from, (int) (to - from), gain,
-                                  peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1);
+                                  peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1,
+                                  exactNarrowEnvelopes);
     }
 }
 } // namespace lumenoid

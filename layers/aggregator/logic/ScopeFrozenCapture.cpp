@@ -167,6 +167,7 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
             if (place.valid)
             {
                 // The summaries are the slot's unsigned ones: the sign bakes the polarity in again.
+                // Markers snap to the envelope of a frozen view, which is reduced once: exact there.
                 // They still describe the captured samples while the slot's cache has not moved on.
                 const auto* cache = summaries[(size_t) k];
                 const auto origin = origins[(size_t) k];
@@ -176,7 +177,7 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
                                                          (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, signs[(size_t) k],
                                                          lanes.peaks[(size_t) e].data() + place.firstColumn,
                                                          lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                                         place.columnCount);
+                                                         place.columnCount, true);
             }
         }
         const int slot = slots[(size_t) k];

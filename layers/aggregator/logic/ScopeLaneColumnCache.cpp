@@ -267,7 +267,8 @@ bool ScopeLaneColumnCache::exactEnvelopes (const SampleSource& source, std::uint
 }
 
 bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint64_t firstSample, int sampleCount,
-                                           float gain, float* peaksOut, float* envelopeOut, int columnCount) const noexcept
+                                           float gain, float* peaksOut, float* envelopeOut, int columnCount,
+                                           bool exactNarrowEnvelopes) const noexcept
 {
     if (! isReady() || columnCount <= 0 || sampleCount < 0)
         return false;
@@ -304,7 +305,7 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
     if (envelopeOut != nullptr)
     {
         const bool onGrid = count >= columns * kEnvelopeBlock;
-        if (! onGrid && exactEnvelopes (source, firstSample, sampleCount, gain, envelopeOut, columnCount))
+        if (! onGrid && exactNarrowEnvelopes && exactEnvelopes (source, firstSample, sampleCount, gain, envelopeOut, columnCount))
             return true;
         const float envelopeGain = std::fabs (gain);
         for (int i = 0; i < columnCount; ++i)

@@ -26,10 +26,12 @@ namespace lumenoid
       exact layout, and read the samples only at the two ends of the stretch;
     - envelope columns at least 8 samples wide move their inner boundaries to the nearest multiple
       of 8 (at most 4 samples off) and take the largest value of the 8-sample blocks they cover;
-      narrower columns run the filter again over the stretch from the state it had at the last
-      checkpoint (every 1024 samples) before it, and take the largest envelope value of their own
-      samples, exactly as the running filter had it. Where the source no longer holds the samples
-      from that checkpoint on, they take the largest value of the blocks they touch.
+      narrower columns take the largest value of the blocks they touch, or, when asked for exact
+      narrow envelopes (a frozen capture, whose envelope markers snap to, reduces a view once),
+      run the filter again over the stretch from the state it had at the last checkpoint (every
+      1024 samples) before it and take the largest envelope value of their own samples, exactly as
+      the running filter had it; where the source no longer holds the samples from that
+      checkpoint on, they fall back to the blocks.
     A frame thus costs one pass over the new samples plus about (stretch / 16) steps per column.
 
     The envelope differs from lowEndEnvelopeInto in the filter's history: here it runs on from
@@ -135,11 +137,13 @@ public:
     /** Reduces absolute samples [firstSample, firstSample + sampleCount) to columnCount columns and
         writes columns [0, columnCount) to peaksOut and envelopeOut (each may be null): peaks
         are the signed sample of largest magnitude times gain, envelopes the largest envelope value
-        times |gain|. `source` must hold the stream's samples of the stretch. Returns false and
-        writes nothing when the stretch is not wholly available, or columnCount is not above 0, or
-        sampleCount is negative; sampleCount 0 writes zeros. */
+        times |gain|. `source` must hold the stream's samples of the stretch. `exactNarrowEnvelopes`
+        runs the filter again for columns narrower than an envelope block (up to 8 * columnCount
+        + 1024 filter steps). Returns false and writes nothing when the stretch is not wholly
+        available, or columnCount is not above 0, or sampleCount is negative; sampleCount 0 writes zeros. */
     bool computeColumns (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
-                         float* peaksOut, float* envelopeOut, int columnCount) const noexcept LUMENOID_NONBLOCKING;
+                         float* peaksOut, float* envelopeOut, int columnCount,
+                         bool exactNarrowEnvelopes = false) const noexcept LUMENOID_NONBLOCKING;
 
 private:
     void push (float v) noexcept;
