@@ -2,14 +2,13 @@
 // and frozen. Each iteration first plays one display refresh of audio (800 samples at 48 kHz,
 // untimed) into every lane's slot, then times one frame.
 //
-// Measured on the 8-core build VM under a load average of about 20 (median of 5 repetitions,
-// the lower of two runs):
-//   live, 1 / 4 / 16 lanes at 1 bar:   0.32 / 1.3 / 6.1 ms
-//   live, 1 / 4 / 16 lanes at 8 bars:  0.35 / 2.6 / 6.8 ms   (goal: 16 lanes, 8 bars, under 8 ms)
-//   frozen, zooming every frame:       0.23 ms (1 lane), 3.9 ms (16 lanes, 8 bars)
-//   freezing 16 live lanes:            27-33 ms once;  first frame on 16 full rings: 250-400 ms once
-//   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): 258-456 ms,
-//   so the 16-lane frame is about 40x cheaper (goal: at least 15x)
+// Measured on the 8-core build VM under a load average of about 26 (median of 5 repetitions):
+//   live, 1 / 4 / 16 lanes at 1 bar:   0.41 / 2.2 / 6.3 ms
+//   live, 1 / 4 / 16 lanes at 8 bars:  0.66 / 3.0 / 7.1 ms   (goal: 16 lanes, 8 bars, under 8 ms)
+//   frozen, zooming every frame:       0.38 ms (1 lane), 6.3 ms (16 lanes, 8 bars)
+//   freezing 16 live lanes:            about 37 ms once;  first frame on 16 full rings: about 375 ms once
+//   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): about 253 ms,
+//   so the 16-lane frame is about 35x cheaper (goal: at least 15x)
 //   heap held with 16 live lanes at 8 bars and a 16-track 8-bar capture: 58.9 MiB (goal: 64 MB),
 //   of which the capture's samples are 46.9 MiB and the 16 lanes' column summaries 9.7 MiB
 
