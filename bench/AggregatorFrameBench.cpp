@@ -2,12 +2,15 @@
 // and frozen. Each iteration first plays one display refresh of audio (800 samples at 48 kHz,
 // untimed) into every lane's slot, then times one frame.
 //
-// Measured on the 8-core build VM under a load average of about 10 (median of 5 repetitions):
-//   live, 1 / 4 / 16 lanes at 1 bar:   0.15 / 0.37 / 1.8 ms
-//   live, 1 / 4 / 16 lanes at 8 bars:  0.10 / 0.38 / 1.7-2.5 ms   (goal: 16 lanes, 8 bars, under 8 ms)
-//   frozen, zooming every frame:       0.07 ms (1 lane), 1.6 ms (16 lanes, 8 bars)
-//   freezing 16 live lanes:            9-12 ms once;  first frame on 16 full rings: about 570 ms once
-//   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): 117-128 ms
+// Measured on the 8-core build VM under a load average of about 26 (median of 5 repetitions):
+//   live, 1 / 4 / 16 lanes at 1 bar:   0.41 / 2.2 / 6.3 ms
+//   live, 1 / 4 / 16 lanes at 8 bars:  0.66 / 3.0 / 7.1 ms   (goal: 16 lanes, 8 bars, under 8 ms)
+//   frozen, zooming every frame:       0.38 ms (1 lane), 6.3 ms (16 lanes, 8 bars)
+//   freezing 16 live lanes:            about 37 ms once;  first frame on 16 full rings: about 375 ms once
+//   straightforward pass (read and reduce every lane's whole window each frame, 16 lanes): about 253 ms,
+//   so the 16-lane frame is about 35x cheaper (goal: at least 15x)
+//   heap held with 16 live lanes at 8 bars and a 16-track 8-bar capture: 58.9 MiB (goal: 64 MB),
+//   of which the capture's samples are 46.9 MiB and the 16 lanes' column summaries 9.7 MiB
 
 #include "AllocationCounter.h"
 

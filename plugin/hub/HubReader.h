@@ -132,6 +132,36 @@ public:
         }
     }
 
+    /** Writes the mono values (left + right) * 0.5 of the rings' absolute samples [from, from + n)
+        to out; zeros without a ring. Samples older than written - ring read whatever the ring holds
+        now. Never allocates. */
+    static void readRingMono (const InstanceSlot& slot, std::uint64_t from, int n, float* out) noexcept LUMENOID_NONBLOCKING
+    {
+        const auto ring = (size_t) ringSize (slot);
+        if (ring == 0)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
+        const float* left = slot.freezeLeft.data();
+        const float* right = slot.freezeRight.data();
+        auto pos = (size_t) (from % ring);
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = (rt::relaxedLoad (left[pos]) + rt::relaxedLoad (right[pos])) * 0.5f;
+            if (++pos == ring)
+                pos = 0;
+        }
+    }
+
+    /** The oldest absolute sample the rings still hold: written - ring, or 0 before the ring is full. */
+    static std::uint64_t ringFirstHeld (const InstanceSlot& slot) noexcept LUMENOID_NONBLOCKING
+    {
+        const auto written = ringWritten (slot);
+        const auto ring = ringSize (slot);
+        return written > ring ? written - ring : 0;
+    }
+
     /** The left ring sample with absolute index `index`; 0 without a ring. */
     static float ringLeftAt (const InstanceSlot& slot, std::uint64_t index) noexcept
     {

@@ -261,6 +261,25 @@ std::vector<float> awkwardSignal (size_t n, unsigned seed)
     return v;
 }
 
+/** Stereo samples held in two vectors from absolute index 0, read back as the cache was fed. */
+class StereoSource final : public ScopeLaneColumnCache::SampleSource
+{
+public:
+    StereoSource (const std::vector<float>& l, const std::vector<float>& r) : left (l), right (r) {}
+
+    void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING override
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (left[(size_t) from + (size_t) i] + right[(size_t) from + (size_t) i]) * 0.5f;
+    }
+
+    std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING override { return 0; }
+
+private:
+    const std::vector<float>& left;
+    const std::vector<float>& right;
+};
+
 struct CacheCase
 {
     const char* name;
@@ -296,29 +315,92 @@ TEST_P (ColumnCacheCases, PeaksEqualTheDirectReduction)
 
     std::vector<float> expected ((size_t) c.columns, kUnwritten), peaks ((size_t) c.columns, kUnwritten);
     decimatePeakInto (left, right, (int) c.count, c.gain, expected, 0, c.columns, (int) c.first);
-    ASSERT_TRUE (cache.computeColumns ((std::uint64_t) c.first, (int) c.count, c.gain, peaks.data(), nullptr, c.columns));
+    ASSERT_TRUE (cache.computeColumns (StereoSource (left, right), (std::uint64_t) c.first, (int) c.count, c.gain,
+                                       peaks.data(), nullptr, c.columns));
     for (size_t i = 0; i < peaks.size(); ++i)
         ASSERT_EQ (peaks[i], expected[i]) << "column " << i;
 }
 INSTANTIATE_TEST_SUITE_P (Table, ColumnCacheCases, ::testing::ValuesIn (cacheCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (ColumnCache, EnvelopeEqualsTheDirectReductionAfterSilence)
+// clang-format off
+const CacheCase envelopeCases[] = {
+    { "ColumnsOnTheEightSampleGrid",   20000, 100000, 2048, -1 },
+    { "UnalignedNarrowColumns",        50003, 5001,   2048,  1 },
+    { "FewerSamplesThanColumns",       60001, 300,    2048,  1 },
+    { "EightBarWideColumns",           1,     119000, 317,   1 },
+};
+// clang-format on
+
+class ColumnCacheEnvelope : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
 {
-    // With nothing but silence before the stretch both filters start from rest.
+    // With nothing but silence before the stretch, the cache's running filter is the direct one.
+    const auto& c = GetParam();
     std::vector<float> signal (120000, 0.0f);
     for (size_t i = 50000; i < signal.size(); ++i)
         signal[i] = (float) std::sin ((double) i * 0.004) * ((i / 6000) % 2 == 0 ? 1.0f : 0.1f);
+    std::vector<float> direct (signal.size());
+    LowEndEnvelopeFilter filter (48000.0);
+    for (size_t i = 0; i < signal.size(); ++i)
+        direct[i] = filter.process (signal[i]);
 
+    ScopeLaneColumnCache cache;
+    cache.reset (0, 48000.0);
+    cache.appendMono (signal.data(), (int) signal.size());
+    std::vector<float> env ((size_t) c.columns, kUnwritten);
+    std::vector<float> blockEnv ((size_t) c.columns, kUnwritten);
+    const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
+    ASSERT_TRUE (cache.computeColumns (source, (std::uint64_t) c.first, (int) c.count, c.gain, nullptr, env.data(), c.columns, true));
+    ASSERT_TRUE (cache.computeColumns (source, (std::uint64_t) c.first, (int) c.count, c.gain, nullptr, blockEnv.data(), c.columns));
+
+    // Columns narrower than a block are exact when asked; otherwise they take the blocks they
+    // touch. Wider ones move their edges by less than one 8-sample block. Either way a value lies
+    // between the direct envelope's largest value over the column shrunk and widened by a block
+    // at each edge.
+    auto largest = [&] (std::int64_t begin, std::int64_t end)
+    {
+        float m = 0.0f;
+        for (auto j = std::max<std::int64_t> (begin, 0); j < std::min<std::int64_t> (end, (std::int64_t) direct.size()); ++j)
+            m = std::max (m, direct[(size_t) j]);
+        return m;
+    };
+    const bool onGrid = c.count >= 8 * c.columns;
+    for (int i = 0; i < c.columns; ++i)
+    {
+        const auto span = columnSpanOf (i, c.count, c.columns);
+        const auto a = c.first + span.begin, e = c.first + span.end;
+        if (! onGrid)
+        {
+            ASSERT_EQ (env[(size_t) i], largest (a, e)) << "column " << i;
+            ASSERT_GE (blockEnv[(size_t) i], largest (a, e)) << "column " << i;
+            ASSERT_LE (blockEnv[(size_t) i], largest (a - 8, e + 8)) << "column " << i;
+            continue;
+        }
+        ASSERT_EQ (blockEnv[(size_t) i], env[(size_t) i]) << "column " << i;
+        ASSERT_GE (env[(size_t) i], largest (a + 8, e - 8)) << "column " << i;
+        ASSERT_LE (env[(size_t) i], largest (a - 8, e + 8)) << "column " << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, ColumnCacheEnvelope, ::testing::ValuesIn (envelopeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ColumnCache, EnvelopeBlocksAreExactOnTheGrid)
+{
+    // Columns of exactly 8 samples on the grid: each is one block, the direct envelope's maximum.
+    std::vector<float> signal (40000);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = (float) std::sin ((double) i * 0.01) * (i % 4000 < 1000 ? 1.0f : 0.05f);
     ScopeLaneColumnCache cache;
     cache.reset (0, 48000.0);
     cache.appendMono (signal.data(), (int) signal.size());
 
     std::vector<float> expected (2048, kUnwritten), env (2048, kUnwritten);
-    lowEndEnvelopeInto (signal, {}, 100000, -1.0f, expected, 0, 2048, 20000, 48000.0);
-    ASSERT_TRUE (cache.computeColumns (20000, 100000, -1.0f, nullptr, env.data(), 2048));
-    for (size_t i = 0; i < env.size(); ++i)
-        ASSERT_EQ (env[i], expected[i]) << "column " << i;
+    lowEndEnvelopeInto (signal, {}, 8 * 2048, 1.0f, expected, 0, 2048, 0, 48000.0);
+    ASSERT_TRUE (cache.computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), 0, 8 * 2048, 1.0f,
+                                       nullptr, env.data(), 2048));
+    EXPECT_EQ (env, expected);
 }
 
 /** Peak columns of `samples` whose inner boundaries sit on the 16-sample grid of absolute
@@ -361,7 +443,8 @@ TEST (ColumnCache, KeepsTheNewestWindowAcrossTheWrap)
     const std::vector<float> tail (signal.end() - ScopeLaneColumnCache::kWindow, signal.end());
     const auto expected = gridAlignedPeaks (tail, cache.firstIndex(), 2048);
     std::vector<float> peaks (2048);
-    ASSERT_TRUE (cache.computeColumns (cache.firstIndex(), ScopeLaneColumnCache::kWindow, 1.0f, peaks.data(), nullptr, 2048));
+    ASSERT_TRUE (cache.computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), origin), cache.firstIndex(),
+                                       ScopeLaneColumnCache::kWindow, 1.0f, peaks.data(), nullptr, 2048));
     EXPECT_EQ (peaks, expected);
 }
 
@@ -377,7 +460,8 @@ TEST (ColumnCache, WideColumnsStayWithinEightSamplesOfTheExactLayout)
     cache.reset (3, 48000.0); // an origin off the block grid
     cache.appendMono (signal.data(), (int) signal.size());
     std::vector<float> peaks ((size_t) columns), exact ((size_t) columns);
-    ASSERT_TRUE (cache.computeColumns (3, (int) signal.size(), 1.0f, peaks.data(), nullptr, columns));
+    ASSERT_TRUE (cache.computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 3), 3, (int) signal.size(), 1.0f,
+                                       peaks.data(), nullptr, columns));
     decimatePeakInto (signal, {}, (int) signal.size(), 1.0f, exact, 0, columns, 0);
     EXPECT_EQ (peaks, exact);
 }
@@ -386,20 +470,21 @@ TEST (ColumnCache, RefusesStretchesItDoesNotHold)
 {
     ScopeLaneColumnCache cache;
     std::vector<float> out (4, kUnwritten);
-    EXPECT_FALSE (cache.computeColumns (0, 1, 1.0f, out.data(), out.data(), 4)); // never reset
+    const std::vector<float> samples (50, 0.25f);
+    const ScopeLaneColumnCache::MonoSource source (samples.data(), 100);
+    EXPECT_FALSE (cache.computeColumns (source, 0, 1, 1.0f, out.data(), out.data(), 4)); // never reset
 
     cache.reset (100, 48000.0);
-    const std::vector<float> samples (50, 0.25f);
     cache.appendMono (samples.data(), 50);
-    EXPECT_FALSE (cache.computeColumns (99, 10, 1.0f, out.data(), nullptr, 4));  // before the first sample
-    EXPECT_FALSE (cache.computeColumns (141, 10, 1.0f, out.data(), nullptr, 4)); // past the newest
-    EXPECT_FALSE (cache.computeColumns (100, 10, 1.0f, out.data(), nullptr, 0)); // no columns
-    EXPECT_FALSE (cache.computeColumns (100, -1, 1.0f, out.data(), nullptr, 4));
+    EXPECT_FALSE (cache.computeColumns (source, 99, 10, 1.0f, out.data(), nullptr, 4));  // before the first sample
+    EXPECT_FALSE (cache.computeColumns (source, 141, 10, 1.0f, out.data(), nullptr, 4)); // past the newest
+    EXPECT_FALSE (cache.computeColumns (source, 100, 10, 1.0f, out.data(), nullptr, 0)); // no columns
+    EXPECT_FALSE (cache.computeColumns (source, 100, -1, 1.0f, out.data(), nullptr, 4));
     EXPECT_EQ (out, (std::vector<float> (4, kUnwritten)));
 
-    EXPECT_TRUE (cache.computeColumns (100, 0, 1.0f, out.data(), nullptr, 4));
+    EXPECT_TRUE (cache.computeColumns (source, 100, 0, 1.0f, out.data(), nullptr, 4));
     EXPECT_EQ (out, (std::vector<float> (4, 0.0f)));
-    EXPECT_TRUE (cache.computeColumns (140, 10, 1.0f, out.data(), nullptr, 4));
+    EXPECT_TRUE (cache.computeColumns (source, 140, 10, 1.0f, out.data(), nullptr, 4));
     EXPECT_EQ (out, (std::vector<float> (4, 0.25f)));
 }
 } // namespace

@@ -167,6 +167,32 @@ TEST (FrozenCapture, ZoomShowsTheNewestQuarterOverEveryColumn)
     EXPECT_EQ (frame.getLanes().peaks[0], whole);
 }
 
+TEST (FrozenCapture, KeepsItsPictureWhileTheRingMovesOn)
+{
+    // FREEZE while the host plays: the slot's ring is overwritten after the capture, and every
+    // view of the capture, narrow (samples read back) or wide (summaries), stays as it was.
+    AggregatorScopeHub hub;
+    const int slot = hub.add();
+    hub.feed (slot, 800000, ramp);
+
+    ScopeFrame frame;
+    auto in = frozenInputs (8);
+    auto columnsAt = [&] (float zoom, double centre)
+    {
+        in.viewZoom = zoom;
+        in.viewCentre = centre;
+        frame.compute (hub.get(), in);
+        return std::make_pair (frame.getLanes().peaks[0], frame.getLanes().lowEnvelope[0]);
+    };
+    const auto wide = columnsAt (1.0f, 0.5);
+    const auto narrow = columnsAt (64.0f, 0.1); // 12,000 samples: every sample and envelope read back
+
+    hub.feed (slot, 400000, [] (std::uint64_t) { return -0.9f; });
+    EXPECT_EQ (columnsAt (1.0f, 0.5), wide);
+    EXPECT_EQ (columnsAt (64.0f, 0.1), narrow);
+    EXPECT_GT (narrow.first[0], 0.0f);
+}
+
 TEST (FrozenCapture, FreezingALiveViewReusesItsLanesAndMatchesAFreshCapture)
 {
     AggregatorScopeHub hub;

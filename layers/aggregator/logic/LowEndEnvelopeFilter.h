@@ -88,6 +88,28 @@ public:
         return (float) out3;
     }
 
+    /** The filter's memory: both biquads' states, the first-order section's state and the envelope. */
+    struct State
+    {
+        double firstS1 = 0, firstS2 = 0, secondS1 = 0, secondS2 = 0, onePole = 0;
+        float envelope = 0;
+    };
+
+    /** The memory after the samples fed so far; a copy of this filter given it with setState runs
+        on exactly as this one does. */
+    State getState() const noexcept { return { first.s1, first.s2, second.s1, second.s2, onePoleState, envelope }; }
+
+    /** Replaces the memory (the coefficients stay). */
+    void setState (const State& st) noexcept
+    {
+        first.s1 = st.firstS1;
+        first.s2 = st.firstS2;
+        second.s1 = st.secondS1;
+        second.s2 = st.secondS2;
+        onePoleState = st.onePole;
+        envelope = st.envelope;
+    }
+
     /** The rate the coefficients were made for (at least 1000 Hz). */
     double getSampleRate() const noexcept { return rate; }
 

@@ -116,16 +116,20 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
         if (! wasFrozen)
         {
             clearMarkers = true;
-            // Slots that were live lanes hand over their columns' groundwork instead of being read again.
-            frozen.capture (hub, laneSnapshots[0], [this, &hub] (int slot, double rate) -> const ScopeLaneColumnCache*
+            // The capture reads the slots' own column caches while frozen: a live lane's is only
+            // brought up to date, another slot's cache is taken over and filled from its ring.
+            std::array<int, kMaxLanes> captured {};
+            int capturedCount = 0;
+            frozen.capture (hub, laneSnapshots[0], [&] (int slot, double rate) -> const ScopeLaneColumnCache*
             {
-                for (size_t k = 0; k < caches.size(); ++k)
-                    if (cacheSlots[k] == slot && ! cacheStale[k] && caches[k].isReady())
-                    {
-                        updateCache (caches[k], hub.slots[(size_t) slot], rate);
-                        return &caches[k];
-                    }
-                return nullptr;
+                auto* cache = capturedCount < kMaxLanes ? cacheFor (slot, captured, capturedCount) : nullptr;
+                if (cache == nullptr)
+                    return nullptr;
+                updateCache (*cache, hub.slots[(size_t) slot], rate);
+                if (! cache->isReady())
+                    return nullptr;
+                captured[(size_t) capturedCount++] = slot;
+                return cache;
             });
             wasFrozen = true;
         }
@@ -313,7 +317,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
         const float gain = reader.polaritySign (slot);
         const auto place = ScopeWindowPlacement::place (win.samples, n, range, anchor.set);
         if (place.valid && cache != nullptr)
-            ScopeFrameLaneTime::reduceAvailable (*cache, oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
+            ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
                                                  lanes.peaks[(size_t) e].data() + place.firstColumn,
                                                  lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
                                                  place.columnCount);

@@ -67,9 +67,10 @@ struct ScopeArea
     summaries. A frozen frame redoes no column work while the view stays put.
 
     Costs, once: a hub slot that becomes a lane for the first time allocates its cache (about
-    6 MB) and streams its whole ring through the envelope filter (about 35 ms for a full ring);
-    the first freeze allocates the capture's track storage; a freeze copies the live lanes' caches
-    (about 0.6 ms a lane) and reads the other captured slots' rings.
+    0.6 MB of summaries) and streams its whole ring through the envelope filter (about 35 ms for
+    a full ring); the first freeze allocates the capture's track storage (3 MB a track); a freeze
+    copies each captured track's samples and keeps using its slot's cache, which a captured slot
+    that was not a live lane takes over from the pool and fills from its ring.
 
     [frame thread] only; not copyable. Otherwise it does not allocate once the lane count has been
     reached. Takes the hub mutex briefly per lane to read the slot's colour. */

@@ -19,9 +19,10 @@ std::uint64_t ScopeFrameLaneTime::endIndexAt (const AudioDataSnapshot& lane, dou
     return end > 0 ? (std::uint64_t) end : 0;
 }
 
-void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, std::uint64_t availableBegin,
+void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
+                                          std::uint64_t availableBegin,
                                           std::uint64_t availableEnd, std::int64_t first, std::int64_t count, float gain,
-                                          float* peaks, float* envelope, int columns) noexcept
+                                          float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes) noexcept
 {
     if (columns <= 0 || count <= 0)
         return;
@@ -29,7 +30,7 @@ void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, std
     const auto end = (std::int64_t) std::min (availableEnd, cache.endIndex());
     if (first >= begin && first + count <= end)
     {
-        cache.computeColumns ((std::uint64_t) first, (int) count, gain, peaks, envelope, columns);
+        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes);
         return;
     }
 
@@ -52,8 +53,9 @@ void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, std
         from = std::max (from, begin);
         to = std::min (to, end);
         if (from < to)
-            cache.computeColumns ((std::uint64_t) from, (int) (to - from), gain,
-                                  peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1);
+            cache.computeColumns (source, (std::uint64_t) from, (int) (to - from), gain,
+                                  peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1,
+                                  exactNarrowEnvelopes);
     }
 }
 } // namespace lumenoid

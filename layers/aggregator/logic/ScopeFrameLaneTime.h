@@ -2,11 +2,30 @@
 
 #include "layers/aggregator/logic/ScopeLaneColumnCache.h"
 #include "plugin/hub/AudioDataSnapshot.h"
+#include "plugin/hub/HubReader.h"
 
 #include <cstdint>
 
 namespace lumenoid
 {
+/** A hub slot's rings as the sample source of its column cache: (left + right) * 0.5 per sample,
+    the values the cache was fed. Samples older than written - ring read whatever the ring holds now. */
+class ScopeRingSampleSource final : public ScopeLaneColumnCache::SampleSource
+{
+public:
+    explicit ScopeRingSampleSource (const InstanceSlot& s) noexcept : slot (s) {}
+
+    void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING override
+    {
+        HubReader::readRingMono (slot, from, n, out);
+    }
+
+    std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING override { return HubReader::ringFirstHeld (slot); }
+
+private:
+    const InstanceSlot& slot;
+};
+
 /** Puts every scope lane on the time axis of the time base lane.
 
     Hosts render tracks on several threads, so when a frame reads, one track may have finished a
@@ -35,12 +54,14 @@ struct ScopeFrameLaneTime
     }
 
     /** Reduces the ring samples [first, first + count) to `columns` columns exactly as
-        cache.computeColumns does, where only the samples [availableBegin, availableEnd) exist:
-        the other parts of the stretch leave their columns as they are (zero after zeroLane), and
-        a column that has some of its samples is reduced over those. Also valid for a `first`
-        below 0. */
-    static void reduceAvailable (const ScopeLaneColumnCache& cache, std::uint64_t availableBegin, std::uint64_t availableEnd,
+        cache.computeColumns does (reading samples back from `source`), where only the samples
+        [availableBegin, availableEnd) exist: the other parts of the stretch leave their columns as
+        they are (zero after zeroLane), and a column that has some of its samples is reduced over
+        those. Also valid for a `first` below 0. `exactNarrowEnvelopes` is passed on to
+        computeColumns. */
+    static void reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
+                                 std::uint64_t availableBegin, std::uint64_t availableEnd,
                                  std::int64_t first, std::int64_t count, float gain,
-                                 float* peaks, float* envelope, int columns) noexcept;
+                                 float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes = false) noexcept;
 };
 } // namespace lumenoid

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace lumenoid
 {
@@ -30,14 +29,10 @@ double ScopeFrozenCapture::beatsPerBarOf (int numerator, int denominator) noexce
     return (numerator > 0 ? 4.0 * numerator : 16.0) / (denominator > 0 ? (double) denominator : 4.0);
 }
 
-float ScopeFrozenCapture::getSample (int k, int i) const noexcept
-{
-    const auto& t = tracks[(size_t) k];
-    return t.valueAt (t.endIndex() - (std::uint64_t) counts[(size_t) k] + (std::uint64_t) i);
-}
+float ScopeFrozenCapture::getSample (int k, int i) const noexcept { return values[(size_t) k][(size_t) i]; }
 
 void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
-                                  const std::function<const ScopeLaneColumnCache* (int, double)>& liveCacheFor)
+                                  const std::function<const ScopeLaneColumnCache* (int, double)>& cacheFor)
 {
     count = 0;
     ++generation;
@@ -66,41 +61,37 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
 
         const auto& s = hub.slots[(size_t) slot];
         const auto limit = windowSamples (beatsPerBar * kBarsCaptured, bpm, sampleRate);
-        // A live cache brought up to date fixes the newest sample of the capture.
-        const auto* live = liveCacheFor ? liveCacheFor (slot, sampleRate) : nullptr;
-        const auto written = live != nullptr ? live->endIndex() : HubReader::ringWritten (s);
+        // The slot's cache brought up to date fixes the newest sample of the capture.
+        const auto* cache = cacheFor ? cacheFor (slot, sampleRate) : nullptr;
+        if (cache == nullptr)
+            continue;
+        const auto written = cache->endIndex();
         // Every track ends at the capture's song position, by the position of its own samples: one
         // that had run a block further keeps that block right of the end, one behind leaves it empty.
         const auto end = timed ? ScopeFrameLaneTime::endIndexAt (scratch, endBeat, sampleRate * 60.0 / bpm, sampleRate, written)
                                : written;
         const auto wanted = (std::uint64_t) limit + (written > end ? written - end : 0);
-        const auto n = std::min<std::uint64_t> ({ HubReader::ringSize (s), written, wanted, (std::uint64_t) ScopeLaneColumnCache::kWindow });
+        const auto n = std::min<std::uint64_t> ({ HubReader::ringSize (s), (std::uint64_t) cache->available(), wanted,
+                                                  (std::uint64_t) ScopeLaneColumnCache::kWindow });
         if (n == 0)
             continue;
 
         // The polarity is baked into the capture: flipping it later changes nothing until the next freeze.
         const bool inverted = reader.polaritySign (slot) < 0.0f;
         const float scale = inverted ? -0.5f : 0.5f;
-        auto& track = tracks[(size_t) count];
-        if (live != nullptr && live->firstIndex() <= written - n)
-            track.copyFrom (*live, written - n, inverted);
-        else
+        auto& track = values[(size_t) count];
+        track.resize ((size_t) n);
+        std::size_t done = 0;
+        HubReader::forEachRingChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
         {
-            track.reset (written - n, sampleRate);
-            HubReader::forEachRingChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
-            {
-                float mono[512];
-                for (int done = 0; done < m;)
-                {
-                    const int chunk = std::min (m - done, (int) std::size (mono));
-                    for (int i = 0; i < chunk; ++i)
-                        mono[i] = (l[done + i] + r[done + i]) * scale;
-                    track.appendMono (mono, chunk);
-                    done += chunk;
-                }
-                return true;
-            });
-        }
+            for (int i = 0; i < m; ++i)
+                track[done + (size_t) i] = (l[i] + r[i]) * scale;
+            done += (size_t) m;
+            return true;
+        });
+        summaries[(size_t) count] = cache;
+        origins[(size_t) count] = written - n;
+        signs[(size_t) count] = inverted ? -1.0f : 1.0f;
 
         counts[(size_t) count] = (std::int32_t) n;
         ends[(size_t) count] = end;
@@ -175,12 +166,18 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
             const auto place = ScopeWindowPlacement::place (W, W, range, false);
             if (place.valid)
             {
-                const auto& track = tracks[(size_t) k];
-                ScopeFrameLaneTime::reduceAvailable (track, track.endIndex() - (std::uint64_t) cnt, playedEnds[(size_t) k],
-                                                     (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, 1.0f,
-                                                     lanes.peaks[(size_t) e].data() + place.firstColumn,
-                                                     lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                                     place.columnCount);
+                // The summaries are the slot's unsigned ones: the sign bakes the polarity in again.
+                // Markers snap to the envelope of a frozen view, which is reduced once: exact there.
+                // They still describe the captured samples while the slot's cache has not moved on.
+                const auto* cache = summaries[(size_t) k];
+                const auto origin = origins[(size_t) k];
+                if (cache != nullptr && cache->endIndex() == origin + (std::uint64_t) cnt)
+                    ScopeFrameLaneTime::reduceAvailable (*cache, ScopeLaneColumnCache::MonoSource (values[(size_t) k].data(), origin, signs[(size_t) k]),
+                                                         origin, playedEnds[(size_t) k],
+                                                         (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, signs[(size_t) k],
+                                                         lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                                         lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                                         place.columnCount, true);
             }
         }
         const int slot = slots[(size_t) k];

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace lumenoid
 {
@@ -17,9 +18,11 @@ namespace lumenoid
     taken when the scope freezes and drawn instead of the live rings until it is live again.
 
     Each captured track keeps its mono samples ((left + right) / 2, negated when the track's
-    polarity was inverted at capture) with their peak and low-end envelope summaries, so a frozen
-    frame reduces any zoom of the capture to columns without visiting every sample, and does no
-    column work at all while the view, the bars and the lanes stay as they were.
+    polarity was inverted at capture). Their peak and low-end envelope summaries are those of the
+    slot's column cache, which the scope frame hands over and leaves untouched while the scope
+    stays frozen (a live frame moves the caches on, and the next freeze captures again). So a
+    frozen frame reduces any zoom of the capture to columns without visiting every sample, and
+    does no column work at all while the view, the bars and the lanes stay as they were.
 
     [frame thread] only. A capture allocates its track storage the first time it needs it. */
 class ScopeFrozenCapture
@@ -36,11 +39,13 @@ public:
         even if its ring then yields nothing): the position where its transport last played, and
         every track is placed on it by the song position of its own samples. `scratch` receives
         snapshot copies.
-        `liveCacheFor` may return the live column cache of a slot, brought up to the slot's newest
-        sample, at the given envelope rate (or null): the capture then copies it instead of reading
-        and filtering the ring again. */
+        `cacheFor` returns the column cache of a slot, brought up to the slot's newest sample at the
+        given envelope rate (null when it has none: the slot is then not captured). The capture
+        reads its summaries while frozen; the caller must not append to it until the next capture.
+        Samples that the slot's processor overwrites while they are copied (only the oldest ones
+        of a capture as long as the ring, while the host plays) are taken as they are read. */
     void capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
-                  const std::function<const ScopeLaneColumnCache* (int slot, double sampleRate)>& liveCacheFor = {});
+                  const std::function<const ScopeLaneColumnCache* (int slot, double sampleRate)>& cacheFor);
 
     /** Builds the lane traces, beat grid and time base of a frozen frame for the sidebar's `bars`
         (1..8 useful; at most the eight captured bars are shown). The lanes are the compare pair
@@ -86,7 +91,10 @@ private:
         }
     };
 
-    std::array<ScopeLaneColumnCache, kMaxTracks> tracks;
+    std::array<std::vector<float>, kMaxTracks> values;                  // captured mono samples, oldest first
+    std::array<const ScopeLaneColumnCache*, kMaxTracks> summaries {};   // the slot's cache at capture
+    std::array<std::uint64_t, kMaxTracks> origins {};                   // ring index of each track's oldest sample
+    std::array<float, kMaxTracks> signs {};                             // -1 where the polarity was inverted
     std::array<std::int32_t, kMaxTracks> counts {};
     std::array<std::uint64_t, kMaxTracks> ends {};       // ring index of each track at the capture's end beat
     std::array<std::uint64_t, kMaxTracks> playedEnds {}; // one past each track's last sample with a song position

@@ -7,50 +7,38 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kNumBlocks = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kBlockSize;
-constexpr size_t kLineFloats = 16; // 64-byte cache lines
+constexpr int kPeakBlocks = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kBlockSize;
+constexpr int kEnvelopeBlocks = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kEnvelopeBlockSize;
+constexpr std::uint64_t kPeakBlock = ScopeLaneColumnCache::kBlockSize;
+constexpr std::uint64_t kEnvelopeBlock = ScopeLaneColumnCache::kEnvelopeBlockSize;
+constexpr int kEnvelopeSpans = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kEnvelopeSpanSize;
+constexpr std::uint64_t kBlocksPerSpan = ScopeLaneColumnCache::kEnvelopeSpanSize / ScopeLaneColumnCache::kEnvelopeBlockSize;
+
+/** An inner column boundary moved to the nearest multiple of `grid`; both neighbours round alike. */
+constexpr std::uint64_t snapped (std::uint64_t index, std::uint64_t grid) noexcept
+{
+    return (index + grid / 2) / grid * grid;
+}
 } // namespace
 
 void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
 {
-    if (samples == nullptr)
+    if (peakBlocks.empty())
     {
-        sampleStorage.assign ((size_t) kCapacity * 2 + kLineFloats, 0.0f);
-        const auto address = reinterpret_cast<std::uintptr_t> (sampleStorage.data());
-        const auto misalignment = (size_t) (address % (kLineFloats * sizeof (float))) / sizeof (float);
-        samples = sampleStorage.data() + (misalignment == 0 ? 0 : kLineFloats - misalignment);
-        blocks.assign ((size_t) kNumBlocks, BlockSummary {});
+        peakBlocks.assign ((size_t) kPeakBlocks, 0.0f);
+        envelopeBlocks.assign ((size_t) kEnvelopeBlocks, 0.0f);
+        envelopeSpans.assign ((size_t) kEnvelopeSpans, 0.0f);
+        checkpoints.assign ((size_t) (kCapacity / kCheckpointInterval), LowEndEnvelopeFilter::State {});
     }
     nextIndex = resetIndex = newNextIndex;
     filter.setSampleRate (sampleRate);
 
-    // The block the next sample falls into may start mid-block: give it a clean summary.
-    blocks[(size_t) ((nextIndex % kCapacity) / kBlockSize)] = BlockSummary {};
-}
-
-void ScopeLaneColumnCache::copyFrom (const ScopeLaneColumnCache& source, std::uint64_t from, bool negate)
-{
-    if (source.samples == nullptr)
-        return;
-    if (samples == nullptr)
-        reset (0, source.getSampleRate());
-
-    std::copy (source.samples, source.samples + (size_t) kCapacity * 2, samples);
-    blocks = source.blocks;
-    filter = source.filter;
-    nextIndex = source.nextIndex;
-    resetIndex = std::min (std::max (from, source.firstIndex()), nextIndex);
-
-    if (negate)
-    {
-        for (size_t b = 0; b < blocks.size(); ++b)
-        {
-            blocks[b].value = -blocks[b].value;
-            float* v = samples + b * (2 * kBlockSize);
-            for (int k = 0; k < kBlockSize; ++k)
-                v[k] = -v[k];
-        }
-    }
+    // The blocks the next sample falls into may start mid-block: give them clean summaries.
+    const auto pos = (size_t) (nextIndex % kCapacity);
+    peakBlocks[pos / kBlockSize] = 0.0f;
+    blockMagnitude = -1.0f;
+    envelopeBlocks[pos / kEnvelopeBlockSize] = 0.0f;
+    envelopeSpans[pos / kEnvelopeSpanSize] = 0.0f;
 }
 
 std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
@@ -62,27 +50,33 @@ std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
 inline void ScopeLaneColumnCache::push (float v) noexcept
 {
     const auto pos = (size_t) (nextIndex % kCapacity);
-    auto& block = blocks[pos / kBlockSize];
+    float& peak = peakBlocks[pos / kBlockSize];
     if (pos % kBlockSize == 0)
-        block = BlockSummary {};
-    const float e = filter.process (v);
-    float* slot = valueSlot (pos);
-    slot[0] = v;
-    slot[kBlockSize] = e;
+    {
+        peak = 0.0f;
+        blockMagnitude = -1.0f;
+    }
     // Strictly greater: among equal magnitudes the earliest sample keeps the block. NaN never wins.
     const float magnitude = std::fabs (v);
-    if (magnitude > block.magnitude)
+    if (magnitude > blockMagnitude)
     {
-        block.magnitude = magnitude;
-        block.value = v;
+        blockMagnitude = magnitude;
+        peak = v;
     }
-    block.envelope = std::max (block.envelope, e);
+
+    if (pos % kCheckpointInterval == 0)
+        checkpoints[pos / kCheckpointInterval] = filter.getState();
+    const float e = filter.process (v);
+    float& envelope = envelopeBlocks[pos / kEnvelopeBlockSize];
+    envelope = pos % kEnvelopeBlockSize == 0 ? e : std::max (envelope, e);
+    float& span = envelopeSpans[pos / kEnvelopeSpanSize];
+    span = pos % kEnvelopeSpanSize == 0 ? e : std::max (span, e);
     ++nextIndex;
 }
 
 void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, int n) noexcept
 {
-    if (samples == nullptr || left == nullptr)
+    if (! isReady() || left == nullptr)
         return;
     if (right == nullptr)
         appendMono (left, n);
@@ -93,95 +87,240 @@ void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, 
 
 void ScopeLaneColumnCache::appendMono (const float* v, int n) noexcept
 {
-    if (samples == nullptr || v == nullptr)
+    if (! isReady() || v == nullptr)
         return;
     for (int i = 0; i < n; ++i)
         push (v[i]);
 }
 
-void ScopeLaneColumnCache::reduceSpan (std::uint64_t begin, std::uint64_t end,
-                                       float& valueOut, float& magnitudeOut, float& envelopeOut) const noexcept
+//==============================================================================
+void ScopeLaneColumnCache::peakOfSamples (const SampleSource& source, std::uint64_t begin, std::uint64_t end,
+                                          float& value, float& magnitude) const noexcept
 {
-    float value = valueOut, magnitude = magnitudeOut, envelope = envelopeOut;
-
-    // Samples within one block (a block never wraps: the capacity is a whole number of blocks).
-    auto samplesOfBlock = [&] (std::uint64_t from, std::uint64_t to)
+    float chunk[SampleSource::kMaxRead];
+    while (begin < end)
     {
-        if (from >= to)
-            return;
-        const float* v = valueSlot ((size_t) (from % kCapacity));
-        for (std::uint64_t k = 0; k < to - from; ++k)
+        const int n = (int) std::min<std::uint64_t> (end - begin, (std::uint64_t) SampleSource::kMaxRead);
+        source.read (begin, n, chunk);
+        for (int k = 0; k < n; ++k)
         {
-            if (std::fabs (v[k]) > magnitude)
+            if (std::fabs (chunk[k]) > magnitude)
             {
-                value = v[k];
-                magnitude = std::fabs (v[k]);
+                value = chunk[k];
+                magnitude = std::fabs (chunk[k]);
             }
-            envelope = std::max (envelope, v[k + kBlockSize]);
         }
-    };
-
-    const auto firstFull = (begin + kBlockSize - 1) / kBlockSize * kBlockSize;
-    const auto lastFull = end / kBlockSize * kBlockSize;
-    if (firstFull > lastFull)
-    {
-        samplesOfBlock (begin, end); // inside one block
+        begin += (std::uint64_t) n;
     }
-    else
-    {
-        samplesOfBlock (begin, firstFull);
-        auto b = (size_t) ((firstFull / kBlockSize) % kNumBlocks);
-        for (auto k = firstFull; k < lastFull; k += kBlockSize)
-        {
-            const auto& block = blocks[b];
-            if (block.magnitude > magnitude)
-            {
-                value = block.value;
-                magnitude = block.magnitude;
-            }
-            envelope = std::max (envelope, block.envelope);
-            if (++b == (size_t) kNumBlocks)
-                b = 0;
-        }
-        samplesOfBlock (lastFull, end);
-    }
-
-    valueOut = value;
-    magnitudeOut = magnitude;
-    envelopeOut = envelope;
 }
 
-bool ScopeLaneColumnCache::computeColumns (std::uint64_t firstSample, int sampleCount, float gain,
-                                           float* peaksOut, float* envelopeOut, int columnCount) const noexcept
+void ScopeLaneColumnCache::peakOfSpan (const SampleSource& source, std::uint64_t begin, std::uint64_t end,
+                                       float& value, float& magnitude) const noexcept
 {
-    if (samples == nullptr || columnCount <= 0 || sampleCount < 0)
-        return false;
-    if (firstSample < firstIndex() || firstSample + (std::uint64_t) sampleCount > nextIndex)
+    const auto firstFull = (begin + kPeakBlock - 1) / kPeakBlock * kPeakBlock;
+    const auto lastFull = end / kPeakBlock * kPeakBlock;
+    if (firstFull >= lastFull)
+    {
+        peakOfSamples (source, begin, end, value, magnitude); // no whole block inside
+        return;
+    }
+
+    // Partial blocks from the samples, whole ones from their summaries, in order so that the
+    // earliest of equal magnitudes wins. Every whole block inside the stretch has been completed.
+    peakOfSamples (source, begin, firstFull, value, magnitude);
+    auto b = (size_t) ((firstFull / kPeakBlock) % (std::uint64_t) kPeakBlocks);
+    for (auto k = firstFull; k < lastFull; k += kPeakBlock)
+    {
+        const float v = peakBlocks[b];
+        if (std::fabs (v) > magnitude)
+        {
+            value = v;
+            magnitude = std::fabs (v);
+        }
+        if (++b == (size_t) kPeakBlocks)
+            b = 0;
+    }
+    peakOfSamples (source, lastFull, end, value, magnitude);
+}
+
+void ScopeLaneColumnCache::exactPeaks (const SampleSource& source, std::uint64_t firstSample, int sampleCount,
+                                       float gain, float* peaksOut, int columnCount) const noexcept
+{
+    // Narrow columns read every sample: stream the stretch through a window that always holds a
+    // whole column (columns are narrower than kExactColumnWidth, and their starts never go back).
+    constexpr int kWindowSamples = 8 * SampleSource::kMaxRead;
+    static_assert (kWindowSamples >= kExactColumnWidth);
+    float window[kWindowSamples];
+    std::int64_t windowStart = 0, windowEnd = 0; // relative to firstSample
+
+    for (int i = 0; i < columnCount; ++i)
+    {
+        const auto span = columnSpanOf (i, sampleCount, columnCount);
+        float value = 0.0f, magnitude = -1.0f;
+        if (span.begin < span.end)
+        {
+            if (span.begin < windowStart || span.end > windowEnd)
+            {
+                windowStart = span.begin;
+                windowEnd = std::min<std::int64_t> (span.begin + kWindowSamples, sampleCount);
+                for (auto k = windowStart; k < windowEnd; k += SampleSource::kMaxRead)
+                    source.read (firstSample + (std::uint64_t) k,
+                                 (int) std::min<std::int64_t> (windowEnd - k, SampleSource::kMaxRead),
+                                 window + (k - windowStart));
+            }
+            for (auto j = span.begin; j < span.end; ++j)
+            {
+                const float v = window[j - windowStart];
+                if (std::fabs (v) > magnitude)
+                {
+                    value = v;
+                    magnitude = std::fabs (v);
+                }
+            }
+        }
+        peaksOut[i] = value * gain;
+    }
+}
+
+float ScopeLaneColumnCache::envelopeOfSpan (std::uint64_t begin, std::uint64_t end) const noexcept
+{
+    // The blocks the span touches; with snapped boundaries that is exactly the blocks it covers,
+    // but at the two ends of a stretch, whose edges are not on the grid.
+    // Whole coarse spans inside are read from their own summaries (the largest value is the same).
+    auto k = begin / kEnvelopeBlock;
+    const auto endBlock = (end + kEnvelopeBlock - 1) / kEnvelopeBlock;
+    float envelope = 0.0f;
+    auto blocksUpTo = [&] (std::uint64_t stop)
+    {
+        for (; k < stop; ++k)
+            envelope = std::max (envelope, envelopeBlocks[(size_t) (k % (std::uint64_t) kEnvelopeBlocks)]);
+    };
+    const auto firstSpan = (k + kBlocksPerSpan - 1) / kBlocksPerSpan, endSpan = endBlock / kBlocksPerSpan;
+    if (firstSpan < endSpan)
+    {
+        blocksUpTo (firstSpan * kBlocksPerSpan);
+        for (auto sp = firstSpan; sp < endSpan; ++sp)
+            envelope = std::max (envelope, envelopeSpans[(size_t) (sp % (std::uint64_t) kEnvelopeSpans)]);
+        k = endSpan * kBlocksPerSpan;
+    }
+    blocksUpTo (endBlock);
+    return envelope;
+}
+
+bool ScopeLaneColumnCache::exactEnvelopes (const SampleSource& source, std::uint64_t firstSample, int sampleCount,
+                                           float gain, float* envelopeOut, int columnCount) const noexcept
+{
+    // Where the filter stood before the stretch: the last checkpoint before it, or at rest where
+    // the cache was reset (a checkpoint older than the reset belongs to another stream).
+    auto start = firstSample / (std::uint64_t) kCheckpointInterval * (std::uint64_t) kCheckpointInterval;
+    LowEndEnvelopeFilter run = filter;
+    if (start >= resetIndex)
+        run.setState (checkpoints[(size_t) ((start % kCapacity) / kCheckpointInterval)]);
+    else
+    {
+        start = resetIndex;
+        run.reset();
+    }
+    if (start < source.firstReadable())
         return false;
 
-    // Wide columns take their inner boundaries from the block grid: their samples are then read
-    // only at the two ends of the stretch, and a frame touches little more than the summaries.
-    const bool snapToBlocks = (std::uint64_t) sampleCount >= (std::uint64_t) columnCount * kExactColumnWidth;
+    float chunk[SampleSource::kMaxRead];
+    for (auto k = start; k < firstSample;)
+    {
+        const int n = (int) std::min<std::uint64_t> (firstSample - k, (std::uint64_t) SampleSource::kMaxRead);
+        source.read (k, n, chunk);
+        for (int j = 0; j < n; ++j)
+            run.process (chunk[j]);
+        k += (std::uint64_t) n;
+    }
+
+    // The stretch's envelopes in a window that always holds a whole column (columns are narrower
+    // than kEnvelopeBlockSize here, and their starts never go back); each sample is fed once.
+    constexpr int kWindowSamples = 8 * SampleSource::kMaxRead;
+    float window[kWindowSamples];
+    std::int64_t windowStart = 0, fed = 0; // relative to firstSample; envelopes [windowStart, fed) are held
     const float envelopeGain = std::fabs (gain);
     for (int i = 0; i < columnCount; ++i)
     {
         const auto span = columnSpanOf (i, sampleCount, columnCount);
-        auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
-        if (snapToBlocks)
+        if (span.end > windowStart + kWindowSamples)
         {
-            // Inner boundaries move to the nearest block boundary; both neighbours round alike.
-            if (i > 0)
-                begin = (begin + kBlockSize / 2) / kBlockSize * kBlockSize;
-            if (i < columnCount - 1)
-                end = (end + kBlockSize / 2) / kBlockSize * kBlockSize;
+            const auto keep = std::max<std::int64_t> (fed - span.begin, 0);
+            std::copy (window + (fed - keep - windowStart), window + (fed - windowStart), window);
+            windowStart = fed - keep;
         }
-        float value = 0.0f, magnitude = -1.0f, envelope = 0.0f;
-        if (begin < end)
-            reduceSpan (begin, end, value, magnitude, envelope);
-        if (peaksOut != nullptr)
-            peaksOut[i] = value * gain;
-        if (envelopeOut != nullptr)
-            envelopeOut[i] = envelope * envelopeGain;
+        while (fed < span.end)
+        {
+            const int n = (int) std::min<std::int64_t> ({ span.end - fed, (std::int64_t) SampleSource::kMaxRead,
+                                                          windowStart + kWindowSamples - fed });
+            source.read (firstSample + (std::uint64_t) fed, n, chunk);
+            for (int j = 0; j < n; ++j)
+                window[fed - windowStart + j] = run.process (chunk[j]);
+            fed += n;
+        }
+        float envelope = 0.0f;
+        for (auto j = span.begin; j < span.end; ++j)
+            envelope = std::max (envelope, window[j - windowStart]);
+        envelopeOut[i] = envelope * envelopeGain;
+    }
+    return true;
+}
+
+bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint64_t firstSample, int sampleCount,
+                                           float gain, float* peaksOut, float* envelopeOut, int columnCount,
+                                           bool exactNarrowEnvelopes) const noexcept
+{
+    if (! isReady() || columnCount <= 0 || sampleCount < 0)
+        return false;
+    if (firstSample < firstIndex() || firstSample + (std::uint64_t) sampleCount > nextIndex)
+        return false;
+
+    const auto columns = (std::uint64_t) columnCount, count = (std::uint64_t) sampleCount;
+    if (peaksOut != nullptr)
+    {
+        if (count < columns * (std::uint64_t) kExactColumnWidth)
+        {
+            exactPeaks (source, firstSample, sampleCount, gain, peaksOut, columnCount);
+        }
+        else
+        {
+            // Wide columns take their inner boundaries from the block grid: their samples are then
+            // read only at the two ends of the stretch, and a frame touches little more than the summaries.
+            for (int i = 0; i < columnCount; ++i)
+            {
+                const auto span = columnSpanOf (i, sampleCount, columnCount);
+                auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
+                if (i > 0)
+                    begin = snapped (begin, kPeakBlock);
+                if (i < columnCount - 1)
+                    end = snapped (end, kPeakBlock);
+                float value = 0.0f, magnitude = -1.0f;
+                if (begin < end)
+                    peakOfSpan (source, begin, end, value, magnitude);
+                peaksOut[i] = value * gain;
+            }
+        }
+    }
+
+    if (envelopeOut != nullptr)
+    {
+        const bool onGrid = count >= columns * kEnvelopeBlock;
+        if (! onGrid && exactNarrowEnvelopes && exactEnvelopes (source, firstSample, sampleCount, gain, envelopeOut, columnCount))
+            return true;
+        const float envelopeGain = std::fabs (gain);
+        for (int i = 0; i < columnCount; ++i)
+        {
+            const auto span = columnSpanOf (i, sampleCount, columnCount);
+            auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
+            if (onGrid)
+            {
+                if (i > 0)
+                    begin = snapped (begin, kEnvelopeBlock);
+                if (i < columnCount - 1)
+                    end = snapped (end, kEnvelopeBlock);
+            }
+            envelopeOut[i] = begin < end ? envelopeOfSpan (begin, end) * envelopeGain : 0.0f;
+        }
     }
     return true;
 }

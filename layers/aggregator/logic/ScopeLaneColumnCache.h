@@ -12,37 +12,94 @@ namespace lumenoid
 /** The column work of one scope lane, done once per sample instead of once per frame.
 
     Samples are appended as they arrive (each identified by its absolute index: the number of
-    samples the stream had produced before it). Every sample's value and its low-end envelope
-    (a LowEndEnvelopeFilter run continuously over the stream) are kept for the newest kWindow
-    samples, together with per-block summaries of 16 samples. computeColumns then reduces any
-    stretch of those samples to display columns with the layout and tie rules of decimatePeakInto,
-    visiting whole blocks instead of samples: a frame costs one pass over the new samples plus
-    about (stretch / 16) steps per column.
+    samples the stream had produced before it). The cache keeps summaries of the newest kWindow
+    samples, not the samples themselves: per block of 16 samples the earliest sample of largest
+    magnitude, and per block of 8 the largest low-end envelope value (a LowEndEnvelopeFilter run
+    continuously over the stream). The samples stay where they already are (a hub slot's rings, a
+    frozen capture) and are read back through a SampleSource where a column needs them.
 
-    Columns narrower than kExactColumnWidth samples equal decimatePeakInto's exactly. Wider
-    columns move their inner boundaries to the nearest multiple of 16 (absolute sample index),
-    at most 8 samples (under 7 % of a column) from the exact layout, so that a frame reads the
-    samples themselves only at the two ends of the stretch: reading them at every column boundary
-    costs a cache and TLB miss per column, which dominated a 16-lane, 8-bar frame.
+    computeColumns reduces any stretch to display columns with the layout and tie rules of
+    decimatePeakInto:
+    - peaks of columns narrower than kExactColumnWidth samples come from the samples themselves and
+      equal decimatePeakInto's exactly; wider columns move their inner boundaries to the nearest
+      multiple of 16 (absolute sample index), at most 8 samples (under 7 % of a column) from the
+      exact layout, and read the samples only at the two ends of the stretch;
+    - envelope columns at least 8 samples wide move their inner boundaries to the nearest multiple
+      of 8 (at most 4 samples off) and take the largest value of the 8-sample blocks they cover;
+      narrower columns take the largest value of the blocks they touch, or, when asked for exact
+      narrow envelopes (a frozen capture, whose envelope markers snap to, reduces a view once),
+      run the filter again over the stretch from the state it had at the last checkpoint (every
+      1024 samples) before it and take the largest envelope value of their own samples, exactly as
+      the running filter had it; where the source no longer holds the samples from that
+      checkpoint on, they fall back to the blocks.
+    A frame thus costs one pass over the new samples plus about (stretch / 16) steps per column.
 
-    The envelope columns differ from lowEndEnvelopeInto in the filter's history: here it runs on
-    from earlier samples instead of starting from silence at the first sample of the stretch (so
-    the left edge shows the true envelope rather than a settling ramp), and a sample shared by
-    two columns is not fed twice.
+    The envelope differs from lowEndEnvelopeInto in the filter's history: here it runs on from
+    earlier samples instead of starting from silence at the first sample of the stretch (so the
+    left edge shows the true envelope rather than a settling ramp), and a sample shared by two
+    columns is not fed twice.
 
-    [frame thread] Allocates only in the first reset (about 6.3 MB); appending and computing never do. */
+    [frame thread] Allocates only in the first reset (about 0.6 MB); appending and computing never do. */
 class ScopeLaneColumnCache
 {
 public:
     /** The longest stretch that can be reduced: the length of a hub freeze ring. */
     static constexpr int kWindow = 768000;
+    /** Samples per peak summary. */
     static constexpr int kBlockSize = 16;
-    /** Columns of at least this many samples take their inner boundaries from the block grid. */
+    /** Samples per envelope summary. */
+    static constexpr int kEnvelopeBlockSize = 8;
+    /** Samples per coarse envelope summary (16 envelope blocks), which wide columns read instead. */
+    static constexpr int kEnvelopeSpanSize = 16 * kEnvelopeBlockSize;
+    /** Samples between two saved states of the envelope filter. */
+    static constexpr int kCheckpointInterval = 1024;
+    /** Columns of at least this many samples take their inner peak boundaries from the block grid. */
     static constexpr int kExactColumnWidth = 128;
-    /** Storage in samples: the window plus room so that no block of the window is being reused. */
+    /** Summaries kept, in samples: the window plus room so that no block of the window is being reused. */
     static constexpr int kCapacity = kWindow + 64 * kBlockSize;
-    static_assert (kCapacity % kBlockSize == 0 && kWindow % kBlockSize == 0);
+    static_assert (kCapacity % kCheckpointInterval == 0 && kCapacity % kEnvelopeSpanSize == 0 && kWindow % kBlockSize == 0
+                   && kBlockSize % kEnvelopeBlockSize == 0);
 
+    //==============================================================================
+    /** Reads a stream's samples back by absolute index: (left + right) * 0.5 for a stereo stream,
+        exactly the values that were appended. [frame thread] */
+    class SampleSource
+    {
+    public:
+        virtual ~SampleSource() = default;
+
+        /** Writes the values of the absolute samples [from, from + n) to out (n at most kMaxRead). */
+        virtual void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING = 0;
+
+        /** The oldest absolute sample the source holds. */
+        virtual std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING = 0;
+
+        static constexpr int kMaxRead = 512;
+    };
+
+    /** Mono values held in memory: values[i] is absolute sample origin + i, times `sign` (1 or -1). */
+    class MonoSource final : public SampleSource
+    {
+    public:
+        MonoSource (const float* valuesIn, std::uint64_t originIn, float signIn = 1.0f) noexcept
+            : values (valuesIn), origin (originIn), sign (signIn) {}
+
+        void read (std::uint64_t from, int n, float* out) const noexcept LUMENOID_NONBLOCKING override
+        {
+            const float* v = values + (from - origin);
+            for (int i = 0; i < n; ++i)
+                out[i] = v[i] * sign;
+        }
+
+        std::uint64_t firstReadable() const noexcept LUMENOID_NONBLOCKING override { return origin; }
+
+    private:
+        const float* values;
+        std::uint64_t origin;
+        float sign;
+    };
+
+    //==============================================================================
     ScopeLaneColumnCache() = default;
 
     /** Forgets every sample; the next appended sample gets absolute index `nextIndex`.
@@ -54,12 +111,6 @@ public:
 
     /** Appends n mono sample values as they are. */
     void appendMono (const float* values, int n) noexcept LUMENOID_NONBLOCKING;
-
-    /** Becomes a copy of `source` holding only its samples from absolute index `from` on (at least
-        its firstIndex()), with every value negated when `negate` is set (the envelope does not
-        change sign). Costs two memory copies instead of filtering the samples again. Allocates the
-        storage the first time, like reset. Does nothing when `source` has never been reset. */
-    void copyFrom (const ScopeLaneColumnCache& source, std::uint64_t from, bool negate);
 
     /** Absolute index one past the newest sample. */
     std::uint64_t endIndex() const noexcept { return nextIndex; }
@@ -74,38 +125,41 @@ public:
     double getSampleRate() const noexcept { return filter.getSampleRate(); }
 
     /** True once reset has run. */
-    bool isReady() const noexcept { return samples != nullptr; }
+    bool isReady() const noexcept { return ! peakBlocks.empty(); }
+
+    /** Heap bytes the summaries hold. */
+    std::size_t bytesHeld() const noexcept
+    {
+        return (peakBlocks.capacity() + envelopeBlocks.capacity() + envelopeSpans.capacity()) * sizeof (float)
+               + checkpoints.capacity() * sizeof (LowEndEnvelopeFilter::State);
+    }
 
     /** Reduces absolute samples [firstSample, firstSample + sampleCount) to columnCount columns and
         writes columns [0, columnCount) to peaksOut and envelopeOut (each may be null): peaks
         are the signed sample of largest magnitude times gain, envelopes the largest envelope value
-        times |gain|. Returns false and writes nothing when the stretch is not wholly available, or
-        columnCount is not above 0, or sampleCount is negative; sampleCount 0 writes zeros. */
-    bool computeColumns (std::uint64_t firstSample, int sampleCount, float gain,
-                         float* peaksOut, float* envelopeOut, int columnCount) const noexcept LUMENOID_NONBLOCKING;
-
-    /** The value and envelope of one available sample. */
-    float valueAt (std::uint64_t index) const noexcept { return valueSlot ((size_t) (index % kCapacity))[0]; }
-    float envelopeAt (std::uint64_t index) const noexcept { return valueSlot ((size_t) (index % kCapacity))[kBlockSize]; }
+        times |gain|. `source` must hold the stream's samples of the stretch. `exactNarrowEnvelopes`
+        runs the filter again for columns narrower than an envelope block (up to 8 * columnCount
+        + 1024 filter steps). Returns false and writes nothing when the stretch is not wholly
+        available, or columnCount is not above 0, or sampleCount is negative; sampleCount 0 writes zeros. */
+    bool computeColumns (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
+                         float* peaksOut, float* envelopeOut, int columnCount,
+                         bool exactNarrowEnvelopes = false) const noexcept LUMENOID_NONBLOCKING;
 
 private:
-    // Per block: its 16 values, then its 16 envelopes (two 64-byte lines, one block per 128 bytes).
-    struct BlockSummary
-    {
-        float value = 0;      // the earliest sample of largest magnitude
-        float magnitude = -1; // its magnitude; -1 while the block is empty
-        float envelope = 0;   // the largest envelope value
-        float unused = 0;
-    };
-
-    float* valueSlot (size_t pos) noexcept { return samples + (pos / kBlockSize) * (2 * kBlockSize) + pos % kBlockSize; }
-    const float* valueSlot (size_t pos) const noexcept { return samples + (pos / kBlockSize) * (2 * kBlockSize) + pos % kBlockSize; }
     void push (float v) noexcept;
-    void reduceSpan (std::uint64_t begin, std::uint64_t end, float& value, float& magnitude, float& envelope) const noexcept;
+    void peakOfSamples (const SampleSource& source, std::uint64_t begin, std::uint64_t end, float& value, float& magnitude) const noexcept;
+    void peakOfSpan (const SampleSource& source, std::uint64_t begin, std::uint64_t end, float& value, float& magnitude) const noexcept;
+    void exactPeaks (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
+                     float* peaksOut, int columnCount) const noexcept;
+    float envelopeOfSpan (std::uint64_t begin, std::uint64_t end) const noexcept;
+    bool exactEnvelopes (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
+                         float* envelopeOut, int columnCount) const noexcept;
 
-    std::vector<float> sampleStorage;     // kCapacity values and envelopes, plus room to align
-    float* samples = nullptr;             // 64-byte aligned start inside sampleStorage
-    std::vector<BlockSummary> blocks;     // per block of kBlockSize, ring by absolute block index
+    std::vector<float> peakBlocks;     // per block of kBlockSize: its earliest sample of largest magnitude
+    std::vector<float> envelopeBlocks; // per block of kEnvelopeBlockSize: its largest envelope value
+    std::vector<float> envelopeSpans;  // per kEnvelopeSpanSize samples: their largest envelope value
+    std::vector<LowEndEnvelopeFilter::State> checkpoints; // the filter before every kCheckpointInterval-th sample
+    float blockMagnitude = -1.0f;      // magnitude of the newest peak block so far; -1 while it is empty
     std::uint64_t nextIndex = 0, resetIndex = 0;
     LowEndEnvelopeFilter filter;
 };
