@@ -74,7 +74,9 @@ TEST (GateFrameStress, FramesRunBesideThePullPresetChoicesAndCloses)
     GateHubMix mix;
     const HubReader reader (*hub);
     bool fullscreen = false;
-    for (int tick = 0; tick < kTicks; ++tick)
+    // At least kTicks ticks, and on a loaded machine more until the frame thread has drawn a few
+    // frames (bounded by a count, not by time).
+    for (int tick = 0; tick < kTicks || (framesDrawn.load() < 10 && tick < kTicks * 500); ++tick)
     {
         if (! state.isOpen())
         {
