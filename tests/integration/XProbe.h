@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/XTestDisplay.h"
+
 #include <juce_core/juce_core.h>
 
 #include <X11/Xatom.h>
@@ -87,31 +89,7 @@ struct XProbe
         return XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable;
     }
 
-    juce::String title (Window w)
-    {
-        const Atom netName = XInternAtom (display, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom (display, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        juce::String result;
-        if (XGetWindowProperty (display, w, netName, 0, 256, False, utf8, &type, &format, &count, &after, &data) == Success && data != nullptr)
-            result = juce::String::fromUTF8 ((const char*) data, (int) count);
-        if (data != nullptr)
-            XFree (data);
-        if (result.isEmpty())
-        {
-            // WM_NAME, which JUCE sets as UTF-8 text
-            XTextProperty text {};
-            if (XGetWMName (display, w, &text) != 0 && text.value != nullptr)
-            {
-                result = juce::String::fromUTF8 ((const char*) text.value, (int) text.nitems);
-                XFree (text.value);
-            }
-        }
-        return result;
-    }
+    juce::String title (Window w) { return lumenoid::testing::XTestDisplay::windowTitle (display, w); }
 
     /** Presses and releases button 1 at (x, y) of window w; `between` runs after each event (the
         host's message loop when it lives in this process). */

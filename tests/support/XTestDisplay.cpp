@@ -158,7 +158,7 @@ XTestDisplay::Window XTestDisplay::innermostWindowOfSize (int width, int height)
     return found;
 }
 
-juce::String XTestDisplay::titleOf (Window w)
+juce::String XTestDisplay::windowTitle (_XDisplay* display, unsigned long w)
 {
     const Atom netName = XInternAtom (display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom (display, "UTF8_STRING", False);
@@ -181,6 +181,11 @@ juce::String XTestDisplay::titleOf (Window w)
         }
     }
     return result;
+}
+
+juce::String XTestDisplay::titleOf (Window w)
+{
+    return windowTitle (display, w);
 }
 
 XTestDisplay::Window XTestDisplay::findWindowTitled (const juce::String& title)

@@ -74,6 +74,10 @@ public:
     /** As capture(), and the image is also written as a PNG to `file` (kept for people). */
     juce::Image capture (Window w, const juce::File& file, const std::function<void()>& pump, int attempts = 20);
 
+    /** A window's title: _NET_WM_NAME, else WM_NAME (JUCE writes both as UTF-8); empty when it
+        has none. */
+    static juce::String windowTitle (_XDisplay* display, unsigned long window);
+
     /** X errors caught on this connection so far. */
     int caughtErrors() const noexcept { return errors; }
 
