@@ -11,15 +11,10 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDispla
         return 0;
     juce::MessageManager::callAsync ([mode, sum, bars]
                                      {
+                                         // Through the sidebar's controls, so that it shows what the scope draws.
                                          auto& controller = lumenoid::LayerAggregator::get().controller;
-                                         if (controller == nullptr)
-                                             return;
-                                         // As the sidebar leaves them: SUM is off in lanes, bars 1..8.
-                                         auto& settings = controller->displaySettings;
-                                         const bool lanes = mode == 1;
-                                         settings.mode.store (lanes ? 1 : 0, std::memory_order_release);
-                                         settings.sum.store (sum != 0 && ! lanes, std::memory_order_release);
-                                         settings.bars.store (juce::jlimit (1, 8, bars), std::memory_order_release);
+                                         if (controller != nullptr)
+                                             controller->applyDisplayControls (mode, sum != 0, bars);
                                      });
     return 1;
 }

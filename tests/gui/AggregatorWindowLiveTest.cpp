@@ -2,6 +2,7 @@
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/aggregator/view/LayerPanelComponent.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -215,12 +216,77 @@ TEST_F (AggregatorWindowLiveTest, WindowScreenshotShowsSidebarBesideTheScope)
     EXPECT_EQ (shot.getWidth(), 1100);
     EXPECT_EQ (shot.getHeight(), 720);
 
-    // The sidebar column is the panel colour; the scope area below the strip band is the GL
-    // child window's clear colour. A black scope is a fault, not a cover.
+    // The sidebar column is the sidebar's fill under its empty track list; the scope area below
+    // the strip band, between the header line and the plot, is the GL child window's clear
+    // colour. A black scope is a fault, not a cover.
     const auto sidebar = shot.getPixelAt (130, 400).getARGB();
-    const auto scope = shot.getPixelAt (260 + 300, 118 + 30).getARGB();
-    EXPECT_TRUE (colourNear (sidebar, 0xff0a0c0b, 3)) << std::hex << sidebar;
+    const auto scope = shot.getPixelAt (260 + 300, 118 + 40).getARGB();
+    EXPECT_TRUE (colourNear (sidebar, 0xff121212, 3)) << std::hex << sidebar;
     EXPECT_TRUE (colourNear (scope, kScopeClear, 3)) << std::hex << scope;
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+using namespace lumenoid::testing;
+
+/** Pixels of the header's green "live" in the status area of a window capture. */
+int liveGreenPixels (const juce::Image& shot)
+{
+    int n = 0;
+    for (int y = 118 + 14; y < 118 + 34; ++y)
+        for (int x = shot.getWidth() - 200; x < shot.getWidth() - 10; ++x)
+        {
+            const auto c = shot.getPixelAt (x, y);
+            if (c.getGreen() > 0x90 && c.getRed() < 0x80 && c.getBlue() > 0x60 && c.getBlue() < 0xc0)
+                ++n;
+        }
+    return n;
+}
+
+TEST_F (AggregatorWindowLiveTest, SidebarRowsFollowTheHubAndFreezeTurnsTheHeaderLiveOff)
+{
+    auto& hub = LumenoidInstanceHub::get();
+    SinePlayer a (hub, "Kick", 60.0), b (hub, "Bass", 110.0);
+    a.play (12);
+    b.play (12);
+
+    LayerAggregator::get().toggleVisibility();
+    auto& c = *LayerAggregator::get().controller;
+    ASSERT_TRUE (c.isOpen());
+    auto* sidebar = c.getSidebar();
+    ASSERT_NE (sidebar, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return sidebar->rows.size() == 2; }, 3000));
+    EXPECT_EQ (sidebar->rows[0]->getSlot(), a.slot);
+    EXPECT_EQ (sidebar->rows[1]->getSlot(), b.slot);
+    EXPECT_EQ (sidebar->rows[0]->nameLabel.getText(), "Kick");
+
+    // Live: the header's status shows "live" in green over the scope.
+    auto* view = c.getGpuView();
+    ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
+    pumpFor (200);
+    XTestDisplay x;
+    ASSERT_TRUE (x.isOpen());
+    const auto window = (XTestDisplay::Window) c.getWindow()->getNativeWindowId();
+    auto shot = x.capture (window, screenshotDirectory().getChildFile ("aggregator_sidebar_live.png"), [] { pumpFor (100); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_GT (liveGreenPixels (shot), 10);
+
+    // FREEZE on the sidebar: the frame draws the capture and the header says "frozen", not green.
+    sidebar->freezeButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen; }, 3000));
+    pumpFor (300);
+    shot = x.capture (window, screenshotDirectory().getChildFile ("aggregator_sidebar_frozen.png"), [] { pumpFor (100); });
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_EQ (liveGreenPixels (shot), 0);
+
+    // A track that goes loses its row within a tick or two.
+    hub.releaseSlot (b.slot);
+    b.slot = -1;
+    EXPECT_TRUE (pumpUntil ([&] { return sidebar->rows.size() == 1; }, 1000));
 }
 } // namespace
 } // namespace lumenoid

@@ -1,7 +1,13 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 
+#include "gate/GateLauncher.h"
+#include "layers/aggregator/logic/ScopeReadout.h"
+#include "layers/aggregator/logic/SidebarLayout.h"
 #include "layers/aggregator/view/AggregatorWindowDelegate.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/aggregator/view/LayerPanelComponent.h"
+#include "layers/aggregator/view/ScopeHeaderOverlay.h"
+#include "layers/aggregator/view/ScopeReadoutOverlay.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
 #include "platform/GpuWindow.h"
 #include "ui/Look.h"
@@ -22,12 +28,14 @@ constexpr double kFramesPerSecond = 60.0;
 } // namespace
 
 //==============================================================================
-/** The window's content: the sidebar column and the strip band are placeholders until their
-    components exist; the scope area is the GPU area component. */
+/** The window's content: the sidebar column, the strip band (a placeholder until the strip
+    exists) and the scope area, the GPU area component. The header, the readout overlay and the
+    scope mouse view are children of the scope area, so their pixels reach the frame through its
+    overlay snapshot. */
 class AggregatorWindowController::Content : public juce::Component
 {
 public:
-    Content()
+    Content (AggregatorDisplaySettings& settings, LumenoidInstanceHub& hub) : sidebar (settings, hub)
     {
         setOpaque (true);
         addAndMakeVisible (sidebar);
@@ -36,7 +44,11 @@ public:
 
     void paint (juce::Graphics& g) override { g.fillAll (kPanelBackground); }
 
-    juce::Component sidebar, strip;
+    LayerPanelComponent sidebar;
+    juce::Component strip;
+    ScopeHeaderOverlay header;
+    ScopeReadoutOverlay readout;
+    AggregatorScopeMouseView mouseView;
 };
 
 //==============================================================================
@@ -87,7 +99,7 @@ void AggregatorWindowController::open()
     applyMeasurementPrefs (LayerAggregator::measurementPrefs());
 
     glRenderer = std::make_unique<ScopeGlRenderer>();
-    auto ownedContent = std::make_unique<Content>();
+    auto ownedContent = std::make_unique<Content> (displaySettings, hub);
     content = ownedContent.get();
 
     GpuWindow::Options options;
@@ -123,8 +135,153 @@ void AggregatorWindowController::open()
     }
 
     opened = true;
+    installOverlays();
     const auto r = gpuWindow->getContentRect();
     layoutScopeOverlays (r.w, r.h);
+}
+
+void AggregatorWindowController::installOverlays()
+{
+    auto& sidebar = content->sidebar;
+    sidebar.onGate = [this] { GateLauncher::get().toggle (&content->sidebar); };
+    sidebar.isPickMode = [this] { return compareMode.load (std::memory_order_acquire); };
+    sidebar.pickIndexOf = [] (int slot) { return LayerAggregator::comparePickIndexOf (slot); };
+    sidebar.onRowPicked = [] (int slot) { LayerAggregator::pickCompareRow (slot); };
+    sidebar.onTick = [this]
+    {
+        LayerAggregator::keepComparePairValid (hub);
+        refreshHeaderIfChanged();
+    };
+
+    auto& header = content->header;
+    header.getHeaderTexts = [this] (juce::String& title, juce::String& status, bool& chip) { headerTexts (title, status, chip); };
+
+    auto& readout = content->readout;
+    readout.getTimebase = [this] { return getPublishedTimebase(); };
+    readout.onZoom = [this] (float factor, double anchor)
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        ScopeViewState v { viewZoom, viewCentre };
+        v.zoomBy (factor, anchor);
+        viewZoom = v.zoom;
+        viewCentre = v.centre;
+    };
+    readout.onPan = [this] (double delta)
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        ScopeViewState v { viewZoom, viewCentre };
+        v.panBy (delta);
+        viewCentre = v.centre;
+    };
+    readout.onResetView = [this]
+    {
+        const std::lock_guard<std::mutex> lock (viewMutex);
+        viewZoom = 1.0f;
+        viewCentre = 0.5;
+    };
+    const auto scenario = LayerAggregator::measurementPrefs().scenario;
+    readout.showTimingReadout = scenario == MeasurementScenario::Timing;
+    readout.showAlignDecor = scenario == MeasurementScenario::Align;
+
+    // Each event of the mouse view is posted with the alive token, as a native view's would be.
+    auto& mouse = content->mouseView;
+    mouse.onDown = [this] (float x, float y) { callAsyncWhileAlive (alive, [this, x, y] { scopeMouseDownFromNative (x, y); }); };
+    mouse.onDrag = [this] (float x, float y) { callAsyncWhileAlive (alive, [this, x, y] { scopeMouseDragFromNative (x, y); }); };
+    mouse.onUp = [this] (float x, float y) { callAsyncWhileAlive (alive, [this, x, y] { scopeMouseUpFromNative (x, y); }); };
+    mouse.onMoved = [this] (float x, float y, bool inside)
+    { callAsyncWhileAlive (alive, [this, x, y, inside] { scopeMouseMovedFromNative (x, y, inside); }); };
+    mouse.onWheel = [this] (float x, float y, float dx, float dy)
+    { callAsyncWhileAlive (alive, [this, x, y, dx, dy] { scopeMouseWheelFromNative (x, y, dx, dy); }); };
+    mouse.onMagnify = [this] (float x, float y, float scale)
+    { callAsyncWhileAlive (alive, [this, x, y, scale] { scopeMagnifyFromNative (x, y, scale); }); };
+
+    // The overlays lie over the scope area in this order; the mouse view has no size until the
+    // first layout pass, so until then the readout overlay takes the pointer itself.
+    if (auto* area = gpuWindow->getArea())
+    {
+        area->addAndMakeVisible (header);
+        area->addAndMakeVisible (readout);
+        mouse.setBounds ({});
+        area->addAndMakeVisible (mouse);
+        readout.toFront (false);
+    }
+}
+
+void AggregatorWindowController::headerTexts (juce::String& title, juce::String& status, bool& showSumChip) const
+{
+    ScopeTimebaseView tb;
+    {
+        const std::lock_guard<std::mutex> lock (layoutMutex);
+        tb = publishedTimebase;
+    }
+    int active = 0, visible = 0;
+    for (const auto& slot : hub.slots)
+        if (slot.active.load (std::memory_order_relaxed))
+        {
+            ++active;
+            if (slot.shownInLayers.load (std::memory_order_relaxed))
+                ++visible;
+        }
+    const bool haveSidebar = content != nullptr;
+    const auto texts = ScopeHeaderTexts::make (tb.hasTraces, tb.frozen, tb.bpm, tb.visibleBeats, haveSidebar,
+                                               haveSidebar && content->sidebar.getMode() == LayerDisplayMode::Lanes,
+                                               haveSidebar && content->sidebar.isSumOn(), active, visible);
+    title = juce::String::fromUTF8 (texts.title.c_str());
+    status = juce::String::fromUTF8 (texts.status.c_str());
+    showSumChip = texts.showSumChip;
+}
+
+void AggregatorWindowController::refreshHeaderIfChanged()
+{
+    // The header repaints only when what it shows changed: every repaint of a scope overlay is a
+    // new overlay snapshot for the frame thread.
+    if (content == nullptr)
+        return;
+    juce::String title, status;
+    bool chip = false;
+    headerTexts (title, status, chip);
+    if (title == shownTitle && status == shownStatus && chip == shownSumChip)
+        return;
+    shownTitle = title;
+    shownStatus = status;
+    shownSumChip = chip;
+    content->header.repaint();
+}
+
+void AggregatorWindowController::applyDisplayControls (int mode, bool sum, int bars)
+{
+    if (content == nullptr)
+        return;
+    content->sidebar.applyDisplay (mode == 1 ? LayerDisplayMode::Lanes : LayerDisplayMode::Overlay, sum,
+                                   content->sidebar.isFrozen(), bars);
+}
+
+LayerPanelComponent* AggregatorWindowController::getSidebar() const noexcept { return content != nullptr ? &content->sidebar : nullptr; }
+ScopeHeaderOverlay* AggregatorWindowController::getHeaderOverlay() const noexcept { return content != nullptr ? &content->header : nullptr; }
+ScopeReadoutOverlay* AggregatorWindowController::getReadoutOverlay() const noexcept { return content != nullptr ? &content->readout : nullptr; }
+AggregatorScopeMouseView* AggregatorWindowController::getMouseView() const noexcept { return content != nullptr ? &content->mouseView : nullptr; }
+
+//==============================================================================
+void AggregatorWindowController::scopeMouseDownFromNative (float, float) {}
+void AggregatorWindowController::scopeMouseDragFromNative (float, float) {}
+void AggregatorWindowController::scopeMouseUpFromNative (float, float) {}
+
+void AggregatorWindowController::scopeMouseMovedFromNative (float x, float y, bool inside)
+{
+    if (content != nullptr)
+        content->readout.nativeMoved (x, y, inside);
+}
+
+void AggregatorWindowController::scopeMouseWheelFromNative (float x, float y, float dx, float dy)
+{
+    if (content != nullptr)
+        content->readout.nativeWheel (x, y, dx, dy);
+}
+
+void AggregatorWindowController::scopeMagnifyFromNative (float x, float y, float scale)
+{
+    if (content != nullptr)
+        content->readout.nativeMagnify (x, y, scale);
 }
 
 bool AggregatorWindowController::hasWindow() const noexcept { return gpuWindow != nullptr && gpuWindow->isOpen(); }
@@ -149,6 +306,8 @@ void AggregatorWindowController::setVisible (bool visible)
         layoutScopeOverlays (r.w, r.h);
         return;
     }
+    if (content != nullptr)
+        content->readout.setHoverPoint ({}, false);
     gpuWindow->hide();
 }
 
@@ -177,6 +336,13 @@ void AggregatorWindowController::applyMeasurementPrefs (const AggregatorMeasurem
     compareB.store (p.compareB, std::memory_order_release);
     LayerAggregator::repairAlignMarkSlot();
 
+    if (content != nullptr)
+    {
+        content->readout.showTimingReadout = p.scenario == MeasurementScenario::Timing;
+        content->readout.showAlignDecor = p.scenario == MeasurementScenario::Align;
+        content->readout.repaint();
+    }
+
     if (gpuWindow != nullptr && gpuWindow->isOpen())
     {
         const auto r = gpuWindow->getContentRect();
@@ -204,6 +370,16 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
     content->strip.setBounds (kSidebarWidth, 0, scopeWidth, stripHeight);
     if (auto* area = gpuWindow->getArea())
         area->setBounds (kSidebarWidth, stripHeight, scopeWidth, scopeHeight); // the GPU layer follows
+
+    // Header and readout cover the scope area; the mouse view lies on the same rectangle in front
+    // of them, with the readout's cursor (JUCE shows the cursor of the component under the pointer).
+    const juce::Rectangle<int> scopeArea (0, 0, scopeWidth, scopeHeight);
+    content->header.setBounds (scopeArea);
+    content->readout.setBounds (scopeArea);
+    content->mouseView.setBounds (scopeArea);
+    content->mouseView.gateExclusion = {};
+    content->mouseView.setMouseCursor (content->readout.currentCursor());
+    content->mouseView.toFront (false);
 
     if (scopeWidth != 0 && height - stripHeight > 0)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/logic/AggregatorDisplaySettings.h"
 #include "layers/aggregator/logic/AggregatorLayout.h"
 #include "layers/aggregator/logic/AlignTraceSnapshot.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
@@ -17,7 +18,11 @@
 
 namespace lumenoid
 {
+class AggregatorScopeMouseView;
 class AggregatorWindowDelegate;
+class LayerPanelComponent;
+class ScopeHeaderOverlay;
+class ScopeReadoutOverlay;
 class GpuWindow;
 class LayerWindow;
 class ScopeGlRenderer;
@@ -107,14 +112,22 @@ public:
     void setView (float zoom, double centre);
 
     /** The display settings the sidebar writes and every frame reads. [any thread] */
-    struct DisplaySettings
-    {
-        std::atomic<std::int32_t> mode { 0 }; ///< LayerDisplayMode: 0 overlay, 1 lanes
-        std::atomic<bool> sum { false };
-        std::atomic<bool> freeze { false };
-        std::atomic<std::int32_t> bars { 1 };
-    };
+    using DisplaySettings = AggregatorDisplaySettings;
     DisplaySettings displaySettings;
+
+    /** Sets the sidebar's controls as a user would (mode, SUM and bars; FREEZE stays), so that the
+        sidebar shows what the scope draws. Does nothing without a window. [message thread] */
+    void applyDisplayControls (int mode, bool sum, int bars);
+
+    //==============================================================================
+    // Pointer input of the scope mouse view, posted to the message thread with the alive token;
+    // x and y in the scope area's points.
+    void scopeMouseDownFromNative (float x, float y);
+    void scopeMouseDragFromNative (float x, float y);
+    void scopeMouseUpFromNative (float x, float y);
+    void scopeMouseMovedFromNative (float x, float y, bool inside);
+    void scopeMouseWheelFromNative (float x, float y, float dx, float dy);
+    void scopeMagnifyFromNative (float x, float y, float scale);
 
     /** Stops the frame thread (bounded; never from itself), touching nothing of JUCE. Used when
         the controller must be left behind at process exit, off the message thread or after the
@@ -130,6 +143,12 @@ public:
 
     /** The GPU area component (the scope area), null before open(). */
     GpuAreaComponent* getScopeArea() const noexcept;
+
+    /** The sidebar, header, readout overlay and scope mouse view; null before open(). */
+    LayerPanelComponent* getSidebar() const noexcept;
+    ScopeHeaderOverlay* getHeaderOverlay() const noexcept;
+    ScopeReadoutOverlay* getReadoutOverlay() const noexcept;
+    AggregatorScopeMouseView* getMouseView() const noexcept;
 
     /** Marker clears requested by frames that reached the message thread while alive. */
     int getMarkerClearCount() const noexcept { return markerClears; }
@@ -148,6 +167,9 @@ private:
     void requestClearAlignMarkers();
     void storeWindowFrame();
     int currentStripHeight() const noexcept;
+    void installOverlays();
+    void refreshHeaderIfChanged();
+    void headerTexts (juce::String& title, juce::String& status, bool& showSumChip) const;
 
     //==============================================================================
     // Life
@@ -174,6 +196,8 @@ private:
     std::atomic<int> stripHeightPts { kStripHintHeight }; // the strip's preferred height, points
     std::int32_t dragSlot = -1; // message thread
     int markerClears = 0;       // message thread
+    juce::String shownTitle, shownStatus; // the header as last painted (message thread)
+    bool shownSumChip = false;
     std::atomic<bool> markerClearPending { false };
 
     // View (message thread writes, frame reads)
