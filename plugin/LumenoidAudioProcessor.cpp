@@ -108,7 +108,10 @@ public:
     {
         const juce::SpinLock::ScopedLockType lock (registrationLock());
         if (instance == nullptr)
+        {
+            ensureTimerThreadExists();
             instance = new WindowTeardownAtShutdown();
+        }
     }
 
     ~WindowTeardownAtShutdown() override
@@ -121,6 +124,24 @@ public:
     }
 
 private:
+    /** JUCE deletes its shutdown objects newest first. The windows' components stop their
+        timers as they go, and a window losing focus starts one; had the timer thread gone
+        first, that start makes a fresh timer thread whose queue the older timers do not
+        know, and their stop walks off its end. Making sure the timer thread exists before
+        this object keeps it alive until the windows are gone. */
+    static void ensureTimerThreadExists()
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+
+        struct Primer final : juce::Timer
+        {
+            void timerCallback() override {}
+        } primer;
+        primer.startTimer (1000);
+        primer.stopTimer();
+    }
+
     static juce::SpinLock& registrationLock()
     {
         static juce::SpinLock lock;
