@@ -39,6 +39,11 @@ public:
     /** Deletes the GL program. */
     void release();
 
+    /** From now on every compileEmbedded() fails as a shader with an error in it would (true),
+        or compiles again (false). Only the test build's controls reach it: it shows what a
+        window does when its shaders do not compile on a user's GL. [any thread] */
+    static void setEmbeddedCompilesFail (bool fail) noexcept;
+
     /** The embedded text of `shaders/<fileName>` (e.g. "aggregator.frag"), empty when there is none. */
     static std::string embeddedSource (const char* fileName);
 

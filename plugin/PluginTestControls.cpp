@@ -3,6 +3,7 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "plugin/hub/HubProbe.h"
+#include "platform/GlProgram.h"
 
 extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDisplay (int mode, int sum, int bars)
 {
@@ -16,5 +17,12 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDispla
                                          if (controller != nullptr)
                                              controller->applyDisplayControls (mode, sum != 0, bars);
                                      });
+    return 1;
+}
+
+/** on != 0: every shader program a window compiles from now on fails to compile; 0: they compile. */
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidBreakShaders (int on)
+{
+    lumenoid::GlProgram::setEmbeddedCompilesFail (on != 0);
     return 1;
 }

@@ -13,7 +13,7 @@ trap 'rm -rf "$home"' EXIT
 install_plugins "$art" "$home"
 
 probes="lumenoidHubCount lumenoidHubProbe"
-hosting='lilv_|serd_|sord_|sratom_|zix_|juce::VST3PluginFormat|juce::VST3PluginInstance|juce::LV2PluginFormat|juce::lv2_host::|lumenoidAggregatorDisplay'
+hosting='lilv_|serd_|sord_|sratom_|zix_|juce::VST3PluginFormat|juce::VST3PluginInstance|juce::LV2PluginFormat|juce::lv2_host::|lumenoidAggregatorDisplay|lumenoidBreakShaders'
 failed=0
 
 # check <binary> <expected export>...

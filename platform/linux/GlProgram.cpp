@@ -4,6 +4,7 @@
 
 #include <LumenoidShaders.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -95,8 +96,17 @@ bool GlProgram::build (const std::string& vertexSource, const std::string& fragm
     return true;
 }
 
+namespace
+{
+std::atomic<bool> embeddedCompilesFail { false };
+}
+
+void GlProgram::setEmbeddedCompilesFail (bool fail) noexcept { embeddedCompilesFail.store (fail, std::memory_order_relaxed); }
+
 bool GlProgram::compileEmbedded (const char* vertexFile, const char* fragmentFile, const std::string& defines)
 {
+    if (embeddedCompilesFail.load (std::memory_order_relaxed))
+        return compile (embeddedSource (vertexFile), embeddedSource (fragmentFile), defines + "\n#error compiles made to fail\n");
     return compile (embeddedSource (vertexFile), embeddedSource (fragmentFile), defines);
 }
 

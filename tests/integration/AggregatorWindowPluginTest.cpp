@@ -7,7 +7,15 @@
 #include "IntegrationSupport.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "support/XTestDisplay.h"
+#include "testhost/PluginHubProbe.h"
+#include "ui/Look.h"
 #include "testhost/RenderThread.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -15,6 +23,27 @@ using namespace lumenoid::integration;
 namespace
 {
 const juce::String kAggregatorTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator");
+
+/** The scope area of a capture: right of the 260-point sidebar, below the 118-point strip band;
+    the plot inside it is inset by 12, 46, 12 and 10 points. */
+juce::Rectangle<int> plotOf (const juce::Image& shot)
+{
+    return { 260 + 12, 118 + 46, shot.getWidth() - 260 - 24, shot.getHeight() - 118 - 56 };
+}
+
+/** Bright pixels in the plot (every third row and column): traces and grid lines. */
+int litPlotPixels (const juce::Image& shot)
+{
+    const auto plot = plotOf (shot);
+    int lit = 0;
+    for (int y = plot.getY(); y < plot.getBottom(); y += 3)
+        for (int px = plot.getX(); px < plot.getRight(); px += 3)
+        {
+            const auto c = shot.getPixelAt (px, y);
+            lit += (c.getRed() + c.getGreen() + c.getBlue() > 3 * 0x30) ? 1 : 0;
+        }
+    return lit;
+}
 
 class AggregatorWindowPlugin : public ::testing::TestWithParam<TestHost::Format>
 {
@@ -62,18 +91,8 @@ TEST_P (AggregatorWindowPlugin, AggTileOpensALiveScopeOfThePlayingTracks)
     const auto shot = x.capture (aggregator, lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_in_") + formatName (GetParam()) + ".png"));
     ASSERT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered";
 
-    // The scope area: right of the 260-point sidebar, below the 118-point strip band; the plot
-    // inside it is inset by 12, 46, 12 and 10 points.
-    const juce::Rectangle<int> plot (260 + 12, 118 + 46, shot.getWidth() - 260 - 24, shot.getHeight() - 118 - 56);
-    EXPECT_FALSE (lumenoid::testing::isAllBlack (shot, plot)) << "the scope is black";
-    int lit = 0;
-    for (int y = plot.getY(); y < plot.getBottom(); y += 3)
-        for (int px = plot.getX(); px < plot.getRight(); px += 3)
-        {
-            const auto c = shot.getPixelAt (px, y);
-            lit += (c.getRed() + c.getGreen() + c.getBlue() > 3 * 0x30) ? 1 : 0;
-        }
-    EXPECT_GT (lit, 200) << "traces of the playing tracks";
+    EXPECT_FALSE (lumenoid::testing::isAllBlack (shot, plotOf (shot))) << "the scope is black";
+    EXPECT_GT (litPlotPixels (shot), 200) << "traces of the playing tracks";
 
     audio.stopThread (2000);
     host.getTrack (0).closeEditor();
@@ -105,6 +124,93 @@ TEST_P (AggregatorWindowPlugin, TheWindowStaysWhileAnInstanceIsLeftAndGoesWithTh
         gone = ! x.server().exists (aggregator);
     }
     EXPECT_TRUE (gone) << "the last instance took the Aggregator window off the server";
+}
+
+/** Sends this process's standard error to a file while it lives. */
+struct StandardErrorToFile
+{
+    explicit StandardErrorToFile (const juce::File& f) : file (f)
+    {
+        std::fflush (stderr);
+        file.deleteFile();
+        saved = dup (2);
+        const int fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (fd, 2);
+        close (fd);
+    }
+    ~StandardErrorToFile()
+    {
+        std::fflush (stderr);
+        dup2 (saved, 2);
+        close (saved);
+    }
+    int count (const char* line) const
+    {
+        std::fflush (stderr);
+        const auto text = file.loadFileAsString();
+        int n = 0;
+        for (int at = text.indexOf (line); at >= 0; at = text.indexOf (at + 1, line))
+            ++n;
+        return n;
+    }
+    juce::File file;
+    int saved = -1;
+};
+
+TEST_P (AggregatorWindowPlugin, ShadersThatDoNotCompileLeaveTheClearColourAndTheHostAlone)
+{
+    // The test build's control makes every shader compile fail, as a GL that rejects them would.
+    TestHost host;
+    juce::String error;
+    const auto bundle = builtTestVariantBundle (GetParam());
+    ASSERT_TRUE (host.loadLumenoid (GetParam(), error, bundle)) << error;
+    ASSERT_NE (host.addTrack (SignalGenerator (SignalGenerator::Kind::kick), error), nullptr) << error;
+    ASSERT_TRUE (host.prepareAll (48000.0, 512, 2));
+    ASSERT_TRUE (host.getTrack (0).openEditor());
+
+    void* binary = dlopen (PluginHubProbe::findBinaryInBundle (bundle).getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE (binary, nullptr);
+    using BreakShadersFn = int (*) (int);
+    const auto breakShaders = reinterpret_cast<BreakShadersFn> (dlsym (binary, "lumenoidBreakShaders"));
+    ASSERT_NE (breakShaders, nullptr) << "the test build exports its shader control";
+
+    RenderThread audio (host, 48000.0, 512);
+    audio.startThread();
+    pumpMessages (800);
+
+    constexpr const char* kCompileLine = "Lumenoid: a shader program did not compile";
+    const auto shots = lumenoid::testing::screenshotDirectory();
+    {
+        StandardErrorToFile errors (shots.getChildFile (juce::String ("broken_shaders_") + formatName (GetParam()) + ".log"));
+        breakShaders (1);
+        const auto aggregator = clickAggTile();
+        ASSERT_NE (aggregator, 0u) << "the window opens although its shaders do not compile";
+        pumpMessages (600);
+        const auto shot = x.capture (aggregator, shots.getChildFile (juce::String ("broken_shaders_") + formatName (GetParam()) + ".png"));
+        ASSERT_TRUE (shot.isValid());
+        EXPECT_EQ (litPlotPixels (shot), 0) << "only the clear colour where the scope would draw";
+        const auto plot = plotOf (shot);
+        EXPECT_EQ (shot.getPixelAt (plot.getCentreX(), plot.getCentreY()).getARGB() | 0xff000000u, Look::kBackground | 0xff000000u)
+            << "the window's clear colour";
+        const int logged = errors.count (kCompileLine);
+        EXPECT_GE (logged, 1) << "the compile log went to standard error";
+        pumpMessages (500); // many more frames
+        EXPECT_EQ (errors.count (kCompileLine), logged) << "the log is written once, not every frame";
+        EXPECT_TRUE (x.server().isViewable (aggregator)) << "the host and the window are still there";
+
+        x.clickAggTile (x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight));
+        bool gone = false;
+        for (int i = 0; i < 100 && ! gone; ++i)
+        {
+            pumpMessages (30);
+            gone = ! x.server().isViewable (aggregator);
+        }
+        EXPECT_TRUE (gone) << "a second click closes the window";
+        breakShaders (0);
+    }
+
+    audio.stopThread (2000);
+    host.getTrack (0).closeEditor();
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, AggregatorWindowPlugin, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
