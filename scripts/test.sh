@@ -28,6 +28,7 @@ passed=0
 failed=0
 skipped=0
 failures=()
+failedTests=()
 
 # The reason a gtest test gave for its skip: the line after "Skipped" in its output, read from
 # the stage's ctest JUnit file or, for a gtest program run directly, from its log.
@@ -39,6 +40,18 @@ skip_reason() {
         inside && /: Skipped$/ { getline; print; exit }
         inside && /^\[ RUN      \]/ { inside = 0 }' "$file" |
         sed -e 's/&quot;/"/g' -e "s/&apos;/'/g" -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
+}
+
+# The tests a stage's log names as failed: ctest lists them after its summary, a gtest program
+# run directly before its own.
+failed_test_names() {
+    local log="$1"
+    if grep -q '^The following tests FAILED:' "$log"; then
+        sed -n '/^The following tests FAILED:/,$p' "$log" |
+            sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(([^)]*)\)$/\1 (\2)/p' | sed -E 's/  # GetParam\(\) = [^(]*/ /'
+    else
+        sed -nE 's/^\[  FAILED  \] ([^ ,]+)( \(.*\))?$/\1/p' "$log" | grep -vE '^[0-9]+$' | sort -u
+    fi
 }
 
 # Runs one stage and adds its passed, failed and skipped tests to the totals. A stage that runs
@@ -88,6 +101,10 @@ stage() {
     failed=$((failed + f))
     skipped=$((skipped + s))
     [ "$f" -eq 0 ] || failures+=("$name")
+    local t
+    while IFS= read -r t; do
+        [ -n "$t" ] && failedTests+=("$name: $t")
+    done < <(failed_test_names "$log")
 }
 
 XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24")
@@ -103,6 +120,10 @@ if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
 fi
 
 echo
+if [ ${#failedTests[@]} -gt 0 ]; then
+    echo "failed tests:"
+    printf '  %s\n' "${failedTests[@]}"
+fi
 [ ${#failures[@]} -eq 0 ] || echo "failed stages: ${failures[*]}"
 echo "lumenoid: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

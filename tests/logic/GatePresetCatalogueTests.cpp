@@ -31,13 +31,21 @@ std::string preset (const std::string& id, const std::string& engineKeys)
 std::string fluxPreset (const std::string& id) { return preset (id, R"(,"engine":"flux")"); }
 std::string linesPreset (const std::string& id, const std::string& style) { return preset (id, R"(,"engine":"lines","style":")" + style + "\""); }
 
+/** A file name in the temporary directory that no other test process picks: ctest runs each
+    test in its own process, many at once, and a name that is merely unused now can be taken by
+    another process before this one creates it. */
+juce::File uniqueTempFile (const juce::String& prefix, const juce::String& suffix)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile (prefix + juce::String (::getpid()) + "-" + juce::Uuid().toString() + suffix);
+}
+
 /** A bundle folder in the temporary directory, removed at the end of the test. */
 class TempBundle
 {
 public:
     TempBundle()
-        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("lumenoid-presets-", ".vst3", false))
+        : root (uniqueTempFile ("lumenoid-presets-", ".vst3"))
     {
         presets = GatePresetManager::presetsFolderIn (root);
         presets.createDirectory();
@@ -201,7 +209,7 @@ TEST (GatePresetCatalogue, WritesTheMessagesToStandardErrorOncePerScan)
     b.add ("c", "[]");
     b.add ("d", fluxPreset ("d"));
 
-    const auto captured = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lumenoid-stderr", ".txt", false);
+    const auto captured = uniqueTempFile ("lumenoid-stderr-", ".txt");
     std::fflush (stderr);
     const int saved = ::dup (2);
     const int fd = ::open (captured.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
