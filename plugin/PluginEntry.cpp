@@ -3,6 +3,7 @@
 // these probes are exported (cmake/exports-*.map).
 #include "plugin/hub/HubProbe.h"
 #include "plugin/LumenoidAudioProcessor.h"
+#include "plugin/hub/LayerProbeBoard.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <cstring>
@@ -49,4 +50,12 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidHubCount (int* t
     if (teardowns != nullptr)
         *teardowns = LumenoidAudioProcessor::lastInstanceTeardownCount();
     return lumenoid::LumenoidInstanceHub::get().activeCount.load (std::memory_order_acquire);
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidLayerProbe (LumenoidLayerProbeState* out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = lumenoid::LayerProbeBoard::get().read();
+    return 1;
 }

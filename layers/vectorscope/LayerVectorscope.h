@@ -1,27 +1,54 @@
 #pragma once
 
-namespace juce { class Component; }
+#include <memory>
+
+namespace juce
+{
+class Component;
+class Timer;
+} // namespace juce
 
 namespace lumenoid
 {
-/** The process-wide Vectorscope layer: one window for all instances, toggled from any editor.
-    This build has no Vectorscope window yet: toggling shows nothing and the layer is never visible. */
+class VectorscopeWindowController;
+
+/** The process-wide Vectorscope layer: one window for all instances, toggled from any editor,
+    and the 16 ms animation timer that mixes the shown tracks into the goniometer while the window
+    is visible. [message thread] */
 class LayerVectorscope
 {
 public:
-    /** The singleton, created empty on first use. [message thread] */
+    /** The singleton, created empty on first use. */
     static LayerVectorscope& get();
 
-    /** Hides a visible window; otherwise builds it on first use and shows it. [message thread] */
-    void toggleVisibility(juce::Component* parent = nullptr);
+    /** Hides a visible window (stopping the timer); otherwise builds it on first use, on the
+        screen of `parent`'s window (the main screen without one), shows it in front and starts
+        the timer. */
+    void toggleVisibility (juce::Component* parent = nullptr);
 
-    /** True when the window exists and is visible. [message thread] */
+    /** True when the window exists and is visible. */
     bool isVisible() const;
 
-    /** Destroys the window (stopping its timers first), if any. [message thread] */
+    /** Stops the timer (which stays) and destroys the window, if any; the next toggle builds a
+        fresh one. */
     void releaseWindow();
+
+    /** The window's controller; null before the first show and after releaseWindow(). */
+    VectorscopeWindowController* getController() const noexcept { return controller.get(); }
+
+    /** One animation tick (what the timer runs): does nothing unless the window is visible. */
+    void tick();
+
+    /** Destroys the window on the message thread while JUCE runs; without a message manager the
+        controller and the timer are left alone. */
+    ~LayerVectorscope();
 
 private:
     LayerVectorscope() = default;
+    void hide();
+    void publishState();
+
+    std::unique_ptr<VectorscopeWindowController> controller;
+    std::unique_ptr<juce::Timer> timer;
 };
 } // namespace lumenoid

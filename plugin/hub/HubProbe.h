@@ -44,3 +44,27 @@ typedef int (*LumenoidAggregatorDisplayFn) (int mode, int sum, int bars);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** What the Cube and Vectorscope windows show, as their message-thread ticks last left it. */
+typedef struct LumenoidLayerProbeState
+{
+    int32_t cubeOpen, cubeVisible, cubePalette;
+    float cubeAngle, cubePulse, cubeEnergy;
+    float cubeNewestRow[60];
+    uint64_t cubeRowsAppended, cubeTicks, cubeFramesDrawn;
+    double cubeLastFrameMs;
+    int32_t vectOpen, vectVisible, vectPalette;
+    float vectCorrelation, vectLevel;
+    uint64_t vectTicks, vectPaints;
+} LumenoidLayerProbeState;
+
+/** Fills `out` with the Cube and Vectorscope state; returns 1 (0 when `out` is null). Any thread. */
+typedef int (*LumenoidLayerProbeFn) (LumenoidLayerProbeState* out);
+
+#ifdef __cplusplus
+}
+#endif

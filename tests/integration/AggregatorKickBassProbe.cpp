@@ -154,19 +154,23 @@ KickBassX11::Window KickBassX11::innermostWindowOfSize (int width, int height)
     return connection->innermostWindowOfSize (width, height);
 }
 
-void KickBassX11::clickAggTile (Window editor)
+void KickBassX11::clickTile (Window editor, int tile)
 {
     // The rail sits at the bottom of the editor, inside its margin (see the editor's layout).
     constexpr int kMargin = 10, kBottomGap = 16, kRailHeight = 64;
     const int railWidth = LumenoidAudioProcessorEditor::kWidth - 2 * kMargin;
     const int railTop = LumenoidAudioProcessorEditor::kHeight - kMargin - kBottomGap - kRailHeight;
-    const auto agg = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[0].getCentre();
-    connection->click (editor, kMargin + agg.x, railTop + agg.y, [] { pumpMessages (60); });
+    const auto centre = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[(size_t) tile].getCentre();
+    connection->click (editor, kMargin + centre.x, railTop + centre.y, [] { pumpMessages (60); });
 }
 
 KickBassX11::Window KickBassX11::waitForAggregator()
 {
-    const auto title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator");
+    return waitForWindowTitled (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator"));
+}
+
+KickBassX11::Window KickBassX11::waitForWindowTitled (const juce::String& title)
+{
     Window found = 0;
     for (int i = 0; i < 50 && found == 0; ++i)
     {
@@ -177,6 +181,11 @@ KickBassX11::Window KickBassX11::waitForAggregator()
 }
 
 KickBassX11::Window KickBassX11::openAggregatorFromTile (int editorWidth, int editorHeight)
+{
+    return openWindowFromTile (aggTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator"), editorWidth, editorHeight);
+}
+
+KickBassX11::Window KickBassX11::openWindowFromTile (int tile, const juce::String& title, int editorWidth, int editorHeight)
 {
     for (int click = 0; click < 3; ++click)
     {
@@ -189,12 +198,12 @@ KickBassX11::Window KickBassX11::openAggregatorFromTile (int editorWidth, int ed
         if (editor == 0)
             return 0;
         pumpMessages (200); // a window that mapped just now settles
-        clickAggTile (innermostWindowOfSize (editorWidth, editorHeight));
-        if (const auto aggregator = waitForAggregator(); aggregator != 0)
+        clickTile (innermostWindowOfSize (editorWidth, editorHeight), tile);
+        if (const auto window = waitForWindowTitled (title); window != 0)
         {
-            for (int i = 0; i < 60 && ! connection->isViewable (aggregator); ++i)
+            for (int i = 0; i < 60 && ! connection->isViewable (window); ++i)
                 pumpMessages (50);
-            return connection->isViewable (aggregator) ? aggregator : 0;
+            return connection->isViewable (window) ? window : 0;
         }
     }
     return 0;

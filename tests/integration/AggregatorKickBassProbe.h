@@ -88,13 +88,27 @@ struct KickBassX11
 
     /** The innermost viewable window of exactly this size (the plug-in's own editor window). */
     Window innermostWindowOfSize (int width, int height);
-    /** Presses and releases button 1 on the AGG tile of the editor's launcher rail. */
-    void clickAggTile (Window editor);
+    /** The launcher rail's tiles, left to right. */
+    enum Tile
+    {
+        aggTile = 0,
+        spectrumTile = 1,
+        vectTile = 2,
+        cubeTile = 3
+    };
+
+    /** Presses and releases button 1 on a tile of the editor's launcher rail. */
+    void clickTile (Window editor, int tile);
+    void clickAggTile (Window editor) { clickTile (editor, aggTile); }
+    /** Pumps messages until a window with this title appears (2 s at most); 0 if none. */
+    Window waitForWindowTitled (const juce::String& title);
     /** Pumps messages until a window titled "Lumenoid · Aggregator" appears (2 s at most); 0 if none. */
     Window waitForAggregator();
-    /** Clicks the AGG tile of this process's plug-in editor of the given size and waits until the
-        Aggregator window shows; 0 if it did not. Under load the plug-in's own editor window can
-        map after the host's, so a click that opened nothing is sent again (three clicks at most). */
+    /** Clicks a tile of this process's plug-in editor of the given size and waits until the window
+        with this title shows; 0 if it did not. Under load the plug-in's own editor window can map
+        after the host's, so a click that opened nothing is sent again (three clicks at most). */
+    Window openWindowFromTile (int tile, const juce::String& title, int editorWidth, int editorHeight);
+    /** openWindowFromTile for the AGG tile and the Aggregator. */
     Window openAggregatorFromTile (int editorWidth, int editorHeight);
     /** Moves the window to the screen's top-left corner and sizes it; pumps until it took the size. */
     void resize (Window w, int width, int height);

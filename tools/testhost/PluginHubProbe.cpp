@@ -33,6 +33,7 @@ bool PluginHubProbe::attach (const juce::File& binary)
     probeFn = reinterpret_cast<LumenoidHubProbeFn> (dlsym (handle, "lumenoidHubProbe"));
     countFn = reinterpret_cast<LumenoidHubCountFn> (dlsym (handle, "lumenoidHubCount"));
     displayFn = reinterpret_cast<LumenoidAggregatorDisplayFn> (dlsym (handle, "lumenoidAggregatorDisplay"));
+    layerFn = reinterpret_cast<LumenoidLayerProbeFn> (dlsym (handle, "lumenoidLayerProbe"));
     if (! isAttached())
     {
         detach();
@@ -46,6 +47,7 @@ void PluginHubProbe::detach()
     probeFn = nullptr;
     countFn = nullptr;
     displayFn = nullptr;
+    layerFn = nullptr;
     if (handle != nullptr)
         dlclose (handle);
     handle = nullptr;
@@ -59,6 +61,11 @@ bool PluginHubProbe::readSlot (int slot, LumenoidHubProbeSlot& out) const
 bool PluginHubProbe::setAggregatorDisplay (int mode, int sum, int bars) const
 {
     return isAttached() && displayFn != nullptr && displayFn (mode, sum, bars) == 1;
+}
+
+bool PluginHubProbe::readLayers (LumenoidLayerProbeState& out) const
+{
+    return layerFn != nullptr && layerFn (&out) == 1;
 }
 
 int PluginHubProbe::activeCount() const

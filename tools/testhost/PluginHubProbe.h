@@ -52,6 +52,10 @@ public:
         control, or when it could not post the write; true does not mean a window exists. */
     bool setAggregatorDisplay (int mode, int sum, int bars) const;
 
+    /** What the binary's Cube and Vectorscope windows show (LumenoidLayerProbeFn); false when not
+        attached or the binary does not export the probe. */
+    bool readLayers (LumenoidLayerProbeState& out) const;
+
     /** Polls until `condition` holds for a slot's values or `timeoutMs` passes; true when it held. */
     bool waitForSlot (int slot, const std::function<bool (const LumenoidHubProbeSlot&)>& condition, int timeoutMs) const;
 
@@ -60,6 +64,7 @@ private:
     LumenoidHubProbeFn probeFn = nullptr;
     LumenoidHubCountFn countFn = nullptr;
     LumenoidAggregatorDisplayFn displayFn = nullptr; // optional: older binaries lack it
+    LumenoidLayerProbeFn layerFn = nullptr;          // optional: older binaries lack it
 
     JUCE_DECLARE_NON_COPYABLE (PluginHubProbe)
 };

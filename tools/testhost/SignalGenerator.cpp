@@ -43,6 +43,7 @@ const NamedKind kNamedKinds[] = {
     { "noise", SignalGenerator::Kind::noise },
     { "denormals", SignalGenerator::Kind::denormals },
     { "nonfinite", SignalGenerator::Kind::nonFinite },
+    { "tone", SignalGenerator::Kind::tone },
 };
 } // namespace
 
@@ -111,6 +112,16 @@ float SignalGenerator::noiseAt (std::uint64_t position) noexcept
     return (float) ((double) (z >> 11) / (double) (1ull << 53) * 2.0 - 1.0);
 }
 
+void SignalGenerator::setStereoTone (double hz, float gainLeft, float gainRight, double phaseLeft, double phaseRight) noexcept
+{
+    kind = Kind::tone;
+    toneHz = hz;
+    toneGain[0] = gainLeft;
+    toneGain[1] = gainRight;
+    tonePhase[0] = phaseLeft;
+    tonePhase[1] = phaseRight;
+}
+
 float SignalGenerator::sampleAt (int channel, std::int64_t position) const noexcept
 {
     if (position < delay)
@@ -170,6 +181,14 @@ float SignalGenerator::undelayedSampleAt (int channel, std::int64_t position) co
 
         case Kind::sine:
             return (float) (0.1 * std::sin (kTwoPi * 1000.0 * t));
+
+        case Kind::tone:
+        {
+            const int c = juce::jlimit (0, 1, channel);
+            // The cycle count is reduced before scaling by 2 pi, so the phase stays exact at any position.
+            const double cycles = toneHz * (double) position / sampleRate;
+            return toneGain[c] * (float) std::sin (kTwoPi * (cycles - std::floor (cycles)) + tonePhase[c]);
+        }
 
         case Kind::noise:
             return 0.25f * noiseAt ((std::uint64_t) position * 2 + (std::uint64_t) channel);

@@ -23,6 +23,7 @@ public:
         noise,     ///< white noise at about -12 dBFS
         denormals, ///< a quiet sine with subnormal floats of both signs mixed in
         nonFinite, ///< a sine with NaN, +inf and -inf mixed in
+        tone,      ///< a sine per channel: frequency, gain and phase set by setStereoTone()
         file       ///< a WAV file, looped; see loadFile()
     };
 
@@ -47,6 +48,11 @@ public:
     /** Sets the tempo that places the musical parts; below 1 BPM counts as 120. */
     void setTempo (double beatsPerMinute) noexcept;
 
+    /** Makes this a stereo tone: channel c plays gain[c] * sin (2 pi hz t + phase[c]) (phases in
+        radians; channels beyond the second play the second's). A gain of 0 silences a channel,
+        a negative one inverts it. Defaults: 1 kHz, both gains 0.1, both phases 0. */
+    void setStereoTone (double hz, float gainLeft, float gainRight, double phaseLeft = 0.0, double phaseRight = 0.0) noexcept;
+
     /** Delays the whole signal by `samples` (negative counts as 0): the output at position p is
         the undelayed signal at p - samples, and silence before it. 0 by default. With the bass,
         240 samples places each note 240 samples after its beat. */
@@ -70,6 +76,9 @@ private:
     double sampleRate = 48000.0;
     double bpm = 120.0;
     std::int64_t delay = 0;
+    double toneHz = 1000.0;
+    float toneGain[2] { 0.1f, 0.1f };
+    double tonePhase[2] { 0.0, 0.0 };
     juce::AudioBuffer<float> fileSamples;
 };
 } // namespace lumenoid
