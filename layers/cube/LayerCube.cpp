@@ -1,16 +1,135 @@
 #include "layers/cube/LayerCube.h"
 
+#include "layers/cube/view/CubePanelComponent.h"
+#include "layers/cube/view/CubeWindowController.h"
+#include "plugin/hub/HubReader.h"
+#include "plugin/hub/LayerProbeBoard.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+
 namespace lumenoid
 {
+namespace
+{
+class AnimationTimer : public juce::Timer
+{
+public:
+    explicit AnimationTimer (LayerCube& l) : layer (l) {}
+    void timerCallback() override { layer.tick(); }
+
+private:
+    LayerCube& layer;
+};
+
+constexpr int kTickMs = 16;
+} // namespace
+
 LayerCube& LayerCube::get()
 {
     static LayerCube layer;
     return layer;
 }
 
-void LayerCube::toggleVisibility() {}
+LayerCube::~LayerCube()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        releaseWindow();
+        timer.reset();
+    }
+    else
+    {
+        // JUCE has gone (or this is not its thread): the frame thread still stops, bounded, so it
+        // no longer reads and draws while the statics go; nothing of JUCE is touched.
+        if (controller != nullptr)
+            controller->stopFrameThread();
+        (void) controller.release();
+        (void) timer.release();
+    }
+}
 
-bool LayerCube::isVisible() const { return false; }
+void LayerCube::toggleVisibility()
+{
+    if (isVisible())
+    {
+        hide();
+        return;
+    }
+    if (controller == nullptr)
+    {
+        controller = std::make_unique<CubeWindowController>();
+        if (! controller->open())
+        {
+            controller.reset(); // no GPU: the next toggle tries again
+            return;
+        }
+        controller->onCloseButton = [this] { hide(); };
+        LayerProbeBoard::get().setCubeFrameCounter ([view = controller->getGpuView()] { return view->getFramesDrawn(); },
+                                                    [view = controller->getGpuView()] { return view->getLastFrameMs(); });
+    }
+    controller->setVisible (true);
+    if (timer == nullptr)
+        timer = std::make_unique<AnimationTimer> (*this);
+    lastTickSeconds = layerClockSeconds();
+    timer->startTimer (kTickMs);
+    publishState();
+}
 
-void LayerCube::releaseWindow() {}
+void LayerCube::hide()
+{
+    if (timer != nullptr)
+        timer->stopTimer();
+    if (controller != nullptr)
+        controller->setVisible (false);
+    publishState();
+}
+
+bool LayerCube::isVisible() const { return controller != nullptr && controller->isWindowVisible(); }
+
+void LayerCube::releaseWindow()
+{
+    if (timer != nullptr)
+        timer->stopTimer();
+    if (controller == nullptr)
+        return;
+    LayerProbeBoard::get().setCubeFrameCounter ({}, {});
+    auto old = std::move (controller);
+    old.reset();
+    publishState();
+}
+
+void LayerCube::tick()
+{
+    if (! isVisible())
+        return;
+    const double now = layerClockSeconds();
+    const double dt = now - lastTickSeconds;
+    lastTickSeconds = now;
+    if (auto* panel = controller->getPanel())
+        panel->tick (HubReader (LumenoidInstanceHub::get()), (float) std::max (dt, 0.001));
+    publishState();
+}
+
+void LayerCube::publishState()
+{
+    LayerProbeBoard::get().update ([this] (LumenoidLayerProbeState& s) {
+        s.cubeOpen = controller != nullptr ? 1 : 0;
+        s.cubeVisible = isVisible() ? 1 : 0;
+        auto* panel = controller != nullptr ? controller->getPanel() : nullptr;
+        if (panel == nullptr)
+            return;
+        const auto& engine = panel->getEngine();
+        s.cubePalette = panel->getPaletteIndex();
+        s.cubeAngle = engine.getAngle();
+        s.cubePulse = engine.getPulse();
+        s.cubeEnergy = engine.getEnergy();
+        const auto& row = engine.getNewestRow();
+        std::copy (row.begin(), row.end(), s.cubeNewestRow);
+        s.cubeRowsAppended = engine.getRowsAppended();
+        s.cubeTicks = panel->getTickCount();
+    });
+}
 } // namespace lumenoid

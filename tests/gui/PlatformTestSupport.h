@@ -1,6 +1,8 @@
 #pragma once
 
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/cube/LayerCube.h"
+#include "layers/vectorscope/LayerVectorscope.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 
@@ -27,6 +29,8 @@ inline void ensureJuceGui()
         void TearDown() override
         {
             LayerAggregator::get().releaseWindow();
+            LayerCube::get().releaseWindow();
+            LayerVectorscope::get().releaseWindow();
             init.reset();
         }
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

@@ -1,0 +1,225 @@
+// The Cube and Vectorscope windows at work:
+//   - Cube frame: the window's frame thread drawing a loud history at 1100 x 720 (median of the
+//     frame times GpuView reports, sampled every 20 ms), and the window's frame rate;
+//   - Vectorscope tick and paint: one animation tick from a hub of 4 tone tracks and a paint of
+//     the whole panel into an image, at 560 x 640 and at 1100 x 1000 (no display needed), and the
+//     open window's paints per second;
+//   - the editors' 33 ms timer with the Cube, the Vectorscope and the Aggregator open together.
+// Needs an X display for the windows: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=CubeVect
+//
+// Goals: Cube frame <= 8 ms median, window >= 55 fps; Vectorscope tick + paint <= 8 ms at
+// 560 x 640 (window >= 55 paints/s), <= 16 ms at 1100 x 1000; the 33 ms timer >= 29 per second
+// with all three open.
+
+#include "BenchToneHub.h"
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/cube/LayerCube.h"
+#include "layers/cube/view/CubeWindowController.h"
+#include "layers/vectorscope/LayerVectorscope.h"
+#include "layers/vectorscope/view/VectorscopePanelComponent.h"
+#include "layers/vectorscope/view/VectorscopeWindowController.h"
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
+#include "plugin/hub/HubReader.h"
+#include "plugin/hub/LayerProbeBoard.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace lumenoid;
+
+bool ensureGui (bool needDisplay)
+{
+    static auto* init = new juce::ScopedJuceInitialiser_GUI();
+    (void) init;
+    static const bool installed = [] {
+        // Without a window manager JUCE windows can raise harmless X errors (BadAtom); ignore them
+        // as the hosts do.
+        using Handler = int (*) (void*, void*);
+        if (auto* set = (Handler (*) (Handler)) dlsym (RTLD_DEFAULT, "XSetErrorHandler"))
+            set ([] (void*, void*) { return 0; });
+        return true;
+    }();
+    (void) installed;
+    return ! needDisplay || ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** 16 loud shown tracks in the process hub (1 kHz and its neighbours at 0.5): a loud history. */
+struct LoudTracks
+{
+    LoudTracks()
+    {
+        auto& hub = LumenoidInstanceHub::get();
+        AudioDataSnapshot block;
+        block.left.assign (4096, 0.0f);
+        block.right.assign (4096, 0.0f);
+        block.numSamples = 4096;
+        block.sampleRate = 48000;
+        for (int t = 0; t < 16; ++t)
+        {
+            const int slot = hub.claimSlot ("Bench");
+            slots.push_back (slot);
+            for (int i = 0; i < 4096; ++i)
+            {
+                double v = 0.0;
+                for (double hz : { 60.0, 250.0, 1000.0 + 40.0 * t, 4000.0, 12000.0 })
+                    v += 0.1 * std::sin (2.0 * M_PI * hz * i / 48000.0);
+                block.left[(size_t) i] = (float) v;
+                block.right[(size_t) i] = (float) (0.7 * v);
+            }
+            block.rmsL = block.rmsR = 0.25f;
+            block.transientIndex = t == 0 ? 10 : -1;
+            hub.publishSnapshot (slot, block);
+        }
+    }
+    ~LoudTracks()
+    {
+        for (int slot : slots)
+            LumenoidInstanceHub::get().releaseSlot (slot);
+    }
+    std::vector<int> slots;
+};
+
+struct TimerCounter : juce::Timer
+{
+    TimerCounter() { startTimer (33); }
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_CubeVectGlCubeFrame (benchmark::State& state)
+{
+    if (! ensureGui (true))
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    LoudTracks tracks;
+    auto& cube = LayerCube::get();
+    cube.releaseWindow();
+    cube.toggleVisibility();
+    auto* controller = cube.getController();
+    if (controller == nullptr || controller->getGpuView() == nullptr)
+    {
+        state.SkipWithError ("no GL 3.2 core context");
+        return;
+    }
+    controller->getWindow()->setContentRect ({ 20, 20, 1100, 720 });
+    auto* view = controller->getGpuView();
+    pump (2500); // a full history of loud rows
+
+    std::vector<double> frameMs;
+    double frames = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto f0 = view->getFramesDrawn();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i)
+        {
+            pump (20);
+            frameMs.push_back (view->getLastFrameMs());
+        }
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        frames += (double) (view->getFramesDrawn() - f0);
+    }
+    state.counters["cube_frame_ms_median"] = median (frameMs);
+    state.counters["cube_fps"] = frames / seconds;
+    cube.releaseWindow();
+}
+BENCHMARK (BM_CubeVectGlCubeFrame)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+
+void BM_CubeVectVectorscopeTickAndPaint (benchmark::State& state)
+{
+    ensureGui (false);
+    auto hub = bench::toneHub (4);
+    const HubReader reader (*hub);
+    VectorscopePanelComponent panel;
+    const int w = (int) state.range (0), h = (int) state.range (1);
+    panel.setSize (w, h);
+    juce::Image image (juce::Image::RGB, w, h, true);
+    for (int i = 0; i < 5; ++i) // warm: the trail image and the guide cache exist
+    {
+        panel.tick (reader);
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, true);
+    }
+    for (auto _ : state)
+    {
+        panel.tick (reader);
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_CubeVectVectorscopeTickAndPaint)->Args ({ 560, 640 })->Args ({ 1100, 1000 })->UseRealTime()->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+
+void BM_CubeVectGlEditorTimerBesideAllWindows (benchmark::State& state)
+{
+    if (! ensureGui (true))
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    LoudTracks tracks;
+    auto& aggregator = LayerAggregator::get();
+    auto& cube = LayerCube::get();
+    auto& vect = LayerVectorscope::get();
+    aggregator.releaseWindow();
+    cube.releaseWindow();
+    vect.releaseWindow();
+    LayerAggregator::setWindowState ({ 20, 20, 1100, 720 });
+    aggregator.toggleVisibility();
+    cube.toggleVisibility();
+    vect.toggleVisibility (nullptr);
+    if (! aggregator.isVisible() || ! cube.isVisible() || ! vect.isVisible())
+    {
+        state.SkipWithError ("the windows did not open (no GL 3.2 core context?)");
+        aggregator.releaseWindow();
+        cube.releaseWindow();
+        vect.releaseWindow();
+        return;
+    }
+    TimerCounter timer;
+    pump (2000);
+    double ticks = 0, seconds = 0, paints = 0, cubeFrames = 0;
+    auto* cubeView = cube.getController()->getGpuView();
+    for (auto _ : state)
+    {
+        const int t0 = timer.ticks;
+        const auto p0 = vect.getController()->getPanel().getPlot().getPaintCount();
+        const auto c0 = cubeView->getFramesDrawn();
+        const auto start = std::chrono::steady_clock::now();
+        pump (1000);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        ticks += timer.ticks - t0;
+        paints += (double) (vect.getController()->getPanel().getPlot().getPaintCount() - p0);
+        cubeFrames += (double) (cubeView->getFramesDrawn() - c0);
+    }
+    state.counters["timer_per_s"] = ticks / seconds;
+    state.counters["vect_paints_per_s"] = paints / seconds;
+    state.counters["cube_fps"] = cubeFrames / seconds;
+    aggregator.releaseWindow();
+    cube.releaseWindow();
+    vect.releaseWindow();
+}
+BENCHMARK (BM_CubeVectGlEditorTimerBesideAllWindows)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,244 @@
+#include "layers/cube/logic/CubeTessellation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumenoid
+{
+namespace
+{
+using Rgba = std::array<float, 4>;
+
+/** A flattened point of a curve and its place along the row's bands (0..1). */
+struct CurvePoint
+{
+    CubePoint p;
+    float u = 0;
+};
+
+void pushVertex (std::vector<CubeVertex>& out, CubePoint p, const Rgba& c, float u, float v, float w, CubeVertex::Mode mode)
+{
+    out.push_back ({ p.x, p.y, c[0], c[1], c[2], c[3], u, v, w, (float) mode });
+}
+
+CubePoint lerp (CubePoint a, CubePoint b, float t) noexcept { return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t }; }
+
+float length (CubePoint a, CubePoint b) noexcept { return std::hypot (b.x - a.x, b.y - a.y); }
+
+/** Flattens commands [first, first + count) that start at `start`: a curve of endpoints
+    e = 0 .. count, whose place along the bands is 0 for the start, count for the last endpoint and
+    e + 0.5 between (each quad ends halfway between two band points). */
+void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int count, std::vector<CurvePoint>& out)
+{
+    out.clear();
+    out.push_back ({ start, 0.0f });
+    const float span = (float) std::max (count, 1);
+    CubePoint current = start;
+    float band = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = list.paths[(size_t) (first + i)];
+        const float endBand = i == count - 1 ? span : (float) i + 0.5f;
+        if (c.op == CubePathCommand::Op::quad)
+        {
+            const int steps = std::clamp ((int) std::ceil ((length (current, c.control) + length (c.control, c.p)) / 5.0f), 1, 8);
+            for (int s = 1; s <= steps; ++s)
+            {
+                const float t = (float) s / (float) steps;
+                const auto q = lerp (lerp (current, c.control, t), lerp (c.control, c.p, t), t);
+                out.push_back ({ q, (band + (endBand - band) * t) / span });
+            }
+        }
+        else
+        {
+            out.push_back ({ c.p, endBand / span });
+        }
+        current = c.p;
+        band = endBand;
+    }
+}
+
+/** A band of half-width `half` along the polyline, mitred at the joints (limited to 4 half-widths),
+    cut square at both ends, with one more pixel of fringe on each side for the antialiasing. */
+void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba& colour, float pixel, std::vector<CubeVertex>& out)
+{
+    const int n = (int) pts.size();
+    if (n < 2)
+        return;
+    const float outer = half + pixel;
+    const auto normalOf = [&pts] (int i) {
+        const auto a = pts[(size_t) i].p, b = pts[(size_t) i + 1].p;
+        const float len = std::max (length (a, b), 1.0e-6f);
+        return CubePoint { -(b.y - a.y) / len, (b.x - a.x) / len };
+    };
+
+    CubePoint prevLeft {}, prevRight {};
+    for (int i = 0; i < n; ++i)
+    {
+        CubePoint normal;
+        float scale = 1.0f;
+        if (i == 0)
+            normal = normalOf (0);
+        else if (i == n - 1)
+            normal = normalOf (n - 2);
+        else
+        {
+            const auto n0 = normalOf (i - 1), n1 = normalOf (i);
+            CubePoint m { n0.x + n1.x, n0.y + n1.y };
+            const float len = std::hypot (m.x, m.y);
+            if (len < 1.0e-4f)
+                m = n1;
+            else
+                m = { m.x / len, m.y / len };
+            const float cosHalf = m.x * n1.x + m.y * n1.y;
+            scale = std::min (1.0f / std::max (cosHalf, 1.0e-3f), 4.0f);
+            normal = m;
+        }
+        const auto p = pts[(size_t) i].p;
+        const CubePoint left { p.x + normal.x * outer * scale, p.y + normal.y * outer * scale };
+        const CubePoint right { p.x - normal.x * outer * scale, p.y - normal.y * outer * scale };
+        if (i > 0)
+        {
+            const float o = outer;
+            pushVertex (out, prevLeft, colour, o, 0, half, CubeVertex::stroke);
+            pushVertex (out, prevRight, colour, -o, 0, half, CubeVertex::stroke);
+            pushVertex (out, left, colour, o, 0, half, CubeVertex::stroke);
+            pushVertex (out, left, colour, o, 0, half, CubeVertex::stroke);
+            pushVertex (out, prevRight, colour, -o, 0, half, CubeVertex::stroke);
+            pushVertex (out, right, colour, -o, 0, half, CubeVertex::stroke);
+        }
+        prevLeft = left;
+        prevRight = right;
+    }
+}
+
+Rgba lerpRgba (const Rgba& a, const Rgba& b, float t) noexcept
+{
+    return { a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t };
+}
+
+void quad (std::vector<CubeVertex>& out, float x, float y, float w, float h, const Rgba& c, float u0, float v0, float u1, float v1,
+           float width, CubeVertex::Mode mode)
+{
+    pushVertex (out, { x, y }, c, u0, v0, width, mode);
+    pushVertex (out, { x + w, y }, c, u1, v0, width, mode);
+    pushVertex (out, { x, y + h }, c, u0, v1, width, mode);
+    pushVertex (out, { x, y + h }, c, u0, v1, width, mode);
+    pushVertex (out, { x + w, y }, c, u1, v0, width, mode);
+    pushVertex (out, { x + w, y + h }, c, u1, v1, width, mode);
+}
+
+thread_local std::vector<CurvePoint> tCurve; // scratch of the calling thread, kept between frames
+} // namespace
+
+Rgba premultipliedRgba (std::uint32_t argb) noexcept
+{
+    const float a = (float) ((argb >> 24) & 0xff) / 255.0f;
+    return { (float) ((argb >> 16) & 0xff) / 255.0f * a, (float) ((argb >> 8) & 0xff) / 255.0f * a, (float) (argb & 0xff) / 255.0f * a, a };
+}
+
+Rgba cubeGradientColourAt (const CubeDrawList& list, const CubeDrawItem& fill, float y) noexcept
+{
+    if (fill.stopCount <= 0)
+        return {};
+    const auto* stops = list.stops.data() + fill.stopStart;
+    const float span = fill.b.y - fill.a.y;
+    const float t = span != 0.0f ? (y - fill.a.y) / span : 0.0f;
+    if (t <= stops[0].position)
+        return premultipliedRgba (stops[0].colour);
+    for (int i = 0; i + 1 < fill.stopCount; ++i)
+    {
+        const auto& s0 = stops[i];
+        const auto& s1 = stops[i + 1];
+        if (t < s1.position)
+        {
+            const float f = s1.position > s0.position ? (t - s0.position) / (s1.position - s0.position) : 1.0f;
+            return lerpRgba (premultipliedRgba (s0.colour), premultipliedRgba (s1.colour), f);
+        }
+    }
+    return premultipliedRgba (stops[fill.stopCount - 1].colour);
+}
+
+void tessellateCubeDrawList (const CubeDrawList& list, float pixelScale, std::vector<CubeVertex>& out)
+{
+    out.clear();
+    const float pixel = 1.0f / std::max (pixelScale, 0.25f); // one device pixel in points
+    auto& curve = tCurve;
+
+    for (const auto& item : list.items)
+    {
+        switch (item.kind)
+        {
+            case CubeDrawKind::background:
+                // Covers everything the viewport can show; the gradient itself is per fragment.
+                quad (out, -1.0e4f, -1.0e4f, 2.0e4f, 2.0e4f, premultipliedRgba (item.colour), 0, 0, 0, 0, 0, CubeVertex::background);
+                break;
+
+            case CubeDrawKind::text:
+            {
+                if (item.text < 0 || item.text >= (int) list.texts.size())
+                    break;
+                const auto& t = list.texts[(size_t) item.text];
+                const float w = std::min (t.width, (float) CubeLabelAtlasLayout::kCellWidth);
+                const float h = std::min (t.height, (float) CubeLabelAtlasLayout::kCellHeight);
+                const float v0 = (float) CubeLabelAtlasLayout::cellTop (t.which) / (float) CubeLabelAtlasLayout::kHeight;
+                quad (out, t.x, t.y, w, h, { 1, 1, 1, 1 }, 0.0f, v0, w / (float) CubeLabelAtlasLayout::kWidth,
+                      v0 + h / (float) CubeLabelAtlasLayout::kHeight, 0, CubeVertex::texture);
+                break;
+            }
+
+            case CubeDrawKind::line:
+            {
+                curve.clear();
+                curve.push_back ({ item.a, 0 });
+                curve.push_back ({ item.b, 1 });
+                strokePolyline (curve, 0.5f * item.thickness, premultipliedRgba (item.colour), pixel, out);
+                break;
+            }
+
+            case CubeDrawKind::stroke:
+            {
+                if (item.pathCount < 2)
+                    break;
+                const auto& first = list.paths[(size_t) item.pathStart];
+                flattenCurve (list, first.p, item.pathStart + 1, item.pathCount - 1, curve);
+                strokePolyline (curve, 0.5f * item.thickness, premultipliedRgba (item.colour), pixel, out);
+                break;
+            }
+
+            case CubeDrawKind::fill:
+            {
+                // move floorLeft, line P0, the curve to P59, line floorRight, close.
+                if (item.pathCount < 5)
+                    break;
+                const auto floorLeft = list.paths[(size_t) item.pathStart].p;
+                const auto floorRight = list.paths[(size_t) (item.pathStart + item.pathCount - 2)].p;
+                const auto p0 = list.paths[(size_t) (item.pathStart + 1)].p;
+                flattenCurve (list, p0, item.pathStart + 2, item.pathCount - 4, curve);
+                const auto colourAt = [&] (CubePoint p) { return cubeGradientColourAt (list, item, p.y); };
+                for (size_t i = 0; i + 1 < curve.size(); ++i)
+                {
+                    const auto q0 = curve[i].p, q1 = curve[i + 1].p;
+                    const auto f0 = lerp (floorLeft, floorRight, curve[i].u), f1 = lerp (floorLeft, floorRight, curve[i + 1].u);
+                    pushVertex (out, q0, colourAt (q0), 0, 0, 0, CubeVertex::solid);
+                    pushVertex (out, f0, colourAt (f0), 0, 0, 0, CubeVertex::solid);
+                    pushVertex (out, q1, colourAt (q1), 0, 0, 0, CubeVertex::solid);
+                    pushVertex (out, q1, colourAt (q1), 0, 0, 0, CubeVertex::solid);
+                    pushVertex (out, f0, colourAt (f0), 0, 0, 0, CubeVertex::solid);
+                    pushVertex (out, f1, colourAt (f1), 0, 0, 0, CubeVertex::solid);
+                }
+                break;
+            }
+
+            case CubeDrawKind::dot:
+            {
+                const float radius = 0.5f * item.b.x;
+                const float cx = item.a.x + radius, cy = item.a.y + 0.5f * item.b.y;
+                const float e = radius + pixel;
+                quad (out, cx - e, cy - e, 2.0f * e, 2.0f * e, premultipliedRgba (item.colour), -e, -e, e, e, radius, CubeVertex::disc);
+                break;
+            }
+        }
+    }
+}
+} // namespace lumenoid

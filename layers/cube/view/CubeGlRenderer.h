@@ -1,0 +1,47 @@
+#pragma once
+
+#include "layers/cube/logic/CubeTessellation.h"
+#include "platform/GlProgram.h"
+#include "platform/GlTexture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumenoid
+{
+/** Executes the Cube viewport's draw list with GL: the list is tessellated into CubeVertex
+    triangles, uploaded in one buffer and drawn with one call of the `shaders/cube.vert|frag`
+    program, premultiplied (ONE, ONE_MINUS_SRC_ALPHA), in the list's order. The texts come from a
+    label atlas that JUCE drew on the message thread. Every call runs on the Cube's frame thread
+    with its context current. [frame thread] */
+class CubeGlRenderer
+{
+public:
+    /** Compiles the program and makes the buffers. False: nothing but the clear is drawn. */
+    bool create();
+
+    bool hasPipelines() const noexcept { return program.isValid(); }
+
+    /** Replaces the label atlas (0xAARRGGBB premultiplied, top row first). */
+    void uploadLabels (const std::uint32_t* argb, int width, int height);
+
+    /** Clears the drawable to the colour (ARGB) and draws the list over it; the list is in points,
+        the drawable `pixelScale` pixels per point. Without a program only the clear happens. */
+    void draw (const CubeDrawList& list, std::uint32_t clearColour, int drawableWidth, int drawableHeight, float pixelScale);
+
+    /** Deletes the GL objects. */
+    void release();
+
+    /** Vertices of the last draw (for benchmarks). */
+    std::size_t getLastVertexCount() const noexcept { return vertices.size(); }
+
+private:
+    GlProgram program;
+    GlTexture labels;
+    unsigned int vertexArray = 0, vertexBuffer = 0;
+    std::size_t bufferBytes = 0;
+    int viewportLocation = -1, labelsLocation = -1, bgCentreLocation = -1, bgRadiusLocation = -1, bgInnerLocation = -1,
+        bgOuterLocation = -1;
+    std::vector<CubeVertex> vertices;
+};
+} // namespace lumenoid

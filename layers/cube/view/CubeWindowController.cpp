@@ -1,0 +1,196 @@
+#include "layers/cube/view/CubeWindowController.h"
+
+#include "layers/cube/logic/CubeTessellation.h"
+#include "layers/cube/view/CubeGlRenderer.h"
+#include "layers/cube/view/CubePanelComponent.h"
+#include "platform/GpuWindow.h"
+#include "ui/LookFonts.h"
+#include "layers/cube/logic/ArgbColour.h"
+
+#include <cstring>
+
+namespace lumenoid
+{
+namespace
+{
+constexpr double kFramesPerSecond = 60.0;
+constexpr std::uint32_t kWindowBackground = 0xff04080a; // 0.016, 0.031, 0.039
+} // namespace
+
+CubeWindowController::CubeWindowController() : alive (makeAliveToken()), renderer (std::make_unique<CubeGlRenderer>()) {}
+
+CubeWindowController::~CubeWindowController()
+{
+    onCloseButton = nullptr;
+    if (alive != nullptr)
+        alive->store (false, std::memory_order_release);
+    if (gpuWindow != nullptr)
+        gpuWindow->release(); // frame thread stopped (GL objects gone), then the window and the panel
+    gpuWindow.reset();
+    panel = nullptr;
+}
+
+void CubeWindowController::stopFrameThread()
+{
+    if (alive != nullptr)
+        alive->store (false, std::memory_order_release);
+    if (gpuWindow != nullptr)
+        gpuWindow->stopFrameThread();
+}
+
+bool CubeWindowController::open()
+{
+    if (gpuWindow != nullptr || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return false;
+
+    auto content = std::make_unique<CubePanelComponent>();
+    panel = content.get();
+    panel->setSize (kWidth, kHeight);
+
+    GpuWindow::Options options;
+    options.title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube");
+    options.background = juce::Colour (kWindowBackground);
+    options.minWidth = kMinWidth;
+    options.minHeight = kMinHeight;
+    options.placement = PlacementRules { kMinWidth, kMinHeight, kWidth, kHeight };
+    options.framesPerSecond = kFramesPerSecond;
+    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (content), options);
+    gpuWindow->onCloseButton = [this] {
+        if (onCloseButton)
+            onCloseButton();
+    };
+    panel->setViewport (gpuWindow->getArea());
+    panel->onEngineChanged = [this] (const CubeWaterfallEngine&) { handOver(); };
+    handOver();
+
+    // No saved rectangle: centred on the main screen at the default size.
+    if (! gpuWindow->open ({ -1, -1, 0, 0 }))
+    {
+        gpuWindow.reset();
+        panel = nullptr;
+        return false;
+    }
+    panel->resized();
+    return true;
+}
+
+bool CubeWindowController::hasWindow() const noexcept { return gpuWindow != nullptr && gpuWindow->isOpen(); }
+
+bool CubeWindowController::isWindowVisible() const { return gpuWindow != nullptr && gpuWindow->isShowing(); }
+
+void CubeWindowController::setVisible (bool visible)
+{
+    if (! hasWindow())
+        return;
+    if (visible)
+    {
+        gpuWindow->show();
+        gpuWindow->bringToFront();
+    }
+    else
+    {
+        gpuWindow->hide();
+    }
+}
+
+GpuView* CubeWindowController::getGpuView() const noexcept { return gpuWindow != nullptr ? gpuWindow->getView() : nullptr; }
+
+LayerWindow* CubeWindowController::getWindow() const noexcept { return gpuWindow != nullptr ? gpuWindow->getWindow() : nullptr; }
+
+void CubeWindowController::drawLabelAtlas (float side, std::uint32_t labelColour)
+{
+    // The four texts, each in its cell at the height and colour the draw list gives it.
+    juce::Image atlas (juce::Image::ARGB, CubeLabelAtlasLayout::kWidth, CubeLabelAtlasLayout::kHeight, true);
+    {
+        juce::Graphics g (atlas);
+        struct Cell
+        {
+            CubeText which;
+            float width, fontHeight;
+            std::uint32_t colour;
+        };
+        const Cell cells[] = { { CubeText::title, 180.0f, cubeTitleFontHeight (side), argb::withAlpha (labelColour, 0.55f) },
+                               { CubeText::freq, 40.0f, cubeLabelFontHeight (side), labelColour },
+                               { CubeText::time, 60.0f, cubeLabelFontHeight (side), labelColour },
+                               { CubeText::level, 24.0f, cubeLabelFontHeight (side), labelColour } };
+        for (const auto& cell : cells)
+        {
+            CubeTextItem item;
+            item.which = cell.which;
+            g.setFont (LookFonts::monoFont (cell.fontHeight));
+            g.setColour (juce::Colour (cell.colour));
+            g.drawText (juce::String::fromUTF8 (item.utf8()),
+                        juce::Rectangle<float> (0.0f, (float) CubeLabelAtlasLayout::cellTop (cell.which), cell.width,
+                                                (float) CubeLabelAtlasLayout::kCellHeight),
+                        juce::Justification::centredLeft, true);
+        }
+    }
+    std::vector<std::uint32_t> pixels ((size_t) (CubeLabelAtlasLayout::kWidth * CubeLabelAtlasLayout::kHeight));
+    {
+        const juce::Image::BitmapData data (atlas, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < CubeLabelAtlasLayout::kHeight; ++y)
+            std::memcpy (pixels.data() + (size_t) (y * CubeLabelAtlasLayout::kWidth), data.getLinePointer (y),
+                         (size_t) CubeLabelAtlasLayout::kWidth * 4);
+    }
+    const std::lock_guard<std::mutex> lock (handOverMutex);
+    sharedAtlas.swap (pixels);
+    ++sharedAtlasVersion;
+}
+
+void CubeWindowController::handOver()
+{
+    if (panel == nullptr)
+        return;
+    const auto& engine = panel->getEngine();
+    const auto vp = panel->getViewportBounds();
+    const float side = (float) std::min (vp.getWidth(), vp.getHeight());
+    const auto labelColour = engine.getPalette().label;
+    if (side != atlasSide || labelColour != atlasColour)
+    {
+        atlasSide = side;
+        atlasColour = labelColour;
+        drawLabelAtlas (side, labelColour);
+    }
+    const std::lock_guard<std::mutex> lock (handOverMutex);
+    shared.copyFrom (engine);
+}
+
+//==============================================================================
+bool CubeWindowController::gpuStarted()
+{
+    frameAtlasVersion = 0;
+    return renderer->create();
+}
+
+void CubeWindowController::gpuStopping() { renderer->release(); }
+
+void CubeWindowController::drawFrame (int width, int height, float scale)
+{
+    bool newAtlas = false;
+    {
+        const std::lock_guard<std::mutex> lock (handOverMutex);
+        frameInputs.palette.background = shared.palette.background;
+        frameInputs.palette.low = shared.palette.low;
+        frameInputs.palette.mid = shared.palette.mid;
+        frameInputs.palette.high = shared.palette.high;
+        frameInputs.palette.edge = shared.palette.edge;
+        frameInputs.palette.grid = shared.palette.grid;
+        frameInputs.palette.label = shared.palette.label;
+        frameInputs.angle = shared.angle;
+        frameInputs.pulse = shared.pulse;
+        frameInputs.history = shared.history;
+        if (sharedAtlasVersion != frameAtlasVersion)
+        {
+            frameAtlas = sharedAtlas;
+            frameAtlasVersion = sharedAtlasVersion;
+            newAtlas = true;
+        }
+    }
+    if (newAtlas)
+        renderer->uploadLabels (frameAtlas.data(), CubeLabelAtlasLayout::kWidth, CubeLabelAtlasLayout::kHeight);
+
+    const float s = scale > 0.0f ? scale : 1.0f;
+    buildCubeDrawList (frameInputs, (float) width / s, (float) height / s, drawList);
+    renderer->draw (drawList, frameInputs.palette.background, width, height, s);
+}
+} // namespace lumenoid

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "layers/cube/logic/CubeDrawList.h"
+#include "platform/DeferredCall.h"
+#include "platform/GpuView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lumenoid
+{
+class CubeGlRenderer;
+class CubePanelComponent;
+class GpuWindow;
+class LayerWindow;
+
+//==============================================================================
+/** The Cube's window: a layer window titled "Lumenoid · Cube" (620 x 654, at least 480 x 520,
+    centred on the main screen) whose content is the CubePanelComponent; the panel's viewport is a
+    GPU area drawn by the window's own frame thread.
+
+    Threads: the panel's ticks run on the message thread and hand a whole copy of what the
+    viewport draws (palette, angle, pulse, history) and, when the palette or the viewport's size
+    changed, a new label atlas drawn by JUCE, to the frame thread under `handOverMutex`. The frame
+    copies them under the same mutex, builds the draw list and draws it with GL; it touches no
+    JUCE component. The tear-down clears `alive` and stops the frame thread (which deletes its GL
+    objects) before the window and the panel go. */
+class CubeWindowController : private GpuViewRenderer
+{
+public:
+    static constexpr int kWidth = 620, kHeight = 654, kMinWidth = 480, kMinHeight = 520;
+
+    CubeWindowController();
+    ~CubeWindowController() override;
+
+    /** Builds the window and shows it in front once its GL context is there. False (no display
+        or no GL 3.2 core context): nothing appeared and nothing is left. Once. [message thread] */
+    bool open();
+
+    bool hasWindow() const noexcept;
+    bool isWindowVisible() const;
+    /** Shows (in front, frames resume) or hides (frames stop first). */
+    void setVisible (bool visible);
+
+    /** Clears `alive` and stops the frame thread without touching JUCE (process exit). */
+    void stopFrameThread();
+
+    CubePanelComponent* getPanel() const noexcept { return panel; }
+    GpuView* getGpuView() const noexcept;
+    LayerWindow* getWindow() const noexcept;
+
+    /** The window's close button. */
+    std::function<void()> onCloseButton;
+
+private:
+    // GpuViewRenderer [frame thread]
+    bool gpuStarted() override;
+    void drawFrame (int width, int height, float scale) override;
+    void gpuStopping() override;
+
+    void handOver(); // [message thread]
+    void drawLabelAtlas (float side, std::uint32_t labelColour);
+
+    AliveToken alive;
+    std::unique_ptr<GpuWindow> gpuWindow;
+    CubePanelComponent* panel = nullptr; // the window's content, owned by gpuWindow
+
+    // Message thread -> frame thread.
+    std::mutex handOverMutex;
+    CubeFrameInputs shared;
+    std::vector<std::uint32_t> sharedAtlas;
+    std::uint64_t sharedAtlasVersion = 0;
+
+    // Message thread only: what the atlas was drawn for.
+    float atlasSide = -1.0f;
+    std::uint32_t atlasColour = 0;
+
+    // Frame thread only.
+    std::unique_ptr<CubeGlRenderer> renderer;
+    CubeFrameInputs frameInputs;
+    CubeDrawList drawList;
+    std::vector<std::uint32_t> frameAtlas;
+    std::uint64_t frameAtlasVersion = 0;
+};
+} // namespace lumenoid
