@@ -15,6 +15,7 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
+#include "layers/cube/logic/CubeTessellation.h"
 #include "layers/cube/view/CubeWindowController.h"
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "layers/vectorscope/view/VectorscopePanelComponent.h"
@@ -222,4 +223,30 @@ void BM_CubeVectGlEditorTimerBesideAllWindows (benchmark::State& state)
     vect.releaseWindow();
 }
 BENCHMARK (BM_CubeVectGlEditorTimerBesideAllWindows)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+using namespace lumenoid;
+
+/** The CPU half of a Cube frame: the draw list of a loud history at 1100 x 686 and its triangles. */
+void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
+{
+    CubeFrameInputs in;
+    in.palette = CubePaletteCatalog::at (0);
+    in.angle = 0.4f;
+    for (int r = 0; r < CubeWaterfallEngine::kNumRows; ++r)
+        for (int k = 0; k < CubeWaterfallEngine::kNumBands; ++k)
+            in.history[(size_t) r][(size_t) k] = 0.5f + 0.45f * std::sin (0.37f * (float) k + 0.2f * (float) r);
+    CubeDrawList list;
+    std::vector<CubeVertex> vertices;
+    for (auto _ : state)
+    {
+        buildCubeDrawList (in, 1100.0f, 686.0f, list);
+        tessellateCubeDrawList (list, 1100.0f, 686.0f, 1.0f, vertices);
+        benchmark::DoNotOptimize (vertices.data());
+    }
+    state.counters["vertices"] = (double) vertices.size();
+}
+BENCHMARK (BM_CubeVectTessellateLoudHistory)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,17 +1,17 @@
 #version 150 core
-// The Cube viewport's one program: every vertex carries its position in points, a premultiplied
-// colour, two coordinates, a width and a mode (see CubeVertex in layers/cube/logic/CubeTessellation.h).
+// The Cube viewport's programs. Every vertex carries its position in points, a premultiplied
+// colour, two coordinates, a width and a mode (CubeVertex in layers/cube/logic/CubeTessellation.h);
+// one define selects the program: CUBE_SOLID (fills), CUBE_SHAPE (bands and discs), CUBE_BACKGROUND
+// (the radial gradient) or CUBE_LABEL (the label atlas). All share this vertex program.
 // Uniforms: vec2 viewport (the drawable in points).
 // Bound by layers/cube/view/CubeGlRenderer.cpp.
 uniform vec2 viewport;
 in vec2 inPos;
 in vec4 inColour;
 in vec3 inCoord; // u, v, w
-in float inMode;
 out vec4 vColour;
 out vec3 vCoord;
 out vec2 vPos;
-flat out int vMode;
 
 void main()
 {
@@ -19,5 +19,4 @@ void main()
     vColour = inColour;
     vCoord = inCoord;
     vPos = inPos;
-    vMode = int (inMode + 0.5);
 }

@@ -16,9 +16,11 @@ struct CurvePoint
     float u = 0;
 };
 
+constexpr float kSolidWidth = 1.0e6f; // a shape so wide that a solid vertex is always covered
+
 void pushVertex (std::vector<CubeVertex>& out, CubePoint p, const Rgba& c, float u, float v, float w, CubeVertex::Mode mode)
 {
-    out.push_back ({ p.x, p.y, c[0], c[1], c[2], c[3], u, v, w, (float) mode });
+    out.push_back ({ p.x, p.y, c[0], c[1], c[2], c[3], u, v, mode == CubeVertex::solid ? kSolidWidth : w, (float) mode });
 }
 
 CubePoint lerp (CubePoint a, CubePoint b, float t) noexcept { return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t }; }
@@ -28,7 +30,7 @@ float length (CubePoint a, CubePoint b) noexcept { return std::hypot (b.x - a.x,
 /** Flattens commands [first, first + count) that start at `start`: a curve of endpoints
     e = 0 .. count, whose place along the bands is 0 for the start, count for the last endpoint and
     e + 0.5 between (each quad ends halfway between two band points). */
-void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int count, std::vector<CurvePoint>& out)
+void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int count, int maxSteps, std::vector<CurvePoint>& out)
 {
     out.clear();
     out.push_back ({ start, 0.0f });
@@ -41,7 +43,9 @@ void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int cou
         const float endBand = i == count - 1 ? span : (float) i + 0.5f;
         if (c.op == CubePathCommand::Op::quad)
         {
-            const int steps = std::clamp ((int) std::ceil ((length (current, c.control) + length (c.control, c.p)) / 5.0f), 1, 8);
+            // Steps by how far the control point stands off the chord: flat stretches take one.
+            const CubePoint mid { 0.5f * (current.x + c.p.x), 0.5f * (current.y + c.p.y) };
+            const int steps = std::clamp ((int) std::ceil (length (mid, c.control) / 1.5f), 1, maxSteps);
             for (int s = 1; s <= steps; ++s)
             {
                 const float t = (float) s / (float) steps;
@@ -131,6 +135,20 @@ void quad (std::vector<CubeVertex>& out, float x, float y, float w, float h, con
 thread_local std::vector<CurvePoint> tCurve; // scratch of the calling thread, kept between frames
 } // namespace
 
+void cubeVertexRuns (const std::vector<CubeVertex>& vertices, std::vector<CubeVertexRun>& runs)
+{
+    runs.clear();
+    for (int i = 0; i < (int) vertices.size(); ++i)
+    {
+        auto mode = (CubeVertex::Mode) (int) vertices[(size_t) i].mode;
+        if (mode == CubeVertex::disc)
+            mode = CubeVertex::stroke; // one program draws bands and discs
+        if (runs.empty() || runs.back().program != mode)
+            runs.push_back ({ mode, i, 0 });
+        ++runs.back().count;
+    }
+}
+
 Rgba premultipliedRgba (std::uint32_t argb) noexcept
 {
     const float a = (float) ((argb >> 24) & 0xff) / 255.0f;
@@ -159,7 +177,7 @@ Rgba cubeGradientColourAt (const CubeDrawList& list, const CubeDrawItem& fill, f
     return premultipliedRgba (stops[fill.stopCount - 1].colour);
 }
 
-void tessellateCubeDrawList (const CubeDrawList& list, float pixelScale, std::vector<CubeVertex>& out)
+void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, std::vector<CubeVertex>& out)
 {
     out.clear();
     const float pixel = 1.0f / std::max (pixelScale, 0.25f); // one device pixel in points
@@ -170,8 +188,8 @@ void tessellateCubeDrawList (const CubeDrawList& list, float pixelScale, std::ve
         switch (item.kind)
         {
             case CubeDrawKind::background:
-                // Covers everything the viewport can show; the gradient itself is per fragment.
-                quad (out, -1.0e4f, -1.0e4f, 2.0e4f, 2.0e4f, premultipliedRgba (item.colour), 0, 0, 0, 0, 0, CubeVertex::background);
+                // The gradient itself is per fragment.
+                quad (out, 0.0f, 0.0f, width, height, premultipliedRgba (item.colour), 0, 0, 0, 0, 0, CubeVertex::background);
                 break;
 
             case CubeDrawKind::text:
@@ -201,7 +219,7 @@ void tessellateCubeDrawList (const CubeDrawList& list, float pixelScale, std::ve
                 if (item.pathCount < 2)
                     break;
                 const auto& first = list.paths[(size_t) item.pathStart];
-                flattenCurve (list, first.p, item.pathStart + 1, item.pathCount - 1, curve);
+                flattenCurve (list, first.p, item.pathStart + 1, item.pathCount - 1, 3, curve);
                 strokePolyline (curve, 0.5f * item.thickness, premultipliedRgba (item.colour), pixel, out);
                 break;
             }
@@ -214,9 +232,13 @@ void tessellateCubeDrawList (const CubeDrawList& list, float pixelScale, std::ve
                 const auto floorLeft = list.paths[(size_t) item.pathStart].p;
                 const auto floorRight = list.paths[(size_t) (item.pathStart + item.pathCount - 2)].p;
                 const auto p0 = list.paths[(size_t) (item.pathStart + 1)].p;
-                flattenCurve (list, p0, item.pathStart + 2, item.pathCount - 4, curve);
+                // The fill lies under its row's stroke: one chord per segment is enough.
+                flattenCurve (list, p0, item.pathStart + 2, item.pathCount - 4, 1, curve);
                 const auto colourAt = [&] (CubePoint p) { return cubeGradientColourAt (list, item, p.y); };
-                for (size_t i = 0; i + 1 < curve.size(); ++i)
+                bool hasArea = false; // a row lying on the floor has nothing to fill
+                for (const auto& q : curve)
+                    hasArea = hasArea || length (q.p, lerp (floorLeft, floorRight, q.u)) > 0.25f;
+                for (size_t i = 0; hasArea && i + 1 < curve.size(); ++i)
                 {
                     const auto q0 = curve[i].p, q1 = curve[i + 1].p;
                     const auto f0 = lerp (floorLeft, floorRight, curve[i].u), f1 = lerp (floorLeft, floorRight, curve[i + 1].u);

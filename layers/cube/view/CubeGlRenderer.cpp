@@ -8,39 +8,47 @@
 
 namespace lumenoid
 {
-bool CubeGlRenderer::create()
+bool CubeGlRenderer::createPipeline (Pipeline& p, const char* define)
 {
-    if (! program.compileEmbedded ("cube.vert", "cube.frag"))
+    if (! p.program.compileEmbedded ("cube.vert", "cube.frag", std::string ("#define ") + define + "\n"))
         return false;
-    program.use();
+    p.program.use();
     GLint id = 0;
     glGetIntegerv (GL_CURRENT_PROGRAM, &id);
-    const auto attrib = [id] (const char* name) { return glGetAttribLocation ((GLuint) id, name); };
-    const GLint pos = attrib ("inPos"), colour = attrib ("inColour"), coord = attrib ("inCoord"), mode = attrib ("inMode");
 
-    glGenVertexArrays (1, &vertexArray);
-    glGenBuffers (1, &vertexBuffer);
-    glBindVertexArray (vertexArray);
+    glGenVertexArrays (1, &p.vertexArray);
+    glBindVertexArray (p.vertexArray);
     glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
     const auto stride = (GLsizei) sizeof (CubeVertex);
-    const auto bindAttrib = [stride] (GLint location, int size, std::size_t offset) {
+    const auto bindAttrib = [id, stride] (const char* name, int size, std::size_t offset) {
+        const GLint location = glGetAttribLocation ((GLuint) id, name);
         if (location < 0)
-            return;
+            return; // optimised away by this program
         glEnableVertexAttribArray ((GLuint) location);
         glVertexAttribPointer ((GLuint) location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*> (offset));
     };
-    bindAttrib (pos, 2, offsetof (CubeVertex, x));
-    bindAttrib (colour, 4, offsetof (CubeVertex, r));
-    bindAttrib (coord, 3, offsetof (CubeVertex, u));
-    bindAttrib (mode, 1, offsetof (CubeVertex, mode));
+    bindAttrib ("inPos", 2, offsetof (CubeVertex, x));
+    bindAttrib ("inColour", 4, offsetof (CubeVertex, r));
+    bindAttrib ("inCoord", 3, offsetof (CubeVertex, u));
     glBindVertexArray (0);
+    p.viewportLocation = p.program.getUniformLocation ("viewport");
+    return true;
+}
 
-    viewportLocation = program.getUniformLocation ("viewport");
-    labelsLocation = program.getUniformLocation ("labels");
-    bgCentreLocation = program.getUniformLocation ("bgCentre");
-    bgRadiusLocation = program.getUniformLocation ("bgRadius");
-    bgInnerLocation = program.getUniformLocation ("bgInner");
-    bgOuterLocation = program.getUniformLocation ("bgOuter");
+bool CubeGlRenderer::create()
+{
+    glGenBuffers (1, &vertexBuffer);
+    if (! createPipeline (solid, "CUBE_SOLID") || ! createPipeline (shape, "CUBE_SHAPE") || ! createPipeline (background, "CUBE_BACKGROUND")
+        || ! createPipeline (label, "CUBE_LABEL"))
+    {
+        release();
+        return false;
+    }
+    bgCentreLocation = background.program.getUniformLocation ("bgCentre");
+    bgRadiusLocation = background.program.getUniformLocation ("bgRadius");
+    bgInnerLocation = background.program.getUniformLocation ("bgInner");
+    bgOuterLocation = background.program.getUniformLocation ("bgOuter");
+    labelsLocation = label.program.getUniformLocation ("labels");
     return true;
 }
 
@@ -56,59 +64,75 @@ void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, 
     const auto c = premultipliedRgba (clearColour | 0xff000000u);
     glClearColor (c[0], c[1], c[2], 1.0f);
     glClear (GL_COLOR_BUFFER_BIT);
-    if (! program.isValid() || dw < 2 || dh < 2)
+    if (! hasPipelines() || dw < 2 || dh < 2)
         return;
 
-    tessellateCubeDrawList (list, scale, vertices);
+    const float w = (float) dw / scale, h = (float) dh / scale;
+    tessellateCubeDrawList (list, w, h, scale, vertices);
+    cubeVertexRuns (vertices, runs);
     if (vertices.empty())
         return;
 
-    program.use();
-    glUniform2f (viewportLocation, (float) dw / scale, (float) dh / scale);
-    glUniform1i (labelsLocation, 0);
-    for (const auto& item : list.items)
-    {
-        if (item.kind != CubeDrawKind::background)
-            continue;
-        const auto inner = premultipliedRgba (item.colour), outer = premultipliedRgba (item.colour2);
-        glUniform2f (bgCentreLocation, item.a.x, item.a.y);
-        glUniform1f (bgRadiusLocation, std::hypot (item.b.x - item.a.x, item.b.y - item.a.y));
-        glUniform4f (bgInnerLocation, inner[0], inner[1], inner[2], inner[3]);
-        glUniform4f (bgOuterLocation, outer[0], outer[1], outer[2], outer[3]);
-        break;
-    }
-    if (labels.isValid())
-        labels.bind (0);
-
-    glBindVertexArray (vertexArray);
     glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
     const auto bytes = vertices.size() * sizeof (CubeVertex);
     if (bytes > bufferBytes)
-    {
         bufferBytes = bytes + bytes / 4;
-        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) bufferBytes, nullptr, GL_STREAM_DRAW);
-    }
-    else
-    {
-        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) bufferBytes, nullptr, GL_STREAM_DRAW); // orphan the last frame's storage
-    }
+    glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) bufferBytes, nullptr, GL_STREAM_DRAW); // a fresh store each frame
     glBufferSubData (GL_ARRAY_BUFFER, 0, (GLsizeiptr) bytes, vertices.data());
 
-    glEnable (GL_BLEND);
     applyGlBlend (GlBlendMode::Premultiplied);
-    glDrawArrays (GL_TRIANGLES, 0, (GLsizei) vertices.size());
+    for (const auto& run : runs)
+    {
+        Pipeline* p = run.program == CubeVertex::solid ? &solid : &shape;
+        if (run.program == CubeVertex::background)
+        {
+            p = &background;
+            p->program.use();
+            for (const auto& item : list.items)
+            {
+                if (item.kind != CubeDrawKind::background)
+                    continue;
+                const auto inner = premultipliedRgba (item.colour), outer = premultipliedRgba (item.colour2);
+                glUniform2f (bgCentreLocation, item.a.x, item.a.y);
+                glUniform1f (bgRadiusLocation, std::hypot (item.b.x - item.a.x, item.b.y - item.a.y));
+                glUniform4f (bgInnerLocation, inner[0], inner[1], inner[2], inner[3]);
+                glUniform4f (bgOuterLocation, outer[0], outer[1], outer[2], outer[3]);
+                break;
+            }
+        }
+        else if (run.program == CubeVertex::texture)
+        {
+            if (! labels.isValid())
+                continue;
+            p = &label;
+            p->program.use();
+            glUniform1i (labelsLocation, 0);
+            labels.bind (0);
+        }
+        else
+        {
+            p->program.use();
+        }
+        glUniform2f (p->viewportLocation, w, h);
+        glBindVertexArray (p->vertexArray);
+        glDrawArrays (GL_TRIANGLES, run.first, run.count);
+    }
     glBindVertexArray (0);
 }
 
 void CubeGlRenderer::release()
 {
-    program.release();
+    for (auto* p : { &solid, &shape, &background, &label })
+    {
+        p->program.release();
+        if (p->vertexArray != 0)
+            glDeleteVertexArrays (1, &p->vertexArray);
+        p->vertexArray = 0;
+    }
     labels.release();
     if (vertexBuffer != 0)
         glDeleteBuffers (1, &vertexBuffer);
-    if (vertexArray != 0)
-        glDeleteVertexArrays (1, &vertexArray);
-    vertexBuffer = vertexArray = 0;
+    vertexBuffer = 0;
     bufferBytes = 0;
 }
 } // namespace lumenoid

@@ -10,8 +10,9 @@
 namespace lumenoid
 {
 /** Executes the Cube viewport's draw list with GL: the list is tessellated into CubeVertex
-    triangles, uploaded in one buffer and drawn with one call of the `shaders/cube.vert|frag`
-    program, premultiplied (ONE, ONE_MINUS_SRC_ALPHA), in the list's order. The texts come from a
+    triangles, uploaded in one buffer and drawn in the list's order, premultiplied (ONE,
+    ONE_MINUS_SRC_ALPHA), one draw per run of vertices of one `shaders/cube.vert|frag` program
+    (the background's gradient, the fills, the antialiased bands and discs, the labels). The texts come from a
     label atlas that JUCE drew on the message thread. Every call runs on the Cube's frame thread
     with its context current. [frame thread] */
 class CubeGlRenderer
@@ -20,7 +21,7 @@ public:
     /** Compiles the program and makes the buffers. False: nothing but the clear is drawn. */
     bool create();
 
-    bool hasPipelines() const noexcept { return program.isValid(); }
+    bool hasPipelines() const noexcept { return shape.program.isValid(); }
 
     /** Replaces the label atlas (0xAARRGGBB premultiplied, top row first). */
     void uploadLabels (const std::uint32_t* argb, int width, int height);
@@ -36,12 +37,21 @@ public:
     std::size_t getLastVertexCount() const noexcept { return vertices.size(); }
 
 private:
-    GlProgram program;
+    /** One of the four programs with its vertex array over the shared buffer. */
+    struct Pipeline
+    {
+        GlProgram program;
+        unsigned int vertexArray = 0;
+        int viewportLocation = -1;
+    };
+    bool createPipeline (Pipeline& p, const char* define);
+
+    Pipeline solid, shape, background, label;
     GlTexture labels;
-    unsigned int vertexArray = 0, vertexBuffer = 0;
+    unsigned int vertexBuffer = 0;
     std::size_t bufferBytes = 0;
-    int viewportLocation = -1, labelsLocation = -1, bgCentreLocation = -1, bgRadiusLocation = -1, bgInnerLocation = -1,
-        bgOuterLocation = -1;
+    int labelsLocation = -1, bgCentreLocation = -1, bgRadiusLocation = -1, bgInnerLocation = -1, bgOuterLocation = -1;
     std::vector<CubeVertex> vertices;
+    std::vector<CubeVertexRun> runs;
 };
 } // namespace lumenoid
