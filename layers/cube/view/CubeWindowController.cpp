@@ -60,8 +60,8 @@ bool CubeWindowController::open()
             onCloseButton();
     };
     panel->setViewport (gpuWindow->getArea());
-    panel->onEngineChanged = [this] (const CubeWaterfallEngine&) { handOver(); };
-    handOver();
+    panel->onEngineChanged = [this] (const CubeWaterfallEngine&) { publishFrameInputs(); };
+    publishFrameInputs();
 
     // No saved rectangle: centred on the main screen at the default size.
     if (! gpuWindow->open ({ -1, -1, 0, 0 }))
@@ -132,12 +132,10 @@ void CubeWindowController::drawLabelAtlas (float side, std::uint32_t labelColour
             std::memcpy (pixels.data() + (size_t) (y * CubeLabelAtlasLayout::kWidth), data.getLinePointer (y),
                          (size_t) CubeLabelAtlasLayout::kWidth * 4);
     }
-    const std::lock_guard<std::mutex> lock (handOverMutex);
-    sharedAtlas.swap (pixels);
-    ++sharedAtlasVersion;
+    handOver.publishAtlas (std::move (pixels), CubeLabelAtlasLayout::kWidth, CubeLabelAtlasLayout::kHeight);
 }
 
-void CubeWindowController::handOver()
+void CubeWindowController::publishFrameInputs()
 {
     if (panel == nullptr)
         return;
@@ -151,8 +149,7 @@ void CubeWindowController::handOver()
         atlasColour = labelColour;
         drawLabelAtlas (side, labelColour);
     }
-    const std::lock_guard<std::mutex> lock (handOverMutex);
-    shared.copyFrom (engine);
+    handOver.publish (engine);
 }
 
 //==============================================================================
@@ -166,28 +163,8 @@ void CubeWindowController::gpuStopping() { renderer->release(); }
 
 void CubeWindowController::drawFrame (int width, int height, float scale)
 {
-    bool newAtlas = false;
-    {
-        const std::lock_guard<std::mutex> lock (handOverMutex);
-        frameInputs.palette.background = shared.palette.background;
-        frameInputs.palette.low = shared.palette.low;
-        frameInputs.palette.mid = shared.palette.mid;
-        frameInputs.palette.high = shared.palette.high;
-        frameInputs.palette.edge = shared.palette.edge;
-        frameInputs.palette.grid = shared.palette.grid;
-        frameInputs.palette.label = shared.palette.label;
-        frameInputs.angle = shared.angle;
-        frameInputs.pulse = shared.pulse;
-        frameInputs.history = shared.history;
-        if (sharedAtlasVersion != frameAtlasVersion)
-        {
-            frameAtlas = sharedAtlas;
-            frameAtlasVersion = sharedAtlasVersion;
-            newAtlas = true;
-        }
-    }
-    if (newAtlas)
-        renderer->uploadLabels (frameAtlas.data(), CubeLabelAtlasLayout::kWidth, CubeLabelAtlasLayout::kHeight);
+    if (handOver.take (frameInputs, frameAtlas, frameAtlasWidth, frameAtlasHeight, frameAtlasVersion))
+        renderer->uploadLabels (frameAtlas.data(), frameAtlasWidth, frameAtlasHeight);
 
     const float s = scale > 0.0f ? scale : 1.0f;
     buildCubeDrawList (frameInputs, (float) width / s, (float) height / s, drawList);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layers/cube/logic/CubeDrawList.h"
+#include "layers/cube/logic/CubeFrameHandOver.h"
 #include "platform/DeferredCall.h"
 #include "platform/GpuView.h"
 
@@ -24,8 +25,8 @@ class LayerWindow;
 
     Threads: the panel's ticks run on the message thread and hand a whole copy of what the
     viewport draws (palette, angle, pulse, history) and, when the palette or the viewport's size
-    changed, a new label atlas drawn by JUCE, to the frame thread under `handOverMutex`. The frame
-    copies them under the same mutex, builds the draw list and draws it with GL; it touches no
+    changed, a new label atlas drawn by JUCE, to the frame thread through `handOver` (one mutex).
+    The frame copies them out, builds the draw list and draws it with GL; it touches no
     JUCE component. The tear-down clears `alive` and stops the frame thread (which deletes its GL
     objects) before the window and the panel go. */
 class CubeWindowController : private GpuViewRenderer
@@ -61,18 +62,14 @@ private:
     void drawFrame (int width, int height, float scale) override;
     void gpuStopping() override;
 
-    void handOver(); // [message thread]
+    void publishFrameInputs(); // [message thread]
     void drawLabelAtlas (float side, std::uint32_t labelColour);
 
     AliveToken alive;
     std::unique_ptr<GpuWindow> gpuWindow;
     CubePanelComponent* panel = nullptr; // the window's content, owned by gpuWindow
 
-    // Message thread -> frame thread.
-    std::mutex handOverMutex;
-    CubeFrameInputs shared;
-    std::vector<std::uint32_t> sharedAtlas;
-    std::uint64_t sharedAtlasVersion = 0;
+    CubeFrameHandOver handOver; // message thread -> frame thread
 
     // Message thread only: what the atlas was drawn for.
     float atlasSide = -1.0f;
@@ -83,6 +80,7 @@ private:
     CubeFrameInputs frameInputs;
     CubeDrawList drawList;
     std::vector<std::uint32_t> frameAtlas;
+    int frameAtlasWidth = 0, frameAtlasHeight = 0;
     std::uint64_t frameAtlasVersion = 0;
 };
 } // namespace lumenoid

@@ -1,0 +1,62 @@
+// The built plug-in is unloaded while its Cube and Vectorscope windows are open and running (the
+// Cube's frame thread drawing, both timers ticking): the host closes the editor, removes the
+// tracks and lets the binary go, as a DAW closing a project does.
+#include "AggregatorKickBassProbe.h"
+#include "IntegrationSupport.h"
+#include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "testhost/RenderThread.h"
+
+using namespace lumenoid;
+using namespace lumenoid::integration;
+
+namespace
+{
+class CubeVectUnload : public ::testing::TestWithParam<TestHost::Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    }
+};
+
+TEST_P (CubeVectUnload, UnloadingWithBothWindowsOpenIsSafe)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto host = std::make_unique<TestHost>();
+        juce::String error;
+        ASSERT_TRUE (host->loadLumenoid (GetParam(), error, builtBundle (GetParam()))) << error;
+        for (auto kind : { SignalGenerator::Kind::pad, SignalGenerator::Kind::sine })
+            ASSERT_NE (host->addTrack (SignalGenerator (kind), error), nullptr) << error;
+        ASSERT_TRUE (host->prepareAll (48000.0, 512, 2));
+        ASSERT_TRUE (host->getTrack (0).openEditor());
+        RenderThread audio (*host, 48000.0, 512);
+        audio.startThread();
+        pumpMessages (600);
+
+        KickBassX11 x;
+        const int w = LumenoidAudioProcessorEditor::kWidth, h = LumenoidAudioProcessorEditor::kHeight;
+        ASSERT_NE (x.openWindowFromTile (KickBassX11::vectTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 VECT"), w, h), 0u);
+        ASSERT_NE (x.openWindowFromTile (KickBassX11::cubeTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube"), w, h), 0u);
+        pumpMessages (500);
+        LumenoidLayerProbeState s {};
+        ASSERT_TRUE (host->getProbe().readLayers (s));
+        EXPECT_EQ (s.vectVisible, 1);
+        EXPECT_EQ (s.cubeVisible, 1);
+        EXPECT_GT (s.vectTicks, 5u);
+        EXPECT_GT (s.cubeFramesDrawn, 5u);
+
+        audio.stopThread (2000);
+        host->getTrack (0).closeEditor();
+        host.reset(); // the windows go with the last instance, then the binary
+        pumpMessages (300);
+    }
+    SUCCEED();
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, CubeVectUnload, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
+} // namespace
