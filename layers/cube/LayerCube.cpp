@@ -5,26 +5,12 @@
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LayerProbeBoard.h"
 
-#include <juce_events/juce_events.h>
+#include "ui/LayerTickTimer.h"
 
 #include <algorithm>
 
 namespace lumenoid
 {
-namespace
-{
-class AnimationTimer : public juce::Timer
-{
-public:
-    explicit AnimationTimer (LayerCube& l) : layer (l) {}
-    void timerCallback() override { layer.tick(); }
-
-private:
-    LayerCube& layer;
-};
-
-constexpr int kTickMs = 16;
-} // namespace
 
 LayerCube& LayerCube::get()
 {
@@ -72,9 +58,9 @@ void LayerCube::toggleVisibility()
     }
     controller->setVisible (true);
     if (timer == nullptr)
-        timer = std::make_unique<AnimationTimer> (*this);
+        timer = std::make_unique<LayerTickTimer> ([this] { tick(); });
     lastTickSeconds = layerClockSeconds();
-    timer->startTimer (kTickMs);
+    timer->start();
     publishState();
 }
 

@@ -5,12 +5,12 @@
 namespace juce
 {
 class Component;
-class Timer;
 } // namespace juce
 
 namespace lumenoid
 {
 class CubeWindowController;
+class LayerTickTimer;
 
 /** The process-wide Cube layer: one window for all instances, toggled from any editor, and the
     16 ms animation timer that mixes the shown tracks into the waterfall while the window is
@@ -49,7 +49,7 @@ private:
     void publishState();
 
     std::unique_ptr<CubeWindowController> controller;
-    std::unique_ptr<juce::Timer> timer;
+    std::unique_ptr<LayerTickTimer> timer;
     double lastTickSeconds = 0.0;
 };
 } // namespace lumenoid

@@ -4,24 +4,10 @@
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LayerProbeBoard.h"
 
-#include <juce_events/juce_events.h>
+#include "ui/LayerTickTimer.h"
 
 namespace lumenoid
 {
-namespace
-{
-class AnimationTimer : public juce::Timer
-{
-public:
-    explicit AnimationTimer (LayerVectorscope& l) : layer (l) {}
-    void timerCallback() override { layer.tick(); }
-
-private:
-    LayerVectorscope& layer;
-};
-
-constexpr int kTickMs = 16;
-} // namespace
 
 LayerVectorscope& LayerVectorscope::get()
 {
@@ -59,9 +45,9 @@ void LayerVectorscope::toggleVisibility (juce::Component* parent)
     }
     controller->show();
     if (timer == nullptr)
-        timer = std::make_unique<AnimationTimer> (*this);
+        timer = std::make_unique<LayerTickTimer> ([this] { tick(); });
     controller->getPanel().restartClock();
-    timer->startTimer (kTickMs);
+    timer->start();
     publishState();
 }
 

@@ -5,12 +5,12 @@
 namespace juce
 {
 class Component;
-class Timer;
 } // namespace juce
 
 namespace lumenoid
 {
 class VectorscopeWindowController;
+class LayerTickTimer;
 
 /** The process-wide Vectorscope layer: one window for all instances, toggled from any editor,
     and the 16 ms animation timer that mixes the shown tracks into the goniometer while the window
@@ -49,6 +49,6 @@ private:
     void publishState();
 
     std::unique_ptr<VectorscopeWindowController> controller;
-    std::unique_ptr<juce::Timer> timer;
+    std::unique_ptr<LayerTickTimer> timer;
 };
 } // namespace lumenoid

@@ -41,9 +41,14 @@ TEST_P (CubeVectUnload, UnloadingWithBothWindowsOpenIsSafe)
         const int w = LumenoidAudioProcessorEditor::kWidth, h = LumenoidAudioProcessorEditor::kHeight;
         ASSERT_NE (x.openWindowFromTile (KickBassX11::vectTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 VECT"), w, h), 0u);
         ASSERT_NE (x.openWindowFromTile (KickBassX11::cubeTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube"), w, h), 0u);
-        pumpMessages (500);
+        // Both run: the Vectorscope ticks and the Cube's frame thread draws (bounded wait, as a
+        // loaded machine may draw slowly).
         LumenoidLayerProbeState s {};
-        ASSERT_TRUE (host->getProbe().readLayers (s));
+        for (int i = 0; i < 100 && ! (s.vectTicks > 5 && s.cubeFramesDrawn > 5); ++i)
+        {
+            pumpMessages (50);
+            ASSERT_TRUE (host->getProbe().readLayers (s));
+        }
         EXPECT_EQ (s.vectVisible, 1);
         EXPECT_EQ (s.cubeVisible, 1);
         EXPECT_GT (s.vectTicks, 5u);

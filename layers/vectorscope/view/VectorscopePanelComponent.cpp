@@ -68,19 +68,21 @@ void VectPlotComponent::rebuildCache (int w, int h)
         g.drawLine (cx - 0.75f * R, cy - 0.75f * R, cx + 0.75f * R, cy + 0.75f * R, 1.0f);
         g.drawLine (cx + 0.75f * R, cy - 0.75f * R, cx - 0.75f * R, cy + 0.75f * R, 1.0f);
     }
+}
 
-    labels = juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true);
-    {
-        juce::Graphics g (labels);
-        g.setFont (LookFonts::monoFont (geo.labelFontHeight, juce::Font::bold));
-        g.setColour (juce::Colour (palette.axis));
-        g.drawText ("M", toRect (geo.mid), juce::Justification::centred, true);
-        g.drawText ("+S", toRect (geo.plusSide), juce::Justification::centredRight, true);
-        g.drawText (minusSideText(), toRect (geo.minusSide), juce::Justification::centredLeft, true);
-        g.setColour (juce::Colour (palette.grid));
-        g.drawText ("L", toRect (geo.left), juce::Justification::centred, true);
-        g.drawText ("R", toRect (geo.right), juce::Justification::centredLeft, true);
-    }
+void VectPlotComponent::paintLabels (juce::Graphics& g, const VectPlotGeometry& geo) const
+{
+    // Drawn over the trail on every paint: a few glyphs from JUCE's cache cost less than
+    // blending a whole label layer.
+    const auto& palette = panel.getEngine().getPalette();
+    g.setFont (LookFonts::monoFont (geo.labelFontHeight, juce::Font::bold));
+    g.setColour (juce::Colour (palette.axis));
+    g.drawText ("M", toRect (geo.mid), juce::Justification::centred, true);
+    g.drawText ("+S", toRect (geo.plusSide), juce::Justification::centredRight, true);
+    g.drawText (minusSideText(), toRect (geo.minusSide), juce::Justification::centredLeft, true);
+    g.setColour (juce::Colour (palette.grid));
+    g.drawText ("L", toRect (geo.left), juce::Justification::centred, true);
+    g.drawText ("R", toRect (geo.right), juce::Justification::centredLeft, true);
 }
 
 void VectPlotComponent::paint (juce::Graphics& g)
@@ -103,7 +105,7 @@ void VectPlotComponent::paint (juce::Graphics& g)
     g.drawImageAt (guides, 0, 0);
     if (const auto& trail = panel.getTrail(); trail.isValid())
         g.drawImageAt (trail, (int) geo.trailX, (int) geo.trailY);
-    g.drawImageAt (labels, 0, 0);
+    paintLabels (g, geo);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layers/cube/logic/LayerMix.h"
+#include "layers/vectorscope/logic/VectPanelLayout.h"
 #include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
 #include "ui/LayerPanelChrome.h"
 
@@ -28,9 +29,10 @@ public:
 
 private:
     void rebuildCache (int w, int h);
+    void paintLabels (juce::Graphics&, const VectPlotGeometry&) const;
 
     VectorscopePanelComponent& panel;
-    juce::Image guides, labels; // background and guides; labels over the trail
+    juce::Image guides; // background and guides, under the trail
     int cacheWidth = 0, cacheHeight = 0;
     std::uint32_t cacheBackground = 0, cacheGrid = 0, cacheAxis = 0;
     std::uint64_t paints = 0;
