@@ -10,6 +10,13 @@
 // Goals: Cube frame <= 8 ms median, window >= 55 fps; Vectorscope tick + paint <= 8 ms at
 // 560 x 640 (window >= 55 paints/s), <= 16 ms at 1100 x 1000; the 33 ms timer >= 29 per second
 // with all three open.
+// Measured on the 8-core build VM while other builds ran (load average 27-49; the Aggregator's
+// own frame took 48-68 ms there, 13-26 fps):
+//   Cube frame, loud history, 1100 x 720: 110-160 ms median, 6-8.5 fps (tessellation 1.7-2.2 ms
+//   CPU, 48,744 vertices);
+//   Vectorscope tick + paint: 7.2-7.5 ms CPU (19-24 ms real) at 560 x 640, 14.7-15.7 ms CPU
+//   (40-48 ms real) at 1100 x 1000;
+//   33 ms timer with all three open: 15-22 per second; Vectorscope paints 15-30 per second.
 
 #include "BenchToneHub.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
