@@ -5,7 +5,8 @@ set -euo pipefail
 LUMENOID_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$LUMENOID_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
-export CCACHE_SLOPPINESS=time_macros
+# JUCE uses __DATE__ and __TIME__; the targets precompile their library headers (CMakeLists.txt).
+export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR="$LUMENOID_ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
