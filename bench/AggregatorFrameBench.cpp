@@ -133,6 +133,30 @@ BENCHMARK (BM_ScopeFrameLive)
     ->Repetitions (5)
     ->ReportAggregatesOnly (true);
 
+void BM_ScopeFramePhase (benchmark::State& state)
+{
+    // PHASE: the lanes overlaid, and each frame publishes the trace snapshot with the signed
+    // low-pass columns of the first two traces (the controller swaps it out under its mutex).
+    const int lanes = (int) state.range (0);
+    PlayingHub hub (lanes);
+    ScopeFrame frame;
+    auto in = inputsFor (1, false);
+    in.mode = 0;
+    frame.compute (hub.get(), in);
+    AlignTraceSnapshot published;
+
+    for (auto _ : state)
+    {
+        hub.play (kSamplesPerRefresh, 512);
+        frame.compute (hub.get(), in);
+        if (frame.hasAlignSnapshot())
+            std::swap (published, frame.getAlignSnapshot());
+        benchmark::DoNotOptimize (published.lowPassPeaks[0].data());
+    }
+    state.counters["lanes"] = lanes;
+}
+BENCHMARK (BM_ScopeFramePhase)->Arg (2)->Arg (16)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+
 void BM_ScopeFrameFrozen (benchmark::State& state)
 {
     const int lanes = (int) state.range (0), bars = (int) state.range (1);
