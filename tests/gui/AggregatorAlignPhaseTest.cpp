@@ -8,6 +8,7 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/aggregator/view/MeasurementReadoutStrip.h"
+#include "layers/aggregator/view/ScopeReadoutOverlay.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -329,6 +330,50 @@ TEST_F (AggregatorAlignPhase, PhaseReadsTheInvertedKickAsCancellingAndTheFlipAsR
     EXPECT_EQ (model.valueColour, 0xff6ee5a0u);
     EXPECT_TRUE (model.flipB.inverted);
     hub.slots[(size_t) inv.slot].polarityInverted.store (false);
+}
+
+TEST_F (AggregatorAlignPhase, ReleaseWithMarkerBodiesPendingAndACopyBeforeItsReset)
+{
+    // The window goes while mouse bodies and clears it posted are still queued, and while a copy's
+    // "copied" reset is scheduled: none of them may touch what is gone (AddressSanitizer's run).
+    auto& hub = LumenoidInstanceHub::get();
+    Track kick (hub, "Kick", kickAt), late (hub, "Late", [] (std::int64_t p) { return kickAt (p - kLate); });
+    Transport transport { { &kick, &late } };
+    AggregatorMeasurementPrefs prefs;
+    prefs.compareA = kick.slot;
+    prefs.compareB = late.slot;
+    LayerAggregator::setMeasurementPrefs (prefs);
+    transport.play (200);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto& c = open();
+        c.displaySettings.freeze = true;
+        ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
+        pumpFor (300); // the clears that freezing and the sidebar's restored settings request have run
+        const auto tb = c.getPublishedTimebase();
+        auto* mouse = c.getMouseView();
+        mouse->onDown (tb.plotLeft + tb.plotWidth * 0.3f, tb.plotTop + 10.0f);
+        mouse->onDown (tb.plotLeft + tb.plotWidth * 0.6f, tb.plotBottom - 10.0f);
+        ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 3000))
+            << "round " << round << ", " << c.getAlignMarkers().size() << " marks: " << c.getStrip()->getModel().hint;
+
+        // A copy, then marker bodies and a frame-requested clear queued behind it.
+        auto* strip = c.getStrip();
+        const juce::Point<float> copyAt ((float) strip->getWidth() - 52.0f, 140.0f);
+        strip->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), copyAt, juce::ModifierKeys(), 0.0f,
+                                          0.0f, 0.0f, 0.0f, 0.0f, strip, strip, juce::Time(), copyAt, juce::Time(), 1, false));
+        EXPECT_TRUE (strip->isShowingCopied());
+        mouse->onDown (tb.plotLeft + tb.plotWidth * 0.5f, tb.plotTop + 10.0f);
+        mouse->onDrag (tb.plotLeft + tb.plotWidth * 0.55f, tb.plotTop + 10.0f);
+        mouse->onUp (tb.plotLeft + tb.plotWidth * 0.55f, tb.plotTop + 10.0f);
+        c.displaySettings.freeze = false;
+        c.applyDisplayControls (1, false, 1 + round);
+        pumpFor (5);
+
+        LayerAggregator::get().releaseWindow();
+        pumpFor (round == 2 ? 1500 : 100); // past the copy's reset at least once
+    }
 }
 } // namespace
 } // namespace lumenoid
