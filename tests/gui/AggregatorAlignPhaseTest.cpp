@@ -234,6 +234,24 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     savePng (px, w, h, "aggregator_align_marks.png");
     EXPECT_GE (gold, 10) << "gold bracket pixels between the marks";
 
+    // The amber "snapped" tag at the foot of each marked lane, right of its marker line.
+    {
+        const auto tb = c.getPublishedTimebase();
+        const int laneH = (int) (tb.plotHeight / 2);
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const float position = markers.at (lane == 0 ? kick.slot : late.slot).position;
+            const int x0 = (int) (tb.plotLeft + position * tb.plotWidth) + 9;
+            const int y0 = (int) (tb.plotTop + (float) laneH * (float) (lane + 1)) - 18;
+            int amber = 0;
+            for (int y = y0; y < y0 + 12; ++y)
+                for (int x = x0; x < x0 + 72; ++x)
+                    if (x >= 0 && x < w && y >= 0 && y < h && colourNear (px[(size_t) (y * w + x)], 0xffffb547, 40))
+                        ++amber;
+            EXPECT_GE (amber, 8) << "snapped tag of lane " << lane;
+        }
+    }
+
     {
         XTestDisplay xd;
         const auto shot = xd.capture ((XTestDisplay::Window) c.getWindow()->getNativeWindowId(),
@@ -283,6 +301,63 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
                             3000))
         << "going live clears the marks";
     EXPECT_FALSE (c.buildAlignDecor (0.5f).valid);
+}
+
+TEST_F (AggregatorAlignPhase, OverlayMarksOnEachAttackReadTheOffsetWithinTwoSamples)
+{
+    auto& hub = LumenoidInstanceHub::get();
+    Track kick (hub, "Kick", kickAt), late (hub, "Late", [] (std::int64_t p) { return kickAt (p - kLate); });
+    Transport transport { { &kick, &late } };
+    AggregatorMeasurementPrefs prefs;
+    prefs.scenario = MeasurementScenario::Align;
+    prefs.compareA = kick.slot;
+    prefs.compareB = late.slot;
+    LayerAggregator::setMeasurementPrefs (prefs);
+
+    transport.play (200);
+    auto& c = open();
+    c.applyDisplayControls (0, false, 1); // overlay, one bar
+    ASSERT_TRUE (pumpUntil ([&]
+                            {
+                                transport.play (2);
+                                return c.getPublishedTimebase().hasTraces;
+                            },
+                            3000));
+    EXPECT_EQ (c.getStrip()->getHeight(), 118);
+
+    transport.play ((int) ((kSamplesPerBar - transport.position % kSamplesPerBar) / kBlock));
+    const double beat2 = (double) transport.position / (double) kSamplesPerBeat - 3.0;
+    c.displaySettings.freeze = true;
+    ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return c.getStrip()->getHeight() == 156; }, 2000)) << "lane chips: " << c.getStrip()->getHeight();
+
+    // About 0.6 samples a pixel around the second beat; a click on each trace's attack.
+    c.setView (196.0f, 0.25 + 0.0013);
+    ASSERT_TRUE (pumpUntil ([&] { return c.getAlignSnapshot().visibleSamples < 500; }, 3000));
+    pumpFor (300);
+    const auto tb = c.getPublishedTimebase();
+    EXPECT_LT (tb.visibleSamples / tb.plotWidth, 0.65f);
+    const auto atKick = pointAt (c, beat2, 0, 1);
+    const auto atLate = pointAt (c, beat2 + (double) kLate / kSamplesPerBeat, 0, 1);
+    clickAt (c, atKick.x, atKick.y);
+    clickAt (c, atLate.x, atLate.y);
+    ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 3000))
+        << c.getStrip()->getModel().hint;
+    EXPECT_TRUE (pumpUntil ([&] { return c.getStrip()->getHeight() == 164; }, 2000));
+
+    const auto& markers = c.getAlignMarkers();
+    ASSERT_EQ (markers.size(), 2u);
+    EXPECT_FALSE (markers.at (kick.slot).snapped);
+    const auto snapshot = c.getAlignSnapshot();
+    const auto pick = computeManualAlignPick (snapshot, markers);
+    EXPECT_EQ (pick.earlierSlot, kick.slot);
+    EXPECT_EQ (pick.laterSlot, late.slot);
+    EXPECT_NEAR (pick.offsetSamples, 240, 2);
+    std::printf ("[ overlay  ] %d samples across %.0f points: marks %d samples apart\n", tb.visibleSamples,
+                 (double) tb.plotWidth, pick.offsetSamples);
+    const auto model = c.getStrip()->getModel();
+    EXPECT_EQ (model.unitText, juce::String::fromUTF8 (u8"ms \u00b7 +") + juce::String (pick.offsetSamples) + " smp");
+    EXPECT_EQ (model.valueText, "+" + juce::String (pick.offsetMs, 2));
 }
 
 TEST_F (AggregatorAlignPhase, PhaseReadsTheInvertedKickAsCancellingAndTheFlipAsReinforcing)
