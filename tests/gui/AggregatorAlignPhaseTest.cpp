@@ -118,6 +118,36 @@ protected:
         return *layer.controller;
     }
 
+    /** Opens the window in ALIGN on the pair `a`, `b` at one bar (mode 1 lanes, 0 overlay) while
+        the transport plays, checks the live strip, then parks the transport on a bar line and
+        freezes. Returns the song position (beats) of the frozen bar's second beat. */
+    double openFrozenAlign (Transport& transport, int a, int b, bool snap, int mode)
+    {
+        AggregatorMeasurementPrefs prefs;
+        prefs.scenario = MeasurementScenario::Align;
+        prefs.alignSnapLowEnd = snap;
+        prefs.compareA = a;
+        prefs.compareB = b;
+        LayerAggregator::setMeasurementPrefs (prefs);
+
+        transport.play (200);
+        auto& c = open();
+        c.applyDisplayControls (mode, false, 1);
+        EXPECT_TRUE (pumpUntil ([&]
+                                {
+                                    transport.play (2);
+                                    return c.getPublishedTimebase().hasTraces;
+                                },
+                                3000));
+        EXPECT_EQ (c.getStrip()->getModel().hint, "Freeze to place measurement marks");
+        EXPECT_EQ (c.getStrip()->getHeight(), 118);
+
+        transport.play ((int) ((kSamplesPerBar - transport.position % kSamplesPerBar) / kBlock));
+        c.displaySettings.freeze = true;
+        EXPECT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
+        return (double) transport.position / (double) kSamplesPerBeat - 3.0;
+    }
+
     /** A real X click at (x, y) of the window's content. */
     void clickAt (AggregatorWindowController& c, int x, int y)
     {
@@ -164,34 +194,11 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     ASSERT_GE (kick.slot, 0);
     ASSERT_GE (late.slot, 0);
     Transport transport { { &kick, &late } };
-
-    AggregatorMeasurementPrefs prefs;
-    prefs.scenario = MeasurementScenario::Align;
-    prefs.alignSnapLowEnd = true;
-    prefs.compareA = kick.slot;
-    prefs.compareB = late.slot;
-    LayerAggregator::setMeasurementPrefs (prefs);
-
-    transport.play (200);
-    auto& c = open();
-    c.applyDisplayControls (1, false, 1); // lanes, one bar
-    ASSERT_TRUE (pumpUntil ([&]
-                            {
-                                transport.play (2);
-                                return c.getPublishedTimebase().hasTraces;
-                            },
-                            3000));
-    EXPECT_EQ (c.getStrip()->getModel().hint, "Freeze to place measurement marks");
-    EXPECT_EQ (c.getStrip()->getHeight(), 118);
-
-    // Parked on a bar line, then frozen.
-    transport.play ((int) ((kSamplesPerBar - transport.position % kSamplesPerBar) / kBlock));
-    const double barLine = (double) transport.position / (double) kSamplesPerBeat;
-    c.displaySettings.freeze = true;
-    ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
+    const double beat2 = openFrozenAlign (transport, kick.slot, late.slot, true, 1); // lanes
+    ASSERT_FALSE (HasFailure());
+    auto& c = *LayerAggregator::get().controller;
 
     // Zoomed to 1,588 samples across, around the bar's second beat.
-    const double beat2 = barLine - 3.0;
     c.setView ((float) (96000.0 / 1588.0), 0.25 + 0.006);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignSnapshot().visibleSamples == 1588; }, 3000))
         << c.getAlignSnapshot().visibleSamples;
@@ -308,27 +315,9 @@ TEST_F (AggregatorAlignPhase, OverlayMarksOnEachAttackReadTheOffsetWithinTwoSamp
     auto& hub = LumenoidInstanceHub::get();
     Track kick (hub, "Kick", kickAt), late (hub, "Late", [] (std::int64_t p) { return kickAt (p - kLate); });
     Transport transport { { &kick, &late } };
-    AggregatorMeasurementPrefs prefs;
-    prefs.scenario = MeasurementScenario::Align;
-    prefs.compareA = kick.slot;
-    prefs.compareB = late.slot;
-    LayerAggregator::setMeasurementPrefs (prefs);
-
-    transport.play (200);
-    auto& c = open();
-    c.applyDisplayControls (0, false, 1); // overlay, one bar
-    ASSERT_TRUE (pumpUntil ([&]
-                            {
-                                transport.play (2);
-                                return c.getPublishedTimebase().hasTraces;
-                            },
-                            3000));
-    EXPECT_EQ (c.getStrip()->getHeight(), 118);
-
-    transport.play ((int) ((kSamplesPerBar - transport.position % kSamplesPerBar) / kBlock));
-    const double beat2 = (double) transport.position / (double) kSamplesPerBeat - 3.0;
-    c.displaySettings.freeze = true;
-    ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
+    const double beat2 = openFrozenAlign (transport, kick.slot, late.slot, false, 0); // overlay
+    ASSERT_FALSE (HasFailure());
+    auto& c = *LayerAggregator::get().controller;
     EXPECT_TRUE (pumpUntil ([&] { return c.getStrip()->getHeight() == 156; }, 2000)) << "lane chips: " << c.getStrip()->getHeight();
 
     // About 0.6 samples a pixel around the second beat; a click on each trace's attack.

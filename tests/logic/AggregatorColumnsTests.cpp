@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -324,6 +325,25 @@ TEST_P (ColumnCacheCases, PeaksEqualTheDirectReduction)
 INSTANTIATE_TEST_SUITE_P (Table, ColumnCacheCases, ::testing::ValuesIn (cacheCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+/** The low-end filter run straight over `signal` from rest: its envelope, or its low-pass output. */
+std::vector<float> directFilterRun (const std::vector<float>& signal, bool lowPassOnly)
+{
+    std::vector<float> out (signal.size());
+    LowEndEnvelopeFilter filter (48000.0);
+    for (size_t i = 0; i < signal.size(); ++i)
+        out[i] = lowPassOnly ? filter.lowPass (signal[i]) : filter.process (signal[i]);
+    return out;
+}
+
+/** A 48 kHz cache fed `signal` from absolute index 0. */
+std::unique_ptr<ScopeLaneColumnCache> cacheFedWith (const std::vector<float>& signal)
+{
+    auto cache = std::make_unique<ScopeLaneColumnCache>();
+    cache->reset (0, 48000.0);
+    cache->appendMono (signal.data(), (int) signal.size());
+    return cache;
+}
+
 // clang-format off
 const CacheCase envelopeCases[] = {
     { "ColumnsOnTheEightSampleGrid",   20000, 100000, 2048, -1 },
@@ -342,14 +362,8 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
     std::vector<float> signal (120000, 0.0f);
     for (size_t i = 50000; i < signal.size(); ++i)
         signal[i] = (float) std::sin ((double) i * 0.004) * ((i / 6000) % 2 == 0 ? 1.0f : 0.1f);
-    std::vector<float> direct (signal.size());
-    LowEndEnvelopeFilter filter (48000.0);
-    for (size_t i = 0; i < signal.size(); ++i)
-        direct[i] = filter.process (signal[i]);
-
-    ScopeLaneColumnCache cache;
-    cache.reset (0, 48000.0);
-    cache.appendMono (signal.data(), (int) signal.size());
+    const auto direct = directFilterRun (signal, false);
+    auto& cache = *cacheFedWith (signal);
     std::vector<float> env ((size_t) c.columns, kUnwritten);
     std::vector<float> blockEnv ((size_t) c.columns, kUnwritten);
     const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
@@ -415,15 +429,12 @@ TEST (ColumnCache, FreshEnvelopeWhenFewerSamplesThanColumns)
     std::vector<float> signal (20000, 0.0f);
     for (size_t i = 9000; i < signal.size(); ++i)
         signal[i] = (float) (std::sin ((double) (i - 9000) * 2.0 * M_PI * 55.0 / 48000.0) * std::exp (-(double) (i - 9000) / 4000.0));
-    ScopeLaneColumnCache cache;
-    cache.reset (0, 48000.0);
-    cache.appendMono (signal.data(), (int) signal.size());
-
+    const auto cache = cacheFedWith (signal);
     for (int count : { 1588, 2047 })
     {
         std::vector<float> expected (2048, kUnwritten), env (2048, kUnwritten);
         lowEndEnvelopeInto (signal, {}, count, -1.0f, expected, 0, 2048, 8700, 48000.0);
-        ASSERT_TRUE (cache.computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), 8700, count, -1.0f,
+        ASSERT_TRUE (cache->computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), 8700, count, -1.0f,
                                            nullptr, env.data(), 2048, true));
         EXPECT_EQ (env, expected) << count << " samples";
     }
@@ -435,22 +446,16 @@ TEST (ColumnCache, LowPassColumnsCarryTheSignAndFollowTheFilter)
     std::vector<float> signal (200000);
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = (float) (std::sin ((double) i * 2.0 * M_PI * 60.0 / 48000.0) * (0.2 + 0.8 * std::exp (-(double) (i % 24000) / 6000.0)));
-    std::vector<float> direct (signal.size());
-    LowEndEnvelopeFilter filter (48000.0);
-    for (size_t i = 0; i < signal.size(); ++i)
-        direct[i] = filter.lowPass (signal[i]);
-
-    ScopeLaneColumnCache cache;
-    cache.reset (0, 48000.0);
-    cache.appendMono (signal.data(), (int) signal.size());
+    const auto direct = directFilterRun (signal, true);
+    const auto cache = cacheFedWith (signal);
     const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
 
     struct Stretch { std::uint64_t first; int count; };
     for (const auto st : { Stretch { 1000, 96000 }, Stretch { 50003, 5001 }, Stretch { 70001, 700 } })
     {
         std::vector<float> lp (2048, kUnwritten), flipped (2048, kUnwritten);
-        ASSERT_TRUE (cache.computeColumns (source, st.first, st.count, 1.0f, nullptr, nullptr, 2048, false, lp.data()));
-        ASSERT_TRUE (cache.computeColumns (source, st.first, st.count, -1.0f, nullptr, nullptr, 2048, false, flipped.data()));
+        ASSERT_TRUE (cache->computeColumns (source, st.first, st.count, 1.0f, nullptr, nullptr, 2048, false, lp.data()));
+        ASSERT_TRUE (cache->computeColumns (source, st.first, st.count, -1.0f, nullptr, nullptr, 2048, false, flipped.data()));
 
         auto largest = [&] (std::int64_t begin, std::int64_t end)
         {

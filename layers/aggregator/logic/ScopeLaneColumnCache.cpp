@@ -19,6 +19,26 @@ constexpr std::uint64_t snapped (std::uint64_t index, std::uint64_t grid) noexce
 {
     return (index + grid / 2) / grid * grid;
 }
+
+/** Absolute samples [begin, end) of column i of the stretch; with a grid (not 0), the inner
+    boundaries moved to its nearest multiple (the stretch's own edges stay). */
+struct ColumnRange
+{
+    std::uint64_t begin = 0, end = 0;
+};
+ColumnRange columnRange (std::uint64_t firstSample, int sampleCount, int columnCount, int i, std::uint64_t grid) noexcept
+{
+    const auto span = columnSpanOf (i, sampleCount, columnCount);
+    ColumnRange r { firstSample + (std::uint64_t) span.begin, firstSample + (std::uint64_t) span.end };
+    if (grid != 0)
+    {
+        if (i > 0)
+            r.begin = snapped (r.begin, grid);
+        if (i < columnCount - 1)
+            r.end = snapped (r.end, grid);
+    }
+    return r;
+}
 } // namespace
 
 void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
@@ -297,15 +317,7 @@ void ScopeLaneColumnCache::lowPassColumns (std::uint64_t firstSample, int sample
     const bool onGrid = (std::uint64_t) sampleCount >= (std::uint64_t) columnCount * kPeakBlock;
     for (int i = 0; i < columnCount; ++i)
     {
-        const auto span = columnSpanOf (i, sampleCount, columnCount);
-        auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
-        if (onGrid)
-        {
-            if (i > 0)
-                begin = snapped (begin, kPeakBlock);
-            if (i < columnCount - 1)
-                end = snapped (end, kPeakBlock);
-        }
+        const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, onGrid ? kPeakBlock : 0);
         float value = 0.0f, magnitude = -1.0f;
         const auto endBlock = (end + kPeakBlock - 1) / kPeakBlock;
         for (auto k = begin / kPeakBlock; begin < end && k < endBlock; ++k)
@@ -346,12 +358,7 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
             // read only at the two ends of the stretch, and a frame touches little more than the summaries.
             for (int i = 0; i < columnCount; ++i)
             {
-                const auto span = columnSpanOf (i, sampleCount, columnCount);
-                auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
-                if (i > 0)
-                    begin = snapped (begin, kPeakBlock);
-                if (i < columnCount - 1)
-                    end = snapped (end, kPeakBlock);
+                const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, kPeakBlock);
                 float value = 0.0f, magnitude = -1.0f;
                 if (begin < end)
                     peakOfSpan (source, begin, end, value, magnitude);
@@ -373,15 +380,7 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
         const float envelopeGain = std::fabs (gain);
         for (int i = 0; i < columnCount; ++i)
         {
-            const auto span = columnSpanOf (i, sampleCount, columnCount);
-            auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
-            if (onGrid)
-            {
-                if (i > 0)
-                    begin = snapped (begin, kEnvelopeBlock);
-                if (i < columnCount - 1)
-                    end = snapped (end, kEnvelopeBlock);
-            }
+            const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, onGrid ? kEnvelopeBlock : 0);
             envelopeOut[i] = begin < end ? envelopeOfSpan (begin, end) * envelopeGain : 0.0f;
         }
     }

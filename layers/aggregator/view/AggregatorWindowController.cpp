@@ -393,8 +393,14 @@ void AggregatorWindowController::scopeMouseDownFromNative (float x, float y)
     }
     if (down.kind != AlignMouseDown::Kind::Place)
         return;
-    setMarkerAtHubSlot (alignMarkers, down.slot, down.fraction, content->strip.getPrefs().alignSnapLowEnd, mouseCopy);
     dragSlot = down.slot;
+    moveMarker (down.slot, down.fraction, x, y);
+}
+
+void AggregatorWindowController::moveMarker (int slot, float fraction, float x, float y)
+{
+    // Snaps at every step when the option is on; mouseCopy holds the envelopes it snaps to.
+    setMarkerAtHubSlot (alignMarkers, slot, fraction, content->strip.getPrefs().alignSnapLowEnd, mouseCopy);
     content->readout.setHoverPoint ({ x, y }, true);
     refreshReadoutStrip();
     content->readout.repaint();
@@ -411,10 +417,7 @@ void AggregatorWindowController::scopeMouseDragFromNative (float x, float y)
     const auto hit = scopePlotHitTest (tb, mouseCopy, alignMarkers, preferredMarkSlotNow(), x, y);
     if (! hit.hit)
         return;
-    setMarkerAtHubSlot (alignMarkers, dragSlot, hit.fraction, content->strip.getPrefs().alignSnapLowEnd, mouseCopy);
-    content->readout.setHoverPoint ({ x, y }, true);
-    refreshReadoutStrip();
-    content->readout.repaint();
+    moveMarker (dragSlot, hit.fraction, x, y);
 }
 
 void AggregatorWindowController::scopeMouseUpFromNative (float, float) { dragSlot = -1; }

@@ -194,6 +194,7 @@ private:
     void publishStripPrefs (const AggregatorMeasurementPrefs& prefs);
     void layoutToWindow();
     int preferredMarkSlotNow() const;
+    void moveMarker (int slot, float fraction, float x, float y);
     void copySnapshot (AlignTraceSnapshot& into, AlignSnapshotParts parts) const;
     ScopeTimebaseView copyTimebase() const;
     juce::String hubName (int slot) const;
