@@ -363,7 +363,8 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
     for (size_t i = 50000; i < signal.size(); ++i)
         signal[i] = (float) std::sin ((double) i * 0.004) * ((i / 6000) % 2 == 0 ? 1.0f : 0.1f);
     const auto direct = directFilterRun (signal, false);
-    auto& cache = *cacheFedWith (signal);
+    const auto fed = cacheFedWith (signal);
+    const auto& cache = *fed;
     std::vector<float> env ((size_t) c.columns, kUnwritten);
     std::vector<float> blockEnv ((size_t) c.columns, kUnwritten);
     const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
