@@ -148,14 +148,23 @@ void BM_ScopeFramePhase (benchmark::State& state)
     for (auto _ : state)
     {
         hub.play (kSamplesPerRefresh, 512);
+
+        const auto start = std::chrono::steady_clock::now();
         frame.compute (hub.get(), in);
         if (frame.hasAlignSnapshot())
             std::swap (published, frame.getAlignSnapshot());
         benchmark::DoNotOptimize (published.lowPassPeaks[0].data());
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
     }
     state.counters["lanes"] = lanes;
 }
-BENCHMARK (BM_ScopeFramePhase)->Arg (2)->Arg (16)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (BM_ScopeFramePhase)
+    ->Arg (2)
+    ->Arg (16)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (5)
+    ->ReportAggregatesOnly (true);
 
 void BM_ScopeFrameFrozen (benchmark::State& state)
 {
