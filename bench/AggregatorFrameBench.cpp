@@ -11,6 +11,9 @@
 //   so the 16-lane frame is about 35x cheaper (goal: at least 15x)
 //   heap held with 16 live lanes at 8 bars and a 16-track 8-bar capture: 58.9 MiB (goal: 64 MB),
 //   of which the capture's samples are 46.9 MiB and the 16 lanes' column summaries 9.7 MiB
+// With the signed low-pass summaries (16-sample blocks) in every cache, under a load average of about 30:
+//   PHASE, 2 / 16 lanes overlaid at 1 bar, publishing the trace snapshot: 1.2 / 9.2 ms
+//   (live 4 / 16 lanes at 1 bar measured beside it: 3.2 / 14.1 ms); heap held as above: 62.0 MiB
 
 #include "AllocationCounter.h"
 
