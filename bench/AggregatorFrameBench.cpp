@@ -11,6 +11,9 @@
 //   so the 16-lane frame is about 35x cheaper (goal: at least 15x)
 //   heap held with 16 live lanes at 8 bars and a 16-track 8-bar capture: 58.9 MiB (goal: 64 MB),
 //   of which the capture's samples are 46.9 MiB and the 16 lanes' column summaries 9.7 MiB
+// With the signed low-pass summaries (16-sample blocks) in every cache, under a load average of about 30:
+//   PHASE, 2 / 16 lanes overlaid at 1 bar, publishing the trace snapshot: 1.2 / 9.2 ms
+//   (live 4 / 16 lanes at 1 bar measured beside it: 3.2 / 14.1 ms); heap held as above: 62.0 MiB
 
 #include "AllocationCounter.h"
 
@@ -128,6 +131,39 @@ void BM_ScopeFrameLive (benchmark::State& state)
 }
 BENCHMARK (BM_ScopeFrameLive)
     ->ArgsProduct ({ { 1, 4, 16 }, { 1, 8 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (5)
+    ->ReportAggregatesOnly (true);
+
+void BM_ScopeFramePhase (benchmark::State& state)
+{
+    // PHASE: the lanes overlaid, and each frame publishes the trace snapshot with the signed
+    // low-pass columns of the first two traces (the controller swaps it out under its mutex).
+    const int lanes = (int) state.range (0);
+    PlayingHub hub (lanes);
+    ScopeFrame frame;
+    auto in = inputsFor (1, false);
+    in.mode = 0;
+    frame.compute (hub.get(), in);
+    AlignTraceSnapshot published;
+
+    for (auto _ : state)
+    {
+        hub.play (kSamplesPerRefresh, 512);
+
+        const auto start = std::chrono::steady_clock::now();
+        frame.compute (hub.get(), in);
+        if (frame.hasAlignSnapshot())
+            std::swap (published, frame.getAlignSnapshot());
+        benchmark::DoNotOptimize (published.lowPassPeaks[0].data());
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["lanes"] = lanes;
+}
+BENCHMARK (BM_ScopeFramePhase)
+    ->Arg (2)
+    ->Arg (16)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (5)

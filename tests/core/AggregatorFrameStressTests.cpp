@@ -5,7 +5,9 @@
 // juce_core, the hub and the aggregator's logic files) it also proves the accesses race-free.
 // Bounded by frame count, never by time.
 
+#include "layers/aggregator/logic/AlignScopeDecor.h"
 #include "layers/aggregator/logic/ComparePair.h"
+#include "layers/aggregator/logic/ReadoutInputAssembly.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace lumenoid
@@ -89,6 +92,94 @@ TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
     stop = true;
     writer.join();
     messageThread.join();
+}
+
+TEST (AggregatorFrameStress, SnapshotPublishesBesideRefreshesAndDecorations)
+{
+    // The window's hand-over: the frame thread swaps each new trace snapshot in under the snapshot
+    // mutex; the message thread copies what it reads under the same mutex (the readout refresh in
+    // ALIGN and PHASE, the decoration, a mouse-down's snapping) and works on its copy alone.
+    auto hub = std::make_unique<LumenoidInstanceHub>();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ (hub->claimSlot ("Track"), i);
+    AudioDataSnapshot block;
+    block.left.assign (4096, 0.0f);
+    block.right.assign (4096, 0.0f);
+    block.sampleRate = 48000;
+    block.numSamples = 4096;
+    block.isPlaying = true;
+    std::uint64_t position = 0;
+    auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b, position += 4096)
+        {
+            for (int i = 0; i < 4096; ++i)
+                block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin ((double) (position + (std::uint64_t) i) * 0.008);
+            block.ppqPosition = (double) position / 24000.0;
+            block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
+            for (int s = 0; s < 2; ++s)
+            {
+                hub->appendFreeze (s, block);
+                hub->publishSnapshot (s, block);
+            }
+        }
+    };
+    play (30);
+
+    std::mutex snapshotMutex;
+    AlignTraceSnapshot published;
+    std::atomic<bool> stop { false };
+    std::atomic<int> readouts { 0 };
+    std::thread messageThread ([&]
+    {
+        AlignMarkerMap markers;
+        PhaseCorrelationSmoother smoother;
+        AlignTraceSnapshot copy;
+        ReadoutSources src;
+        src.hubName = [] (int) { return juce::String ("Track"); };
+        src.polarityInverted = [] (int) { return false; };
+        ScopeTimebaseView frozen;
+        frozen.frozen = true;
+        for (std::uint32_t k = 1; ! stop.load (std::memory_order_relaxed); ++k)
+        {
+            src.scenario = (k & 1) != 0 ? MeasurementScenario::Phase : MeasurementScenario::Align;
+            {
+                const std::lock_guard<std::mutex> lock (snapshotMutex);
+                copyAlignSnapshot (published, copy, { true, true, true });
+            }
+            if (copy.valid && copy.traceCount > 0)
+                setMarkerAtHubSlot (markers, copy.slots[(size_t) (k % 2) % (size_t) copy.traceCount], 0.3f, true, copy);
+            const auto model = buildScenarioReadout (assembleScenarioReadoutInput (src, copy, markers, smoother, k * 10));
+            const auto decor = buildAlignScopeDecor (copy, frozen, markers, src.hubName, 0.5f);
+            EXPECT_LE (std::fabs (model.correlation), 1.0f);
+            EXPECT_LE (decor.markers.size(), (size_t) 2);
+            readouts.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    ScopeFrame frame;
+    for (int f = 0; f < kFrames || readouts.load() < 10; ++f)
+    {
+        play (1);
+        ScopeFrameInputs in;
+        in.hasSidebar = true;
+        in.mode = f % 2;
+        in.publishAlignSnapshot = true;
+        in.freeze = f % 20 >= 10;
+        in.viewZoom = 1.0f + (float) (f % 40);
+        frame.compute (*hub, in);
+        if (frame.hasAlignSnapshot())
+        {
+            const std::lock_guard<std::mutex> lock (snapshotMutex);
+            std::swap (published, frame.getAlignSnapshot());
+        }
+        if (f > 100000)
+            break; // a guard against a stalled reader, never reached in a sane run
+    }
+    stop = true;
+    messageThread.join();
+    EXPECT_GT (readouts.load(), 0);
+    ASSERT_EQ (published.lowPassPeaks[0].size(), (size_t) ScopeLanes::kColumns);
 }
 } // namespace
 } // namespace lumenoid

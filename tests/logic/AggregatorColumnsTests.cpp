@@ -1,5 +1,6 @@
 #include "layers/aggregator/logic/LowEndEnvelopeFilter.h"
 #include "layers/aggregator/logic/PeakEnvelopeColumns.h"
+#include "layers/aggregator/logic/PhaseCorrelation.h"
 #include "layers/aggregator/logic/ScopeLaneColumnCache.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -323,6 +325,25 @@ TEST_P (ColumnCacheCases, PeaksEqualTheDirectReduction)
 INSTANTIATE_TEST_SUITE_P (Table, ColumnCacheCases, ::testing::ValuesIn (cacheCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+/** The low-end filter run straight over `signal` from rest: its envelope, or its low-pass output. */
+std::vector<float> directFilterRun (const std::vector<float>& signal, bool lowPassOnly)
+{
+    std::vector<float> out (signal.size());
+    LowEndEnvelopeFilter filter (48000.0);
+    for (size_t i = 0; i < signal.size(); ++i)
+        out[i] = lowPassOnly ? filter.lowPass (signal[i]) : filter.process (signal[i]);
+    return out;
+}
+
+/** A 48 kHz cache fed `signal` from absolute index 0. */
+std::unique_ptr<ScopeLaneColumnCache> cacheFedWith (const std::vector<float>& signal)
+{
+    auto cache = std::make_unique<ScopeLaneColumnCache>();
+    cache->reset (0, 48000.0);
+    cache->appendMono (signal.data(), (int) signal.size());
+    return cache;
+}
+
 // clang-format off
 const CacheCase envelopeCases[] = {
     { "ColumnsOnTheEightSampleGrid",   20000, 100000, 2048, -1 },
@@ -341,14 +362,9 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
     std::vector<float> signal (120000, 0.0f);
     for (size_t i = 50000; i < signal.size(); ++i)
         signal[i] = (float) std::sin ((double) i * 0.004) * ((i / 6000) % 2 == 0 ? 1.0f : 0.1f);
-    std::vector<float> direct (signal.size());
-    LowEndEnvelopeFilter filter (48000.0);
-    for (size_t i = 0; i < signal.size(); ++i)
-        direct[i] = filter.process (signal[i]);
-
-    ScopeLaneColumnCache cache;
-    cache.reset (0, 48000.0);
-    cache.appendMono (signal.data(), (int) signal.size());
+    const auto direct = directFilterRun (signal, false);
+    const auto fed = cacheFedWith (signal);
+    const auto& cache = *fed;
     std::vector<float> env ((size_t) c.columns, kUnwritten);
     std::vector<float> blockEnv ((size_t) c.columns, kUnwritten);
     const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
@@ -373,7 +389,10 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
         const auto a = c.first + span.begin, e = c.first + span.end;
         if (! onGrid)
         {
-            ASSERT_EQ (env[(size_t) i], largest (a, e)) << "column " << i;
+            if (c.count >= c.columns) // fewer samples than columns: see FreshEnvelopeWhenFewerSamplesThanColumns
+            {
+                ASSERT_EQ (env[(size_t) i], largest (a, e)) << "column " << i;
+            }
             ASSERT_GE (blockEnv[(size_t) i], largest (a, e)) << "column " << i;
             ASSERT_LE (blockEnv[(size_t) i], largest (a - 8, e + 8)) << "column " << i;
             continue;
@@ -401,6 +420,67 @@ TEST (ColumnCache, EnvelopeBlocksAreExactOnTheGrid)
     ASSERT_TRUE (cache.computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), 0, 8 * 2048, 1.0f,
                                        nullptr, env.data(), 2048));
     EXPECT_EQ (env, expected);
+}
+
+TEST (ColumnCache, FreshEnvelopeWhenFewerSamplesThanColumns)
+{
+    // Zoomed in on a frozen view: a sample shared by two columns passes a fresh filter twice, as
+    // in lowEndEnvelopeInto, so a falling envelope falls from column to column instead of holding
+    // plateaus that the onset search would take for onsets.
+    std::vector<float> signal (20000, 0.0f);
+    for (size_t i = 9000; i < signal.size(); ++i)
+        signal[i] = (float) (std::sin ((double) (i - 9000) * 2.0 * M_PI * 55.0 / 48000.0) * std::exp (-(double) (i - 9000) / 4000.0));
+    const auto cache = cacheFedWith (signal);
+    for (int count : { 1588, 2047 })
+    {
+        std::vector<float> expected (2048, kUnwritten), env (2048, kUnwritten);
+        lowEndEnvelopeInto (signal, {}, count, -1.0f, expected, 0, 2048, 8700, 48000.0);
+        ASSERT_TRUE (cache->computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), 8700, count, -1.0f,
+                                           nullptr, env.data(), 2048, true));
+        EXPECT_EQ (env, expected) << count << " samples";
+    }
+}
+
+TEST (ColumnCache, LowPassColumnsCarryTheSignAndFollowTheFilter)
+{
+    // A decaying 60 Hz tone: the low-pass passes it, so its columns swing both ways.
+    std::vector<float> signal (200000);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = (float) (std::sin ((double) i * 2.0 * M_PI * 60.0 / 48000.0) * (0.2 + 0.8 * std::exp (-(double) (i % 24000) / 6000.0)));
+    const auto direct = directFilterRun (signal, true);
+    const auto cache = cacheFedWith (signal);
+    const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
+
+    struct Stretch { std::uint64_t first; int count; };
+    for (const auto st : { Stretch { 1000, 96000 }, Stretch { 50003, 5001 }, Stretch { 70001, 700 } })
+    {
+        std::vector<float> lp (2048, kUnwritten), flipped (2048, kUnwritten);
+        ASSERT_TRUE (cache->computeColumns (source, st.first, st.count, 1.0f, nullptr, nullptr, 2048, false, lp.data()));
+        ASSERT_TRUE (cache->computeColumns (source, st.first, st.count, -1.0f, nullptr, nullptr, 2048, false, flipped.data()));
+
+        auto largest = [&] (std::int64_t begin, std::int64_t end)
+        {
+            float m = 0.0f;
+            for (auto j = std::max<std::int64_t> (begin, 0); j < std::min<std::int64_t> (end, (std::int64_t) direct.size()); ++j)
+                m = std::max (m, std::fabs (direct[(size_t) j]));
+            return m;
+        };
+        for (int i = 0; i < 2048; ++i)
+        {
+            ASSERT_EQ (flipped[(size_t) i], -lp[(size_t) i]) << "column " << i;
+            // Each column holds a low-pass value of its own stretch give or take one 16-sample block.
+            const auto span = columnSpanOf (i, st.count, 2048);
+            const auto a = (std::int64_t) st.first + span.begin, e = (std::int64_t) st.first + span.end;
+            ASSERT_LE (std::fabs (lp[(size_t) i]), largest (a - 16, e + 16)) << "column " << i;
+            if (e - a > 32)
+            {
+                ASSERT_GE (std::fabs (lp[(size_t) i]), largest (a + 16, e - 16)) << "column " << i;
+            }
+        }
+        // The same lane against its own inversion cancels exactly, against itself reinforces.
+        EXPECT_FLOAT_EQ (lowEndCorrelation (lp, flipped), -1.0f);
+        EXPECT_FLOAT_EQ (lowEndCorrelation (lp, lp), 1.0f);
+    }
 }
 
 /** Peak columns of `samples` whose inner boundaries sit on the 16-sample grid of absolute

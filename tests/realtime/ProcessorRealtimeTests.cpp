@@ -1,5 +1,8 @@
 #include "RenderThreadGuard.h"
 
+#include "layers/aggregator/logic/AlignMarkers.h"
+#include "layers/aggregator/logic/ReadoutInputAssembly.h"
+#include "layers/aggregator/logic/ScopeFrame.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "support/ProcessorHarness.h"
@@ -199,6 +202,86 @@ TEST_F (CountedTest, ReadersOnTheirOwnThreadsDoNotMakeTheRenderThreadLock)
     });
     stop = true;
     reader.join();
+    EXPECT_EQ (counts.news + counts.mallocs, 0);
+    EXPECT_EQ (counts.locks, 0);
+}
+
+TEST_F (CountedTest, PhaseReadoutBesideTheRenderThreadLeavesItLockFree)
+{
+    // The Aggregator open in PHASE: its frame thread publishes trace snapshots with the signed
+    // low-pass columns, the message thread copies them, reads names and polarity flags and flips
+    // a polarity as the strip's button does, all while the processor renders.
+    LumenoidAudioProcessor p, q; // the compare pair
+    p.prepareToPlay (48000.0, 512);
+    q.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    const auto tone = lumenoid::test::sine (48000.0, 55.0, 0.5f, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.copyFrom (ch, 0, tone.data(), 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 20; ++i)
+    {
+        p.processBlock (buffer, midi);
+        q.processBlock (buffer, midi);
+    }
+
+    auto& hub = lumenoid::LumenoidInstanceHub::get();
+    std::mutex snapshotMutex;
+    lumenoid::AlignTraceSnapshot published;
+    std::atomic<bool> stop { false };
+    std::thread frameThread ([&]
+    {
+        lumenoid::ScopeFrame frame;
+        lumenoid::ScopeFrameInputs in;
+        in.hasSidebar = true;
+        in.mode = 0;
+        in.compareMode = false;
+        in.publishAlignSnapshot = true;
+        while (! stop.load())
+        {
+            frame.compute (hub, in);
+            if (frame.hasAlignSnapshot())
+            {
+                const std::lock_guard<std::mutex> lock (snapshotMutex);
+                std::swap (published, frame.getAlignSnapshot());
+            }
+        }
+    });
+    std::atomic<int> correlated { 0 };
+    std::thread messageThread ([&]
+    {
+        lumenoid::AlignMarkerMap markers;
+        lumenoid::PhaseCorrelationSmoother smoother;
+        lumenoid::AlignTraceSnapshot copy;
+        lumenoid::ReadoutSources src;
+        src.scenario = lumenoid::MeasurementScenario::Phase;
+        src.hubName = [&hub] (int slot) { return juce::String (hub.getName (slot)); };
+        src.polarityInverted = [&hub] (int slot) { return hub.slots[(size_t) slot].polarityInverted.load(); };
+        for (std::uint32_t k = 1; ! stop.load(); ++k)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (snapshotMutex);
+                lumenoid::copyAlignSnapshot (published, copy, { false, false, true });
+            }
+            const auto in = lumenoid::assembleScenarioReadoutInput (src, copy, markers, smoother, k);
+            correlated += in.compareSlotB >= 0 ? 1 : 0;
+            (void) lumenoid::buildScenarioReadout (in);
+            hub.slots[(size_t) p.hubSlot].polarityInverted.store ((k & 1) != 0);
+        }
+    });
+    const auto counts = countOnThisThread ([&]
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            p.processBlock (buffer, midi);
+            q.processBlock (buffer, midi);
+        }
+    });
+    stop = true;
+    frameThread.join();
+    messageThread.join();
+    hub.slots[(size_t) p.hubSlot].polarityInverted.store (false);
+    EXPECT_GT (correlated.load(), 0) << "the readout saw both tracks";
     EXPECT_EQ (counts.news + counts.mallocs, 0);
     EXPECT_EQ (counts.locks, 0);
 }

@@ -66,7 +66,15 @@ public:
         then the follower. */
     float process (float x) noexcept
     {
-        const float y = std::fabs (lowPass (x));
+        float unused;
+        return process (x, unused);
+    }
+
+    /** process() that also reports the low-pass output before it was rectified. */
+    float process (float x, float& lowPassOut) noexcept
+    {
+        lowPassOut = lowPass (x);
+        const float y = std::fabs (lowPassOut);
         const float a = y > envelope ? attack : release;
         envelope = envelope * a + (1.0f - a) * y;
         if (! std::isfinite (envelope))

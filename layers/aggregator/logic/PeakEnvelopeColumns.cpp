@@ -74,16 +74,9 @@ void lowEndEnvelopeInto (const std::vector<float>& left, const std::vector<float
     if (! prepareStretch (left, right, sampleCount, out, firstColumn, columnCount, firstSample, source))
         return;
 
-    LowEndEnvelopeFilter filter (sampleRate);
     // Columns before the output's first entry still run through the filter: they shape its state.
-    for (int i = 0; i < source.endWritable; ++i)
-    {
-        const auto span = columnSpanOf (i, sampleCount, columnCount);
-        float peak = 0.0f;
-        for (auto j = span.begin; j < span.end; ++j)
-            peak = std::fmax (peak, filter.process (source.valueAt (j) * gain));
-        if (i >= source.firstWritable)
-            out[(size_t) ((std::int64_t) firstColumn + i)] = peak;
-    }
+    lowEndEnvelopeColumns ([&source] (std::int64_t j) { return source.valueAt (j); }, sampleCount, gain, columnCount,
+                           source.firstWritable, source.endWritable, sampleRate,
+                           [&out, firstColumn] (int i, float v) { out[(size_t) ((std::int64_t) firstColumn + i)] = v; });
 }
 } // namespace lumenoid

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "layers/aggregator/logic/LowEndEnvelopeFilter.h"
 #include "platform/Realtime.h"
+
+#include <cmath>
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +30,25 @@ inline ColumnSpan columnSpanOf (std::int64_t i, std::int64_t numSamples, std::in
     if (e > numSamples)
         e = numSamples;
     return { a, e };
+}
+
+/** The column loop of lowEndEnvelopeInto over any sample accessor: valueAt(j) is sample j of the
+    stretch. Every column below endWritable feeds the filter (shaping its state); columns from
+    firstWritable get out(i, value). */
+template <typename ValueAt, typename Out>
+void lowEndEnvelopeColumns (ValueAt&& valueAt, int sampleCount, float gain, int columnCount, int firstWritable,
+                            int endWritable, double sampleRate, Out&& out) noexcept
+{
+    LowEndEnvelopeFilter filter (sampleRate);
+    for (int i = 0; i < endWritable; ++i)
+    {
+        const auto span = columnSpanOf (i, sampleCount, columnCount);
+        float peak = 0.0f;
+        for (auto j = span.begin; j < span.end; ++j)
+            peak = std::fmax (peak, filter.process (valueAt (j) * gain));
+        if (i >= firstWritable)
+            out (i, peak);
+    }
 }
 
 /** Reduces samples [firstSample, firstSample + sampleCount) to `columnCount` signed peak columns:

@@ -320,7 +320,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
                                                  lanes.peaks[(size_t) e].data() + place.firstColumn,
                                                  lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                                 place.columnCount);
+                                                 place.columnCount, false, lanes.lowPassAt (e, place.firstColumn));
 
         if (! playing)
         {
@@ -404,6 +404,8 @@ void ScopeFrame::publishAlign()
             else
                 a.peaks[i].assign ((size_t) kColumns, 0.0f);
             a.gains[i] = t.gain > 0.0f ? t.gain : 1.0f;
+            if (i < (size_t) AlignTraceSnapshot::kLowPassTraces)
+                a.lowPassPeaks[i].assign (lanes.lowPass[i].begin(), lanes.lowPass[i].end());
         }
         else
         {
@@ -412,6 +414,8 @@ void ScopeFrame::publishAlign()
             a.lowEnvelope[i].clear();
             a.peaks[i].clear();
             a.gains[i] = 0.0f;
+            if (i < (size_t) AlignTraceSnapshot::kLowPassTraces)
+                a.lowPassPeaks[i].clear();
         }
     }
     alignReady = true;

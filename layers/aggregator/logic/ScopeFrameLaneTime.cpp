@@ -22,7 +22,8 @@ std::uint64_t ScopeFrameLaneTime::endIndexAt (const AudioDataSnapshot& lane, dou
 void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
                                           std::uint64_t availableBegin,
                                           std::uint64_t availableEnd, std::int64_t first, std::int64_t count, float gain,
-                                          float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes) noexcept
+                                          float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes,
+                                          float* lowPass) noexcept
 {
     if (columns <= 0 || count <= 0)
         return;
@@ -30,7 +31,7 @@ void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, con
     const auto end = (std::int64_t) std::min (availableEnd, cache.endIndex());
     if (first >= begin && first + count <= end)
     {
-        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes);
+        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes, lowPass);
         return;
     }
 
@@ -55,7 +56,7 @@ void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, con
         if (from < to)
             cache.computeColumns (source, (std::uint64_t) from, (int) (to - from), gain,
                                   peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1,
-                                  exactNarrowEnvelopes);
+                                  exactNarrowEnvelopes, lowPass != nullptr ? lowPass + i : nullptr);
     }
 }
 } // namespace lumenoid

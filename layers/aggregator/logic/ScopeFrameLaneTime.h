@@ -57,11 +57,12 @@ struct ScopeFrameLaneTime
         cache.computeColumns does (reading samples back from `source`), where only the samples
         [availableBegin, availableEnd) exist: the other parts of the stretch leave their columns as
         they are (zero after zeroLane), and a column that has some of its samples is reduced over
-        those. Also valid for a `first` below 0. `exactNarrowEnvelopes` is passed on to
-        computeColumns. */
+        those. Also valid for a `first` below 0. `exactNarrowEnvelopes` and `lowPass` (may be null)
+        are passed on to computeColumns. */
     static void reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
                                  std::uint64_t availableBegin, std::uint64_t availableEnd,
                                  std::int64_t first, std::int64_t count, float gain,
-                                 float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes = false) noexcept;
+                                 float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes = false,
+                                 float* lowPass = nullptr) noexcept;
 };
 } // namespace lumenoid

@@ -177,7 +177,7 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
                                                          (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, signs[(size_t) k],
                                                          lanes.peaks[(size_t) e].data() + place.firstColumn,
                                                          lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                                         place.columnCount, true);
+                                                         place.columnCount, true, lanes.lowPassAt (e, place.firstColumn));
             }
         }
         const int slot = slots[(size_t) k];

@@ -19,6 +19,26 @@ constexpr std::uint64_t snapped (std::uint64_t index, std::uint64_t grid) noexce
 {
     return (index + grid / 2) / grid * grid;
 }
+
+/** Absolute samples [begin, end) of column i of the stretch; with a grid (not 0), the inner
+    boundaries moved to its nearest multiple (the stretch's own edges stay). */
+struct ColumnRange
+{
+    std::uint64_t begin = 0, end = 0;
+};
+ColumnRange columnRange (std::uint64_t firstSample, int sampleCount, int columnCount, int i, std::uint64_t grid) noexcept
+{
+    const auto span = columnSpanOf (i, sampleCount, columnCount);
+    ColumnRange r { firstSample + (std::uint64_t) span.begin, firstSample + (std::uint64_t) span.end };
+    if (grid != 0)
+    {
+        if (i > 0)
+            r.begin = snapped (r.begin, grid);
+        if (i < columnCount - 1)
+            r.end = snapped (r.end, grid);
+    }
+    return r;
+}
 } // namespace
 
 void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
@@ -26,6 +46,7 @@ void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
     if (peakBlocks.empty())
     {
         peakBlocks.assign ((size_t) kPeakBlocks, 0.0f);
+        lowPassBlocks.assign ((size_t) kPeakBlocks, 0.0f);
         envelopeBlocks.assign ((size_t) kEnvelopeBlocks, 0.0f);
         envelopeSpans.assign ((size_t) kEnvelopeSpans, 0.0f);
         checkpoints.assign ((size_t) (kCapacity / kCheckpointInterval), LowEndEnvelopeFilter::State {});
@@ -36,7 +57,9 @@ void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
     // The blocks the next sample falls into may start mid-block: give them clean summaries.
     const auto pos = (size_t) (nextIndex % kCapacity);
     peakBlocks[pos / kBlockSize] = 0.0f;
+    lowPassBlocks[pos / kBlockSize] = 0.0f;
     blockMagnitude = -1.0f;
+    lowPassMagnitude = -1.0f;
     envelopeBlocks[pos / kEnvelopeBlockSize] = 0.0f;
     envelopeSpans[pos / kEnvelopeSpanSize] = 0.0f;
 }
@@ -51,10 +74,13 @@ inline void ScopeLaneColumnCache::push (float v) noexcept
 {
     const auto pos = (size_t) (nextIndex % kCapacity);
     float& peak = peakBlocks[pos / kBlockSize];
+    float& lowPassPeak = lowPassBlocks[pos / kBlockSize];
     if (pos % kBlockSize == 0)
     {
         peak = 0.0f;
         blockMagnitude = -1.0f;
+        lowPassPeak = 0.0f;
+        lowPassMagnitude = -1.0f;
     }
     // Strictly greater: among equal magnitudes the earliest sample keeps the block. NaN never wins.
     const float magnitude = std::fabs (v);
@@ -66,7 +92,13 @@ inline void ScopeLaneColumnCache::push (float v) noexcept
 
     if (pos % kCheckpointInterval == 0)
         checkpoints[pos / kCheckpointInterval] = filter.getState();
-    const float e = filter.process (v);
+    float lp = 0.0f;
+    const float e = filter.process (v, lp);
+    if (std::fabs (lp) > lowPassMagnitude)
+    {
+        lowPassMagnitude = std::fabs (lp);
+        lowPassPeak = lp;
+    }
     float& envelope = envelopeBlocks[pos / kEnvelopeBlockSize];
     envelope = pos % kEnvelopeBlockSize == 0 ? e : std::max (envelope, e);
     float& span = envelopeSpans[pos / kEnvelopeSpanSize];
@@ -266,14 +298,52 @@ bool ScopeLaneColumnCache::exactEnvelopes (const SampleSource& source, std::uint
     return true;
 }
 
+void ScopeLaneColumnCache::freshEnvelopes (const SampleSource& source, std::uint64_t firstSample, int sampleCount,
+                                           float gain, float* envelopeOut, int columnCount) const noexcept
+{
+    float samples[kMaxFreshEnvelopeSamples];
+    for (int k = 0; k < sampleCount; k += SampleSource::kMaxRead)
+        source.read (firstSample + (std::uint64_t) k, std::min (sampleCount - k, SampleSource::kMaxRead), samples + k);
+    lowEndEnvelopeColumns ([&samples] (std::int64_t j) { return samples[j]; }, sampleCount, gain, columnCount, 0,
+                           columnCount, filter.getSampleRate(), [envelopeOut] (int i, float v) { envelopeOut[i] = v; });
+}
+
+void ScopeLaneColumnCache::lowPassColumns (std::uint64_t firstSample, int sampleCount, float gain, float* lowPassOut,
+                                           int columnCount) const noexcept
+{
+    // The 16-sample blocks each column touches; columns of a block or more take their inner
+    // boundaries from the block grid, so that neighbours do not share a block. In block order, the
+    // earliest of equal magnitudes wins, as in the peak columns.
+    const bool onGrid = (std::uint64_t) sampleCount >= (std::uint64_t) columnCount * kPeakBlock;
+    for (int i = 0; i < columnCount; ++i)
+    {
+        const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, onGrid ? kPeakBlock : 0);
+        float value = 0.0f, magnitude = -1.0f;
+        const auto endBlock = (end + kPeakBlock - 1) / kPeakBlock;
+        for (auto k = begin / kPeakBlock; begin < end && k < endBlock; ++k)
+        {
+            const float v = lowPassBlocks[(size_t) (k % (std::uint64_t) kPeakBlocks)];
+            if (std::fabs (v) > magnitude)
+            {
+                value = v;
+                magnitude = std::fabs (v);
+            }
+        }
+        lowPassOut[i] = value * gain;
+    }
+}
+
 bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint64_t firstSample, int sampleCount,
                                            float gain, float* peaksOut, float* envelopeOut, int columnCount,
-                                           bool exactNarrowEnvelopes) const noexcept
+                                           bool exactNarrowEnvelopes, float* lowPassOut) const noexcept
 {
     if (! isReady() || columnCount <= 0 || sampleCount < 0)
         return false;
     if (firstSample < firstIndex() || firstSample + (std::uint64_t) sampleCount > nextIndex)
         return false;
+
+    if (lowPassOut != nullptr)
+        lowPassColumns (firstSample, sampleCount, gain, lowPassOut, columnCount);
 
     const auto columns = (std::uint64_t) columnCount, count = (std::uint64_t) sampleCount;
     if (peaksOut != nullptr)
@@ -288,12 +358,7 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
             // read only at the two ends of the stretch, and a frame touches little more than the summaries.
             for (int i = 0; i < columnCount; ++i)
             {
-                const auto span = columnSpanOf (i, sampleCount, columnCount);
-                auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
-                if (i > 0)
-                    begin = snapped (begin, kPeakBlock);
-                if (i < columnCount - 1)
-                    end = snapped (end, kPeakBlock);
+                const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, kPeakBlock);
                 float value = 0.0f, magnitude = -1.0f;
                 if (begin < end)
                     peakOfSpan (source, begin, end, value, magnitude);
@@ -305,20 +370,17 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
     if (envelopeOut != nullptr)
     {
         const bool onGrid = count >= columns * kEnvelopeBlock;
+        if (exactNarrowEnvelopes && count < columns && sampleCount <= kMaxFreshEnvelopeSamples)
+        {
+            freshEnvelopes (source, firstSample, sampleCount, gain, envelopeOut, columnCount);
+            return true;
+        }
         if (! onGrid && exactNarrowEnvelopes && exactEnvelopes (source, firstSample, sampleCount, gain, envelopeOut, columnCount))
             return true;
         const float envelopeGain = std::fabs (gain);
         for (int i = 0; i < columnCount; ++i)
         {
-            const auto span = columnSpanOf (i, sampleCount, columnCount);
-            auto begin = firstSample + (std::uint64_t) span.begin, end = firstSample + (std::uint64_t) span.end;
-            if (onGrid)
-            {
-                if (i > 0)
-                    begin = snapped (begin, kEnvelopeBlock);
-                if (i < columnCount - 1)
-                    end = snapped (end, kEnvelopeBlock);
-            }
+            const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, onGrid ? kEnvelopeBlock : 0);
             envelopeOut[i] = begin < end ? envelopeOfSpan (begin, end) * envelopeGain : 0.0f;
         }
     }

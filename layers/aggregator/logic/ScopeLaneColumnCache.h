@@ -14,8 +14,9 @@ namespace lumenoid
     Samples are appended as they arrive (each identified by its absolute index: the number of
     samples the stream had produced before it). The cache keeps summaries of the newest kWindow
     samples, not the samples themselves: per block of 16 samples the earliest sample of largest
-    magnitude, and per block of 8 the largest low-end envelope value (a LowEndEnvelopeFilter run
-    continuously over the stream). The samples stay where they already are (a hub slot's rings, a
+    magnitude and the earliest signed low-pass value of largest magnitude (the envelope filter's
+    low-pass before it is rectified), and per block of 8 the largest low-end envelope value (a
+    LowEndEnvelopeFilter run continuously over the stream). The samples stay where they already are (a hub slot's rings, a
     frozen capture) and are read back through a SampleSource where a column needs them.
 
     computeColumns reduces any stretch to display columns with the layout and tie rules of
@@ -31,7 +32,13 @@ namespace lumenoid
       run the filter again over the stretch from the state it had at the last checkpoint (every
       1024 samples) before it and take the largest envelope value of their own samples, exactly as
       the running filter had it; where the source no longer holds the samples from that
-      checkpoint on, they fall back to the blocks.
+      checkpoint on, they fall back to the blocks;
+    - with exact narrow envelopes and fewer samples than columns, the envelope columns are
+      lowEndEnvelopeInto's own (a fresh filter over the stretch, a sample shared by two columns fed
+      twice): the running filter's envelope gives neighbouring columns that share a sample the
+      same value, and every such repeat on a falling envelope would look like an onset;
+    - low-pass columns take the 16-sample blocks they touch, with the inner boundaries of columns
+      at least 16 samples wide moved to the nearest multiple of 16 (absolute sample index).
     A frame thus costs one pass over the new samples plus about (stretch / 16) steps per column.
 
     The envelope differs from lowEndEnvelopeInto in the filter's history: here it runs on from
@@ -130,7 +137,7 @@ public:
     /** Heap bytes the summaries hold. */
     std::size_t bytesHeld() const noexcept
     {
-        return (peakBlocks.capacity() + envelopeBlocks.capacity() + envelopeSpans.capacity()) * sizeof (float)
+        return (peakBlocks.capacity() + lowPassBlocks.capacity() + envelopeBlocks.capacity() + envelopeSpans.capacity()) * sizeof (float)
                + checkpoints.capacity() * sizeof (LowEndEnvelopeFilter::State);
     }
 
@@ -139,11 +146,16 @@ public:
         are the signed sample of largest magnitude times gain, envelopes the largest envelope value
         times |gain|. `source` must hold the stream's samples of the stretch. `exactNarrowEnvelopes`
         runs the filter again for columns narrower than an envelope block (up to 8 * columnCount
-        + 1024 filter steps). Returns false and writes nothing when the stretch is not wholly
+        + 1024 filter steps). lowPassOut (may be null) gets the signed low-pass columns times gain.
+        Returns false and writes nothing when the stretch is not wholly
         available, or columnCount is not above 0, or sampleCount is negative; sampleCount 0 writes zeros. */
     bool computeColumns (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
                          float* peaksOut, float* envelopeOut, int columnCount,
-                         bool exactNarrowEnvelopes = false) const noexcept LUMENOID_NONBLOCKING;
+                         bool exactNarrowEnvelopes = false, float* lowPassOut = nullptr) const noexcept LUMENOID_NONBLOCKING;
+
+    /** The longest stretch whose envelope columns are lowEndEnvelopeInto's own (fewer samples than
+        the scope's 2,048 columns). */
+    static constexpr int kMaxFreshEnvelopeSamples = 2047;
 
 private:
     void push (float v) noexcept;
@@ -154,12 +166,17 @@ private:
     float envelopeOfSpan (std::uint64_t begin, std::uint64_t end) const noexcept;
     bool exactEnvelopes (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
                          float* envelopeOut, int columnCount) const noexcept;
+    void freshEnvelopes (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
+                         float* envelopeOut, int columnCount) const noexcept;
+    void lowPassColumns (std::uint64_t firstSample, int sampleCount, float gain, float* lowPassOut, int columnCount) const noexcept;
 
     std::vector<float> peakBlocks;     // per block of kBlockSize: its earliest sample of largest magnitude
+    std::vector<float> lowPassBlocks;  // per block of kBlockSize: its earliest low-pass value of largest magnitude
     std::vector<float> envelopeBlocks; // per block of kEnvelopeBlockSize: its largest envelope value
     std::vector<float> envelopeSpans;  // per kEnvelopeSpanSize samples: their largest envelope value
     std::vector<LowEndEnvelopeFilter::State> checkpoints; // the filter before every kCheckpointInterval-th sample
     float blockMagnitude = -1.0f;      // magnitude of the newest peak block so far; -1 while it is empty
+    float lowPassMagnitude = -1.0f;    // the same for the newest low-pass block
     std::uint64_t nextIndex = 0, resetIndex = 0;
     LowEndEnvelopeFilter filter;
 };

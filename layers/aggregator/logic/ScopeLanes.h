@@ -19,6 +19,10 @@ struct ScopeLanes
 
     std::array<std::vector<float>, kMaxLanes> peaks;
     std::array<std::vector<float>, kMaxLanes> lowEnvelope;
+    /** Lanes that also carry signed low-pass columns (the PHASE meter's pair). */
+    static constexpr int kLowPassLanes = 2;
+    /** Per column the signed low-pass value of largest magnitude (polarity applied), first lanes only. */
+    std::array<std::vector<float>, kLowPassLanes> lowPass;
     std::array<std::int32_t, kMaxLanes> slots {};   ///< hub slot of each lane trace
     std::array<std::uint32_t, kMaxLanes> colours {}; ///< ARGB colour of each lane trace
     std::vector<LayerScopeRenderer::Trace> traces;
@@ -31,11 +35,19 @@ struct ScopeLanes
         gridLines.clear();
     }
 
-    /** Sets lane e's peak and envelope columns to 2,048 zeros. Allocates only the first time. */
+    /** Sets lane e's peak, envelope (and low-pass) columns to 2,048 zeros. Allocates only the first time. */
     void zeroLane (int e)
     {
         peaks[(size_t) e].assign ((size_t) kColumns, 0.0f);
         lowEnvelope[(size_t) e].assign ((size_t) kColumns, 0.0f);
+        if (e < kLowPassLanes)
+            lowPass[(size_t) e].assign ((size_t) kColumns, 0.0f);
+    }
+
+    /** Lane e's low-pass columns from `firstColumn` on, null for a lane that carries none. */
+    float* lowPassAt (int e, int firstColumn) noexcept
+    {
+        return e >= 0 && e < kLowPassLanes && ! lowPass[(size_t) e].empty() ? lowPass[(size_t) e].data() + firstColumn : nullptr;
     }
 
     /** Records lane e (the next trace) and appends its trace: colour from the ARGB value (alpha

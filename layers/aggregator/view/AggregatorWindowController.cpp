@@ -1,11 +1,13 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 
 #include "gate/GateLauncher.h"
+#include "layers/aggregator/logic/ReadoutInputAssembly.h"
 #include "layers/aggregator/logic/ScopeReadout.h"
 #include "layers/aggregator/logic/SidebarLayout.h"
 #include "layers/aggregator/view/AggregatorWindowDelegate.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
+#include "layers/aggregator/view/MeasurementReadoutStrip.h"
 #include "layers/aggregator/view/ScopeHeaderOverlay.h"
 #include "layers/aggregator/view/ScopeReadoutOverlay.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
@@ -28,8 +30,8 @@ constexpr double kFramesPerSecond = 60.0;
 } // namespace
 
 //==============================================================================
-/** The window's content: the sidebar column, the strip band (a placeholder until the strip
-    exists) and the scope area, the GPU area component. The header, the readout overlay and the
+/** The window's content: the sidebar column, the measurement strip band and the scope area, the
+    GPU area component. The header, the readout overlay and the
     scope mouse view are children of the scope area, so their pixels reach the frame through its
     overlay snapshot. */
 class AggregatorWindowController::Content : public juce::Component
@@ -45,7 +47,7 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (kPanelBackground); }
 
     LayerPanelComponent sidebar;
-    juce::Component strip;
+    MeasurementReadoutStrip strip;
     ScopeHeaderOverlay header;
     ScopeReadoutOverlay readout;
     AggregatorScopeMouseView mouseView;
@@ -136,8 +138,9 @@ void AggregatorWindowController::open()
 
     opened = true;
     installOverlays();
-    const auto r = gpuWindow->getContentRect();
-    layoutScopeOverlays (r.w, r.h);
+    installStrip();
+    layoutToWindow();
+    refreshReadoutStrip();
 }
 
 void AggregatorWindowController::installOverlays()
@@ -179,6 +182,7 @@ void AggregatorWindowController::installOverlays()
         viewZoom = 1.0f;
         viewCentre = 0.5;
     };
+    readout.getAlignDecor = [this] (float frac) { return buildAlignDecor (frac); };
     const auto scenario = LayerAggregator::measurementPrefs().scenario;
     readout.showTimingReadout = scenario == MeasurementScenario::Timing;
     readout.showAlignDecor = scenario == MeasurementScenario::Align;
@@ -260,11 +264,163 @@ LayerPanelComponent* AggregatorWindowController::getSidebar() const noexcept { r
 ScopeHeaderOverlay* AggregatorWindowController::getHeaderOverlay() const noexcept { return content != nullptr ? &content->header : nullptr; }
 ScopeReadoutOverlay* AggregatorWindowController::getReadoutOverlay() const noexcept { return content != nullptr ? &content->readout : nullptr; }
 AggregatorScopeMouseView* AggregatorWindowController::getMouseView() const noexcept { return content != nullptr ? &content->mouseView : nullptr; }
+MeasurementReadoutStrip* AggregatorWindowController::getStrip() const noexcept { return content != nullptr ? &content->strip : nullptr; }
+
+void AggregatorWindowController::installStrip()
+{
+    auto& strip = content->strip;
+    strip.setPrefs (LayerAggregator::measurementPrefs());
+    strip.onPrefsChanged = [] (const AggregatorMeasurementPrefs& p) { LayerAggregator::setMeasurementPrefs (p); };
+    strip.onFlipLane = [this] (int slot, bool inverted)
+    {
+        if (slot >= 0 && slot < (int) hub.slots.size())
+            hub.slots[(size_t) slot].polarityInverted.store (inverted, std::memory_order_release);
+        refreshReadoutStrip();
+    };
+    strip.onRefreshRequest = [this] { refreshReadoutStrip(); };
+    strip.onClearMarks = [this] { clearAlignMarkers(); };
+    strip.onSnapChanged = [this] (bool on)
+    {
+        auto p = content->strip.getPrefs();
+        p.alignSnapLowEnd = on;
+        publishStripPrefs (p);
+    };
+    strip.onMarkSlot = [this] (int slot)
+    {
+        auto p = content->strip.getPrefs();
+        p.alignMarkSlot = slot;
+        publishStripPrefs (p);
+        refreshReadoutStrip();
+    };
+    strip.onHeightChanged = [this] { layoutToWindow(); };
+    strip.setVisible (true);
+}
+
+void AggregatorWindowController::publishStripPrefs (const AggregatorMeasurementPrefs& p)
+{
+    content->strip.setPrefs (p);
+    if (content->strip.onPrefsChanged)
+        content->strip.onPrefsChanged (p);
+}
+
+void AggregatorWindowController::layoutToWindow()
+{
+    if (gpuWindow == nullptr || ! gpuWindow->isOpen())
+        return;
+    const auto r = gpuWindow->getContentRect();
+    layoutScopeOverlays (r.w, r.h);
+}
+
+juce::String AggregatorWindowController::hubName (int slot) const
+{
+    return juce::String::fromUTF8 (hub.getName (slot).c_str());
+}
+
+ScopeTimebaseView AggregatorWindowController::copyTimebase() const
+{
+    const std::lock_guard<std::mutex> lock (layoutMutex);
+    return publishedTimebase;
+}
+
+void AggregatorWindowController::copySnapshot (AlignTraceSnapshot& into, AlignSnapshotParts parts) const
+{
+    const std::lock_guard<std::mutex> lock (snapshotMutex);
+    copyAlignSnapshot (alignSnapshot, into, parts);
+}
+
+int AggregatorWindowController::preferredMarkSlotNow() const
+{
+    const auto p = LayerAggregator::measurementPrefs();
+    return preferredMarkSlot (p.alignMarkSlot, p.compareA);
+}
 
 //==============================================================================
-void AggregatorWindowController::scopeMouseDownFromNative (float, float) {}
-void AggregatorWindowController::scopeMouseDragFromNative (float, float) {}
-void AggregatorWindowController::scopeMouseUpFromNative (float, float) {}
+void AggregatorWindowController::refreshReadoutStrip()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (content == nullptr || gpuWindow == nullptr || ! gpuWindow->isShowing())
+        return;
+    auto& strip = content->strip;
+    const auto& prefs = strip.getPrefs();
+
+    ReadoutSources src;
+    src.scenario = prefs.scenario;
+    src.daw = prefs.daw;
+    src.frozen = copyTimebase().frozen;
+    src.hubName = [this] (int slot) { return hubName (slot); };
+    src.polarityInverted = [this] (int slot)
+    { return hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed); }; // a plain flag, as the frame reads it
+
+    // Only what the readout reads: the pick's header fields, slots and colours, and in PHASE the
+    // two signed low-pass column vectors.
+    AlignSnapshotParts parts;
+    parts.lowPassPeaks = prefs.scenario == MeasurementScenario::Phase;
+    copySnapshot (refreshCopy, parts);
+
+    auto model = buildScenarioReadout (assembleScenarioReadoutInput (src, refreshCopy, alignMarkers, correlationSmoother,
+                                                                     juce::Time::getMillisecondCounter()));
+    completeReadoutModel (model, copyTimebase().mode, src.frozen, prefs.alignMarkSlot);
+    strip.setModel (model);
+
+    if (prefs.scenario == MeasurementScenario::Align)
+        content->readout.repaint();
+    layoutToWindow();
+}
+
+AlignScopeDecor AggregatorWindowController::buildAlignDecor (float hoverFraction)
+{
+    copySnapshot (decorCopy, {});
+    return buildAlignScopeDecor (decorCopy, copyTimebase(), alignMarkers, [this] (int slot) { return hubName (slot); },
+                                 hoverFraction);
+}
+
+//==============================================================================
+void AggregatorWindowController::scopeMouseDownFromNative (float x, float y)
+{
+    if (content == nullptr || content->strip.getPrefs().scenario != MeasurementScenario::Align)
+        return;
+    const auto tb = copyTimebase();
+    if (! tb.frozen)
+        return;
+
+    // Envelopes for snapping, peaks for resolving an overlay click.
+    copySnapshot (mouseCopy, { true, true, false });
+    const auto down = decideAlignMouseDown (tb, mouseCopy, alignMarkers, preferredMarkSlotNow(), x, y);
+    if (down.kind == AlignMouseDown::Kind::Grab)
+    {
+        dragSlot = down.slot;
+        return;
+    }
+    if (down.kind != AlignMouseDown::Kind::Place)
+        return;
+    dragSlot = down.slot;
+    moveMarker (down.slot, down.fraction, x, y);
+}
+
+void AggregatorWindowController::moveMarker (int slot, float fraction, float x, float y)
+{
+    // Snaps at every step when the option is on; mouseCopy holds the envelopes it snaps to.
+    setMarkerAtHubSlot (alignMarkers, slot, fraction, content->strip.getPrefs().alignSnapLowEnd, mouseCopy);
+    content->readout.setHoverPoint ({ x, y }, true);
+    refreshReadoutStrip();
+    content->readout.repaint();
+}
+
+void AggregatorWindowController::scopeMouseDragFromNative (float x, float y)
+{
+    if (dragSlot < 0 || content == nullptr)
+        return;
+    const auto tb = copyTimebase();
+    if (! tb.frozen)
+        return;
+    copySnapshot (mouseCopy, { true, true, false });
+    const auto hit = scopePlotHitTest (tb, mouseCopy, alignMarkers, preferredMarkSlotNow(), x, y);
+    if (! hit.hit)
+        return;
+    moveMarker (dragSlot, hit.fraction, x, y);
+}
+
+void AggregatorWindowController::scopeMouseUpFromNative (float, float) { dragSlot = -1; }
 
 void AggregatorWindowController::scopeMouseMovedFromNative (float x, float y, bool inside)
 {
@@ -302,12 +458,17 @@ void AggregatorWindowController::setVisible (bool visible)
     if (visible)
     {
         gpuWindow->show();
-        const auto r = gpuWindow->getContentRect();
-        layoutScopeOverlays (r.w, r.h);
+        layoutToWindow();
+        if (content != nullptr)
+            content->strip.updateRefreshTimer (true);
+        refreshReadoutStrip();
         return;
     }
     if (content != nullptr)
+    {
         content->readout.setHoverPoint ({}, false);
+        content->strip.updateRefreshTimer (false);
+    }
     gpuWindow->hide();
 }
 
@@ -336,18 +497,26 @@ void AggregatorWindowController::applyMeasurementPrefs (const AggregatorMeasurem
     compareB.store (p.compareB, std::memory_order_release);
     LayerAggregator::repairAlignMarkSlot();
 
-    if (content != nullptr)
-    {
-        content->readout.showTimingReadout = p.scenario == MeasurementScenario::Timing;
-        content->readout.showAlignDecor = p.scenario == MeasurementScenario::Align;
-        content->readout.repaint();
-    }
+    // A host may restore its state on another thread: the components follow on the message thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        applyPrefsToComponents (p);
+    else
+        callAsyncWhileAlive (alive, [this, p] { applyPrefsToComponents (p); });
+}
 
-    if (gpuWindow != nullptr && gpuWindow->isOpen())
-    {
-        const auto r = gpuWindow->getContentRect();
-        layoutScopeOverlays (r.w, r.h);
-    }
+void AggregatorWindowController::applyPrefsToComponents (const AggregatorMeasurementPrefs& p)
+{
+    if (content == nullptr)
+        return;
+    content->readout.showTimingReadout = p.scenario == MeasurementScenario::Timing;
+    content->readout.showAlignDecor = p.scenario == MeasurementScenario::Align;
+    content->readout.repaint();
+    content->strip.setPrefs (p);
+    if (gpuWindow == nullptr || ! gpuWindow->isShowing())
+        content->strip.updateRefreshTimer (false);
+    layoutToWindow();
+    refreshReadoutStrip();
 }
 
 int AggregatorWindowController::currentStripHeight() const noexcept
@@ -360,6 +529,8 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
     if (gpuWindow == nullptr || ! gpuWindow->isShowing() || content == nullptr)
         return;
 
+    // The strip's height is the one strip value the frame reads.
+    stripHeightPts.store (content->strip.preferredHeight(), std::memory_order_release);
     const int stripHeight = currentStripHeight();
     const int scopeWidth = width >= kSidebarWidth + 1 ? width - kSidebarWidth : 0;
     const int scopeHeight = height - stripHeight > 0 ? height - stripHeight : 0;
@@ -419,9 +590,14 @@ void AggregatorWindowController::requestClearAlignMarkers()
 
 void AggregatorWindowController::clearAlignMarkers()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     markerClearPending.store (false, std::memory_order_release);
+    alignMarkers.clear();
     dragSlot = -1;
     ++markerClears;
+    if (content != nullptr)
+        content->readout.repaint();
+    refreshReadoutStrip();
 }
 
 //==============================================================================

@@ -2,9 +2,12 @@
 
 #include "layers/aggregator/logic/AggregatorDisplaySettings.h"
 #include "layers/aggregator/logic/AggregatorLayout.h"
+#include "layers/aggregator/logic/AlignMarkers.h"
+#include "layers/aggregator/logic/AlignScopeDecor.h"
 #include "layers/aggregator/logic/AlignTraceSnapshot.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/MeasurementScenarioTypes.h"
+#include "layers/aggregator/logic/PhaseCorrelation.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "layers/aggregator/logic/ScopeTimebaseView.h"
 #include "platform/DeferredCall.h"
@@ -21,6 +24,7 @@ namespace lumenoid
 class AggregatorScopeMouseView;
 class AggregatorWindowDelegate;
 class LayerPanelComponent;
+class MeasurementReadoutStrip;
 class ScopeHeaderOverlay;
 class ScopeReadoutOverlay;
 class GpuWindow;
@@ -90,12 +94,26 @@ public:
         repaired against its pair (LayerAggregator::repairAlignMarkSlot); then the layout is redone. */
     void applyMeasurementPrefs (const AggregatorMeasurementPrefs& prefs);
 
-    /** Empties the alignment markers and ends any marker drag (`dragSlot` -1). Runs for a changed
-        compare pair and for the clears that frames request. [message thread] */
+    /** Empties the alignment markers, ends any marker drag (`dragSlot` -1), repaints the readout
+        overlay and refreshes the strip. Runs for a changed compare pair, the strip's "clear marks"
+        and the clears that frames request. [message thread] */
     void clearAlignMarkers();
 
     /** The hub slot whose marker follows the mouse, -1 when none. [message thread] */
     std::int32_t getDragSlot() const noexcept { return dragSlot; }
+
+    /** The ALIGN markers by hub slot. [message thread] */
+    const AlignMarkerMap& getAlignMarkers() const noexcept { return alignMarkers; }
+
+    /** Builds the strip's model from the published snapshot, the markers, the hub's names and
+        polarity flags and the strip's preferences (with the smoothed PHASE correlation), hands it
+        to the strip and lays the overlays out again. Nothing while the window is hidden.
+        [message thread] */
+    void refreshReadoutStrip();
+
+    /** The ALIGN decoration of the frozen scope for a hover fraction: what the readout overlay
+        draws over the plot. Not valid on a live scope or without traces. [message thread] */
+    AlignScopeDecor buildAlignDecor (float hoverFraction);
 
     /** Places the children for a content size in points and publishes the plot rectangle. Does
         nothing while the window is hidden. */
@@ -149,6 +167,7 @@ public:
     ScopeHeaderOverlay* getHeaderOverlay() const noexcept;
     ScopeReadoutOverlay* getReadoutOverlay() const noexcept;
     AggregatorScopeMouseView* getMouseView() const noexcept;
+    MeasurementReadoutStrip* getStrip() const noexcept;
 
     /** Marker clears requested by frames that reached the message thread while alive. */
     int getMarkerClearCount() const noexcept { return markerClears; }
@@ -170,6 +189,15 @@ private:
     void installOverlays();
     void refreshHeaderIfChanged();
     void headerTexts (juce::String& title, juce::String& status, bool& showSumChip) const;
+    void installStrip();
+    void applyPrefsToComponents (const AggregatorMeasurementPrefs& prefs);
+    void publishStripPrefs (const AggregatorMeasurementPrefs& prefs);
+    void layoutToWindow();
+    int preferredMarkSlotNow() const;
+    void moveMarker (int slot, float fraction, float x, float y);
+    void copySnapshot (AlignTraceSnapshot& into, AlignSnapshotParts parts) const;
+    ScopeTimebaseView copyTimebase() const;
+    juce::String hubName (int slot) const;
 
     //==============================================================================
     // Life
@@ -195,6 +223,11 @@ private:
     std::atomic<std::int32_t> compareA { -1 }, compareB { -1 };
     std::atomic<int> stripHeightPts { kStripHintHeight }; // the strip's preferred height, points
     std::int32_t dragSlot = -1; // message thread
+    AlignMarkerMap alignMarkers; // message thread
+    PhaseCorrelationSmoother correlationSmoother; // message thread
+    // Storage kept between the message thread's snapshot copies (refresh, decoration, mouse), so
+    // that a warm copy does not allocate and holds snapshotMutex only for the copy.
+    AlignTraceSnapshot refreshCopy, decorCopy, mouseCopy;
     int markerClears = 0;       // message thread
     juce::String shownTitle, shownStatus; // the header as last painted (message thread)
     bool shownSumChip = false;

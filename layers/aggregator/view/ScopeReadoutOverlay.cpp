@@ -21,6 +21,7 @@ ScopeReadoutOverlay::~ScopeReadoutOverlay()
     onZoom = nullptr;
     onPan = nullptr;
     onResetView = nullptr;
+    getAlignDecor = nullptr;
     stopTimer();
 }
 
@@ -148,6 +149,9 @@ void ScopeReadoutOverlay::paint (juce::Graphics& g)
 
     setMouseCursor (currentCursor());
 
+    if (showAlignDecor && getAlignDecor)
+        paintAlignDecor (g, tb, left, top, right, bottom);
+
     if (! showTimingReadout || ! hovering)
         return;
     const auto r = ScopeHoverReadout::build (tb, hoverPoint.x, hoverPoint.y, (float) getWidth(), (float) getHeight());
@@ -177,6 +181,47 @@ void ScopeReadoutOverlay::paint (juce::Graphics& g)
         g.drawText (juce::String::fromUTF8 (r.lines[i].c_str()),
                     juce::Rectangle<float> (r.boxX + 8.0f, r.boxY + 6.0f + 15.0f * (float) i, 168.0f, 15.0f),
                     juce::Justification::centredLeft, false);
+    }
+}
+
+void ScopeReadoutOverlay::paintAlignDecor (juce::Graphics& g, const ScopeTimebaseView& tb, float left, float top,
+                                           float right, float bottom)
+{
+    const float pw = right - left;
+    const float frac = hovering && pw > 0.0f ? juce::jlimit (0.0f, 1.0f, (hoverPoint.x - left) / pw) : 0.0f;
+    const auto decor = getAlignDecor (frac);
+    if (! decor.valid)
+        return;
+
+    const auto labelFont = juce::Font (9.0f, juce::Font::bold);
+    const auto items = paintAlignScopeDecor (decor, { left, top, right, bottom }, tb.mode, tb.laneCount,
+                                             [&labelFont] (const juce::String& t) { return labelFont.getStringWidthFloat (t); });
+    using K = AlignDecorItem::Kind;
+    for (const auto& it : items)
+    {
+        g.setColour (juce::Colour (it.colour));
+        switch (it.kind)
+        {
+            case K::Line:
+                g.drawLine (it.x, it.y, it.x2, it.y2, it.thickness);
+                break;
+            case K::FillEllipse:
+                g.fillEllipse (it.x, it.y, it.w, it.h);
+                break;
+            case K::FillRoundedRect:
+                g.fillRoundedRectangle (it.x, it.y, it.w, it.h, it.corner);
+                break;
+            case K::StrokeRoundedRect:
+                g.drawRoundedRectangle (it.x, it.y, it.w, it.h, it.corner, it.thickness);
+                break;
+            case K::Text:
+                g.setFont (juce::Font (it.fontHeight, it.bold ? juce::Font::bold : juce::Font::plain));
+                g.drawText (it.text, juce::Rectangle<float> (it.x, it.y, it.w, it.h),
+                            it.justify == AlignDecorItem::Justify::Centred ? juce::Justification::centred
+                                                                            : juce::Justification::centredLeft,
+                            false);
+                break;
+        }
     }
 }
 

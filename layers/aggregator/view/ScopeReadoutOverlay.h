@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/logic/AlignScopeDecor.h"
 #include "layers/aggregator/logic/ScopeReadout.h"
 #include "layers/aggregator/logic/ScopeTimebaseView.h"
 
@@ -25,6 +26,8 @@ public:
     std::function<void (float factor, double anchor)> onZoom;
     std::function<void (double delta)> onPan;
     std::function<void()> onResetView;
+    /** The ALIGN decoration for a hover fraction (0..1 across the plot). */
+    std::function<AlignScopeDecor (float hoverFraction)> getAlignDecor;
 
     bool showTimingReadout = true;
     bool showAlignDecor = false;
@@ -53,6 +56,7 @@ public:
 
 private:
     void timerCallback() override;
+    void paintAlignDecor (juce::Graphics&, const ScopeTimebaseView&, float left, float top, float right, float bottom);
     void setHover (juce::Point<float>);
     void clearHover();
     void applyWheel (double dx, double dy, double anchor);
