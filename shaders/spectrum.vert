@@ -12,44 +12,22 @@ vec4 pixelToClip (vec2 p, vec2 viewport)
 uniform vec2 viewport;
 
 //==============================================================================
-// Shapes: one instance per shape, four strip vertices from gl_VertexID (0 top-left, 1 top-right,
-// 2 bottom-left, 3 bottom-right). inShapeB.w is the kind:
-//   0 rectangle: inShapeA = x, y, width, height;
-//   1 segment:   inShapeA = x0, y0, x1, y1; inShapeB.x = half the width (a quad without caps);
-//   2 bands:     inShapeA = x, top, width, bottom; inShapeB.x = alpha scale, inShapeB.y = profile.
+// Shapes: two triangles each, corners worked out by the program. inBands holds the bands of a
+// band shape: top, bottom, alpha scale and profile; a profile of -1 marks a plain shape.
 #ifdef SPECTRUM_SHAPES
-in vec4 inShapeA;
-in vec4 inShapeB;
+in vec2 inPos;
+in vec4 inBands;
 in vec4 inColour;
 out vec4 vColour;
 out float vRow;
-flat out vec4 vBands; // top, bottom, alpha scale, profile (-1: a plain shape)
+flat out vec4 vBands;
 
 void main()
 {
-    int corner = gl_VertexID;
-    bool right = corner == 1 || corner == 3;
-    bool lower = corner >= 2;
-    vec2 p;
-    if (inShapeB.w == 1.0)
-    {
-        vec2 d = inShapeA.zw - inShapeA.xy;
-        float len = max (length (d), 1e-6);
-        vec2 n = vec2 (-d.y, d.x) / len * inShapeB.x;
-        p = (right ? inShapeA.zw : inShapeA.xy) + (lower ? -n : n);
-    }
-    else if (inShapeB.w == 0.0)
-    {
-        p = vec2 (inShapeA.x + (right ? inShapeA.z : 0.0), inShapeA.y + (lower ? inShapeA.w : 0.0));
-    }
-    else
-    {
-        p = vec2 (inShapeA.x + (right ? inShapeA.z : 0.0), lower ? inShapeA.w : inShapeA.y);
-    }
-    gl_Position = pixelToClip (p, viewport);
+    gl_Position = pixelToClip (inPos, viewport);
     vColour = inColour;
-    vRow = p.y;
-    vBands = inShapeB.w == 2.0 ? vec4 (inShapeA.y, inShapeA.w, inShapeB.x, inShapeB.y) : vec4 (0.0, 0.0, 0.0, -1.0);
+    vRow = inPos.y;
+    vBands = inBands;
 }
 #endif
 

@@ -86,9 +86,7 @@ bool GlProgram::build (const std::string& vertexSource, const std::string& fragm
     glAttachShader (p, fs);
     glBindAttribLocation (p, 0, "inPos");
     glBindAttribLocation (p, 1, "inUv");
-    // Instanced shapes: three vec4 per instance at 0, 1 and 2.
-    glBindAttribLocation (p, 0, "inShapeA");
-    glBindAttribLocation (p, 1, "inShapeB");
+    glBindAttribLocation (p, 1, "inBands");
     glBindAttribLocation (p, 2, "inColour");
     glLinkProgram (p);
     glDeleteShader (vs);

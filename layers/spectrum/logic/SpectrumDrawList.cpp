@@ -127,6 +127,7 @@ SpectrumDrawList::SpectrumDrawList()
     instances.reserve (1 << 15);
     labels.reserve ((size_t) kLabelEntries);
     smooth.reserve ((size_t) (kColumns - 1) * 20 + 1);
+    smoothPeak.reserve ((size_t) (kColumns - 1) * 20 + 1);
 }
 
 int SpectrumDrawList::samplesPerSegment (float plotWidth) noexcept
@@ -180,7 +181,7 @@ void SpectrumDrawList::addSegment (float x0, float y0, float x1, float y1, float
 
 void SpectrumDrawList::addLine (float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) noexcept
 {
-    if (std::hypot (x1 - x0, y1 - y0) < 0.5f)
+    if ((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) < 0.25f)
         return;
     addSegment (x0, y0, x1, y1, width, r, g, b, a);
 }
@@ -194,8 +195,9 @@ void SpectrumDrawList::addLineStrip (const std::vector<spectrum_curve::Point>& p
     for (size_t i = 1; i < n; ++i)
     {
         const auto p = pts[i];
-        const float len = std::hypot (p.x - anchor.x, p.y - anchor.y);
-        if (len < 0.0001f || (len < 0.75f && i + 1 != n))
+        const float dx = p.x - anchor.x, dy = p.y - anchor.y;
+        const float len2 = dx * dx + dy * dy;
+        if (len2 < 0.0001f * 0.0001f || (len2 < 0.75f * 0.75f && i + 1 != n))
             continue;
         addSegment (anchor.x, anchor.y, p.x, p.y, width, r, g, b, a);
         anchor = p;
@@ -214,9 +216,10 @@ void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts,
     {
         const auto p = pts[i];
         const float dx = p.x - anchor.x, dy = p.y - anchor.y;
-        const float len = std::hypot (dx, dy);
-        if (len < 0.75f && i + 1 != n)
+        const float len2 = dx * dx + dy * dy;
+        if (len2 < 0.75f * 0.75f && i + 1 != n)
             continue;
+        const float len = std::sqrt (len2);
         if (len < 0.5f || dash <= 0.0f)
         {
             anchor = p;
@@ -250,7 +253,7 @@ void SpectrumDrawList::addLabel (int entry, const char* text, LayoutRect box, fl
     labels.push_back (makeLabel (entry, text, box, size, { r, g, b }, a, align));
 }
 
-void SpectrumDrawList::smoothRow (const float* levels, int samples) noexcept
+void SpectrumDrawList::smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept
 {
     const float bottom = plot.bottom();
     for (int i = 0; i < kColumns; ++i)
@@ -258,7 +261,7 @@ void SpectrumDrawList::smoothRow (const float* levels, int samples) noexcept
         binXY[2 * i] = plot.plotX + plot.plotWidth * ((float) i + 0.5f) / (float) kColumns;
         binXY[2 * i + 1] = bottom - levels[i] * plot.plotHeight;
     }
-    spectrum_curve::appendCatmullRomSamples (binXY, kColumns, smooth, samples);
+    spectrum_curve::appendCatmullRomSamples (binXY, kColumns, out, samples);
 }
 
 //==============================================================================
@@ -345,7 +348,7 @@ void SpectrumDrawList::buildPlot (const Inputs& in) noexcept
             if (! t.visible)
                 continue;
 
-            smoothRow (t.levels[row], samples);
+            smoothRow (t.levels[row], samples, smooth);
             for (size_t i = 0; i + 1 < smooth.size(); ++i)
             {
                 const auto p = smooth[i], q = smooth[i + 1];
@@ -359,9 +362,8 @@ void SpectrumDrawList::buildPlot (const Inputs& in) noexcept
 
             if (dashed)
             {
-                smoothRow (t.levels[2], samples);
-                addDashes (smooth, 3.0f * s, t.red, t.green, t.blue, t.alpha * 0.55f);
-                smoothRow (t.levels[row], samples);
+                smoothRow (t.levels[2], samples, smoothPeak);
+                addDashes (smoothPeak, 3.0f * s, t.red, t.green, t.blue, t.alpha * 0.55f);
             }
 
             const float core = std::max (s, 1.0f);

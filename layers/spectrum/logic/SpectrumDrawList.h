@@ -148,14 +148,14 @@ private:
     void addLineStrip (const std::vector<spectrum_curve::Point>& points, float width, float r, float g, float b, float a) noexcept;
     void addDashes (const std::vector<spectrum_curve::Point>& points, float dash, float r, float g, float b, float a) noexcept;
     void addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept;
-    void smoothRow (const float* levels, int samples) noexcept;
+    void smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept;
 
     void buildTitleStrip (const Inputs& in) noexcept;
     void buildPlot (const Inputs& in) noexcept;
 
     std::vector<Instance> instances;
     std::vector<Label> labels;
-    std::vector<spectrum_curve::Point> smooth;
+    std::vector<spectrum_curve::Point> smooth, smoothPeak;
     float binXY[2 * LayerSpectrumRenderer::kColumns] {};
     SpectrumPlotLayout plot;
 };

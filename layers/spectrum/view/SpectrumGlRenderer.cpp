@@ -11,12 +11,14 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kFloatsPerInstance = (int) (sizeof (SpectrumDrawList::Instance) / sizeof (float));
+constexpr int kFloatsPerVertex = 10; // x, y; r, g, b, a; band top, band bottom, alpha scale, profile (-1 plain)
+constexpr int kVerticesPerShape = 6;
 } // namespace
 
 bool SpectrumGlRenderer::create()
 {
-    ring.setLayout ({ { 0, 4, 0 }, { 1, 4, 4 }, { 2, 4, 8 } }, kFloatsPerInstance, true);
+    ring.setLayout ({ { 0, 2, 0 }, { 2, 4, 2 }, { 1, 4, 6 } }, kFloatsPerVertex, false);
+    vertices.reserve ((size_t) (1 << 16) * kVerticesPerShape * kFloatsPerVertex);
     const bool shapesOk = shapes.compileEmbedded ("spectrum.vert", "spectrum.frag", "#define SPECTRUM_SHAPES 1");
     const bool labelsOk = labelProgram.compileEmbedded ("spectrum.vert", "spectrum.frag", "#define SPECTRUM_LABEL 1");
     if (shapesOk)
@@ -48,17 +50,72 @@ void SpectrumGlRenderer::draw (const SpectrumDrawList& list, const SpectrumLabel
     glViewport (0, 0, w, h);
 
     const auto& instances = list.getInstances();
-    if (shapes.isValid() && ! instances.empty()
-        && ring.upload (reinterpret_cast<const float*> (instances.data()), instances.size() * (size_t) kFloatsPerInstance))
+    if (shapes.isValid() && ! instances.empty())
     {
-        uploadedThisFrame = true;
-        shapes.use();
-        glUniform2f (shapesViewport, (float) w, (float) h);
-        applyGlBlend (GlBlendMode::Alpha);
-        glDrawArraysInstanced (GL_TRIANGLE_STRIP, 0, 4, (GLsizei) instances.size());
+        expandShapes (instances);
+        if (ring.upload (vertices.data(), vertices.size()))
+        {
+            uploadedThisFrame = true;
+            shapes.use();
+            glUniform2f (shapesViewport, (float) w, (float) h);
+            applyGlBlend (GlBlendMode::Alpha);
+            glDrawArrays (GL_TRIANGLES, 0, (GLsizei) (vertices.size() / kFloatsPerVertex));
+        }
     }
 
     drawLabels (list.getLabels(), pictures, w, h);
+}
+
+void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Instance>& instances)
+{
+    vertices.resize (instances.size() * (size_t) (kVerticesPerShape * kFloatsPerVertex));
+    float* v = vertices.data();
+    for (const auto& i : instances)
+    {
+        // Corners top-left, top-right, bottom-left, bottom-right.
+        float cx[4], cy[4];
+        float bands[4] = { 0.0f, 0.0f, 0.0f, -1.0f };
+        if (i.b[3] == SpectrumDrawList::kSegment)
+        {
+            const float dx = i.a[2] - i.a[0], dy = i.a[3] - i.a[1];
+            const float len = std::max (std::sqrt (dx * dx + dy * dy), 1e-6f);
+            const float nx = -dy / len * i.b[0], ny = dx / len * i.b[0];
+            cx[0] = i.a[0] + nx, cy[0] = i.a[1] + ny;
+            cx[1] = i.a[2] + nx, cy[1] = i.a[3] + ny;
+            cx[2] = i.a[0] - nx, cy[2] = i.a[1] - ny;
+            cx[3] = i.a[2] - nx, cy[3] = i.a[3] - ny;
+        }
+        else
+        {
+            const bool isBands = i.b[3] == SpectrumDrawList::kBands;
+            const float x0 = i.a[0], x1 = i.a[0] + i.a[2];
+            const float y0 = i.a[1], y1 = isBands ? i.a[3] : i.a[1] + i.a[3];
+            cx[0] = x0, cy[0] = y0;
+            cx[1] = x1, cy[1] = y0;
+            cx[2] = x0, cy[2] = y1;
+            cx[3] = x1, cy[3] = y1;
+            if (isBands)
+            {
+                bands[0] = i.a[1];
+                bands[1] = i.a[3];
+                bands[2] = i.b[0];
+                bands[3] = i.b[1];
+            }
+        }
+        for (int corner : { 0, 1, 2, 2, 1, 3 })
+        {
+            *v++ = cx[corner];
+            *v++ = cy[corner];
+            *v++ = i.rgba[0];
+            *v++ = i.rgba[1];
+            *v++ = i.rgba[2];
+            *v++ = i.rgba[3];
+            *v++ = bands[0];
+            *v++ = bands[1];
+            *v++ = bands[2];
+            *v++ = bands[3];
+        }
+    }
 }
 
 void SpectrumGlRenderer::drawLabels (const std::vector<SpectrumDrawList::Label>& labels, const SpectrumLabelStore::Set* pictures, int w, int h)

@@ -21,8 +21,9 @@ struct CachedLabel
 };
 
 //==============================================================================
-/** Draws a SpectrumDrawList with GL: all shapes of the frame in one upload and one instanced draw
-    (straight alpha blending, list order kept), then each label from its cached texture,
+/** Draws a SpectrumDrawList with GL: all shapes of the frame as two triangles each, their corners
+    worked out here, in one upload and one draw (straight alpha blending, list order kept; the
+    software GL of a machine without a GPU pays for every instance of an instanced draw), then each label from its cached texture,
     premultiplied. A label whose key changed takes its picture from the label store's current set
     and is uploaded once; a label whose picture is not there yet is left out of that frame. A label
     box that would reach past the drawable's right or bottom edge is not drawn; a box at a negative
@@ -52,7 +53,10 @@ public:
 private:
     void drawLabels (const std::vector<SpectrumDrawList::Label>& labels, const SpectrumLabelStore::Set* pictures, int w, int h);
 
+    void expandShapes (const std::vector<SpectrumDrawList::Instance>& instances);
+
     GlProgram shapes, labelProgram;
+    std::vector<float> vertices; // six per shape: position, colour, bands
     GlVertexRing ring;
     unsigned int emptyVertexArray = 0;
     int shapesViewport = -1, labelViewport = -1, labelBox = -1, labelSampler = -1;
