@@ -226,7 +226,9 @@ TEST_F (SpectrumWindowTest, HiddenWindowKeepsAnalysingWithoutDrawing)
     controller->getWindow()->onCloseButton(); // the close button
     EXPECT_FALSE (controller->isWindowVisible());
     EXPECT_TRUE (controller->hasWindow());
-    pumpFor (100);
+    // Once a hidden tick has run, no frame that began before the hiding is still under way.
+    const auto ticks = controller->getGpuView()->getHiddenFrames();
+    ASSERT_TRUE (pumpUntil ([&] { return controller->getGpuView()->getHiddenFrames() > ticks; }, 5000));
     const auto drawn = controller->getGpuView()->getFramesDrawn();
     const auto analysed = controller->getFramesAnalysed();
     pumpFor (400);
@@ -237,6 +239,37 @@ TEST_F (SpectrumWindowTest, HiddenWindowKeepsAnalysingWithoutDrawing)
     controller->setVisible (true);
     frames (3);
     EXPECT_GT (controller->getGpuView()->getFramesDrawn(), drawn);
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+TEST_F (SpectrumWindowTest, OpenHideShowResizeAndReleaseWhileFramesRun)
+{
+    // For the address sanitizer: every change of the window while the frame thread draws, then
+    // the controller going with frames under way.
+    TonePlayer one (hub, "one", 1000.0, -6.0), two (hub, "two", 100.0, -12.0);
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (open());
+        frames (3);
+        controller->setVisible (false);
+        one.play (1);
+        frames (3);
+        controller->setVisible (true);
+        auto* window = controller->getWindow();
+        window->setContentRect ({ 40, 40, 700 + 200 * round, 420 + 100 * round });
+        pumpFor (100);
+        EXPECT_EQ (controller->getPlotArea()->getWidth(), 700 + 200 * round - kPanel);
+        EXPECT_EQ (controller->getPanel()->getHeight(), 420 + 100 * round);
+        two.play (1);
+        frames (3);
+        controller.reset(); // frames run until the tear-down stops them
+        EXPECT_EQ (SpectrumProbeBoard::get().read (*std::make_unique<LumenoidSpectrumProbeState>()), 0);
+    }
 }
 } // namespace
 } // namespace lumenoid

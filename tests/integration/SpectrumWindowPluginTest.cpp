@@ -302,6 +302,32 @@ TEST_P (SpectrumWindowPlugin, CloseRequestHidesTheWindowAndTheTileGoesDark)
     host.getTrack (0).closeEditor();
 }
 
+TEST_P (SpectrumWindowPlugin, TheWindowGoesWithTheLastInstanceWhileItDraws)
+{
+    TestHost host;
+    load (host, { SignalGenerator::sine (1000.0, -6.0), SignalGenerator::sine (100.0, -12.0) });
+    RenderThread audio (host, 48000.0, 512);
+    audio.startThread();
+    pumpMessages (500);
+    const auto window = openFromTile();
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (frames (host, 5));
+
+    audio.stopThread (2000);
+    host.getTrack (0).closeEditor();
+    host.removeTrack (1);
+    pumpMessages (300);
+    EXPECT_TRUE (x.server().isViewable (window)) << "one instance is left: the window stays";
+    host.removeTrack (0);
+    bool gone = false;
+    for (int i = 0; i < 100 && ! gone; ++i)
+    {
+        pumpMessages (30);
+        gone = ! x.server().exists (window);
+    }
+    EXPECT_TRUE (gone) << "the last instance took the Spectrum window off the server";
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, SpectrumWindowPlugin, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
                           [] (const auto& info) { return std::string (formatName (info.param)); });
 } // namespace

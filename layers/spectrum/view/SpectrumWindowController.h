@@ -106,6 +106,11 @@ public:
     float getSubZoneDb() const noexcept { return subZoneDb.load (std::memory_order_acquire); }
     bool isSubZoneValid() const noexcept { return subZoneValid.load (std::memory_order_acquire); }
 
+    /** One frame's work without drawing, as a hidden window's tick runs it: the view state taken,
+        the frame analysed, its results published. [the frame thread, or one thread standing in
+        for it while no frame thread runs] */
+    void analyseFrame() noexcept;
+
     /** Frames whose analysis ran, drawn or hidden. [any thread] */
     std::uint64_t getFramesAnalysed() const noexcept { return framesAnalysed.load (std::memory_order_acquire); }
 
@@ -134,7 +139,6 @@ private:
     void hiddenFrame() override;
     void gpuStopping() override;
 
-    void analyseFrame() noexcept;
     void prepareLabels();
     void publishWindowState();
 
