@@ -14,20 +14,26 @@ uniform vec2 viewport;
 //==============================================================================
 // Shapes: two triangles each, corners worked out by the program. inBands holds the bands of a
 // band shape: top, bottom, alpha scale and profile; a profile of -1 marks a plain shape.
+// inSecondTop: the top of a second band shape of the same bottom over the same pixels (-1: none).
+// A glow-and-core segment has profile -2, half the core's width in inBands.x, the core's alpha in
+// inBands.z, and in inSecondTop the corner's offset from the centre line (+-half the glow's width).
 #ifdef SPECTRUM_SHAPES
 in vec2 inPos;
 in vec4 inBands;
 in vec4 inColour;
+in float inSecondTop;
 out vec4 vColour;
 out float vRow;
 flat out vec4 vBands;
+flat out float vSecondTop;
 
 void main()
 {
     gl_Position = pixelToClip (inPos, viewport);
     vColour = inColour;
-    vRow = inPos.y;
+    vRow = inBands.w == -2.0 ? inSecondTop : inPos.y;
     vBands = inBands;
+    vSecondTop = inSecondTop;
 }
 #endif
 

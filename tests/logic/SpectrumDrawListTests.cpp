@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 namespace lumenoid
@@ -208,15 +210,57 @@ TEST (SpectrumPicture, FillScaleIsHalfOverTheVisibleTraces)
             f.traces.push_back (flatTrace (0.5f));
             f.traces.back().visible = false;
         }
-        const auto& l = f.build();
         int fills = 0;
-        for (const auto& i : l.getInstances())
-            if (i.b[3] == SpectrumDrawList::kBands && i.b[1] == SpectrumDrawList::kFillProfile)
+        for (const auto& i : f.build().getInstances())
+            if (i.b[3] == SpectrumDrawList::kColumnFill)
             {
                 ++fills;
                 EXPECT_FLOAT_EQ (i.b[0], c.scale);
             }
-        EXPECT_EQ (fills, c.visible * 2040) << "one band fill per point pair of each visible trace";
+        EXPECT_GE (fills, c.visible * 755) << "every pixel column the curve spans, per visible trace";
+    }
+}
+
+TEST (SpectrumPicture, FillColumnsCarryEveryPairThatCoversTheirCentre)
+{
+    // The fill is one rectangle per point pair, [x_i, x_i + max (x_i+1 - x_i, 0.5)) wide from
+    // min (y_i, y_i+1) to the bottom; a pixel column shows the pairs that cover its centre.
+    for (int width : { 840, 300, 3000 })
+    {
+        Frame f;
+        f.width = width;
+        auto t = flatTrace (0.0f);
+        for (int i = 0; i < 256; ++i)
+            t.levels[0][i] = 0.5f + 0.4f * std::sin ((float) i * 0.3f);
+        f.traces.push_back (t);
+        const auto& l = f.build();
+        const auto& plot = l.getPlot();
+
+        float xy[512];
+        for (int i = 0; i < 256; ++i)
+        {
+            xy[2 * i] = plot.plotX + plot.plotWidth * ((float) i + 0.5f) / 256.0f;
+            xy[2 * i + 1] = plot.bottom() - t.levels[0][i] * plot.plotHeight;
+        }
+        std::vector<spectrum_curve::Point> pts;
+        spectrum_curve::appendCatmullRomSamples (xy, 256, pts, SpectrumDrawList::samplesPerSegment (plot.plotWidth));
+
+        std::map<int, std::multiset<float>> expected, drawn;
+        for (size_t i = 0; i + 1 < pts.size(); ++i)
+        {
+            const float x0 = pts[i].x, x1 = x0 + std::max (pts[i + 1].x - x0, 0.5f);
+            for (int c = (int) std::floor (x0 - 0.5f); (float) c + 0.5f < x1; ++c)
+                if ((float) c + 0.5f >= x0)
+                    expected[c].insert (std::min (pts[i].y, pts[i + 1].y));
+        }
+        for (const auto& i : l.getInstances())
+            if (i.b[3] == SpectrumDrawList::kColumnFill)
+            {
+                drawn[(int) i.a[0]].insert (i.a[1]);
+                if (i.a[2] >= 0.0f)
+                    drawn[(int) i.a[0]].insert (i.a[2]);
+            }
+        EXPECT_EQ (drawn, expected) << "plot width " << plot.plotWidth;
     }
 }
 
@@ -227,7 +271,16 @@ TEST (SpectrumPicture, ASilentTraceHasNoFillButItsCurvesStillRunAlongTheBottom)
     const auto& l = f.build();
     EXPECT_EQ (countKind (l, SpectrumDrawList::kBands), 0);
     // Glow and core along 760 px: points 0.37 px apart, a segment whenever the anchor is 0.75 px behind.
-    EXPECT_NEAR (countKind (l, SpectrumDrawList::kSegment) - (11 + 18), 2 * 680, 20);
+    EXPECT_NEAR (countKind (l, SpectrumDrawList::kGlowAndCore), 680, 10);
+    for (const auto& i : l.getInstances())
+        if (i.b[3] == SpectrumDrawList::kGlowAndCore)
+        {
+            EXPECT_FLOAT_EQ (i.b[0], 1.8f / 2) << "the glow: max (1.8, 1 + 0.5) wide at scale 1";
+            EXPECT_FLOAT_EQ (i.b[1], 0.5f) << "the core: 1 wide";
+            EXPECT_FLOAT_EQ (i.rgba[3], 0.55f);
+            EXPECT_FLOAT_EQ (i.b[2], 1.0f);
+            EXPECT_FLOAT_EQ (i.a[1], 606.0f);
+        }
 }
 
 TEST (SpectrumPicture, DashedPeakHoldOnlyUnderLiveOrRms)

@@ -186,9 +186,12 @@ void SpectrumDrawList::addLine (float x0, float y0, float x1, float y1, float wi
     addSegment (x0, y0, x1, y1, width, r, g, b, a);
 }
 
-void SpectrumDrawList::addLineStrip (const std::vector<spectrum_curve::Point>& pts, float width, float r, float g, float b, float a) noexcept
+void SpectrumDrawList::addGlowAndCore (const std::vector<spectrum_curve::Point>& pts, float glowWidth, float coreWidth, float r, float g, float b,
+                                       float glowAlpha, float coreAlpha) noexcept
 {
-    if (width <= 0.0f || pts.size() < 2)
+    // Both strips walk the points alike: a point within 0.75 px of the anchor is skipped unless it
+    // is the last one, and one within 0.0001 px always.
+    if (glowWidth <= 0.0f || coreWidth <= 0.0f || pts.size() < 2)
         return;
     auto anchor = pts[0];
     const auto n = pts.size();
@@ -199,7 +202,7 @@ void SpectrumDrawList::addLineStrip (const std::vector<spectrum_curve::Point>& p
         const float len2 = dx * dx + dy * dy;
         if (len2 < 0.0001f * 0.0001f || (len2 < 0.75f * 0.75f && i + 1 != n))
             continue;
-        addSegment (anchor.x, anchor.y, p.x, p.y, width, r, g, b, a);
+        instances.push_back ({ { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } });
         anchor = p;
     }
 }
@@ -251,6 +254,42 @@ void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts,
 void SpectrumDrawList::addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept
 {
     labels.push_back (makeLabel (entry, text, box, size, { r, g, b }, a, align));
+}
+
+void SpectrumDrawList::addFill (const TraceSpectrum& t, float scale) noexcept
+{
+    // Pair i's rectangle spans [x_i, x_i + max (x_i+1 - x_i, 0.5)) from min (y_i, y_i+1) to the
+    // bottom; it covers the pixels of column c when c + 0.5 lies in that span.
+    const float bottom = plot.bottom();
+    const size_t pairs = smooth.size() > 0 ? smooth.size() - 1 : 0;
+    if (pairs == 0)
+        return;
+    const int first = (int) std::floor (smooth[0].x - 0.5f);
+    const int last = (int) std::ceil (smooth[pairs].x + 0.5f);
+    size_t from = 0;
+    for (int c = first; c <= last; ++c)
+    {
+        const float centre = (float) c + 0.5f;
+        while (from < pairs && smooth[from].x + std::max (smooth[from + 1].x - smooth[from].x, 0.5f) <= centre)
+            ++from;
+        float held = -1.0f; // a top waiting for a second one
+        for (size_t i = from; i < pairs && smooth[i].x <= centre; ++i)
+        {
+            const auto p = smooth[i], q = smooth[i + 1];
+            const float yTop = std::min (p.y, q.y);
+            if (yTop >= bottom - 0.5f || p.x + std::max (q.x - p.x, 0.5f) <= centre)
+                continue;
+            if (held < 0.0f)
+            {
+                held = yTop;
+                continue;
+            }
+            instances.push_back ({ { (float) c, held, yTop, bottom }, { scale, kFillProfile, 0, kColumnFill }, { t.red, t.green, t.blue, 1.0f } });
+            held = -1.0f;
+        }
+        if (held >= 0.0f)
+            instances.push_back ({ { (float) c, held, -1.0f, bottom }, { scale, kFillProfile, 0, kColumnFill }, { t.red, t.green, t.blue, 1.0f } });
+    }
 }
 
 void SpectrumDrawList::smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept
@@ -349,16 +388,7 @@ void SpectrumDrawList::buildPlot (const Inputs& in) noexcept
                 continue;
 
             smoothRow (t.levels[row], samples, smooth);
-            for (size_t i = 0; i + 1 < smooth.size(); ++i)
-            {
-                const auto p = smooth[i], q = smooth[i + 1];
-                const float yTop = std::min (p.y, q.y);
-                if (yTop >= bottom - 0.5f)
-                    continue;
-                instances.push_back ({ { p.x, yTop, std::max (q.x - p.x, 0.5f), bottom },
-                                       { t.alpha * fillScale, kFillProfile, 0, kBands },
-                                       { t.red, t.green, t.blue, 1.0f } });
-            }
+            addFill (t, t.alpha * fillScale);
 
             if (dashed)
             {
@@ -367,8 +397,7 @@ void SpectrumDrawList::buildPlot (const Inputs& in) noexcept
             }
 
             const float core = std::max (s, 1.0f);
-            addLineStrip (smooth, std::max (1.8f * s, core + 0.5f), t.red, t.green, t.blue, t.alpha * 0.55f);
-            addLineStrip (smooth, core, t.red, t.green, t.blue, t.alpha);
+            addGlowAndCore (smooth, std::max (1.8f * s, core + 0.5f), core, t.red, t.green, t.blue, t.alpha * 0.55f, t.alpha);
         }
     }
 

@@ -63,7 +63,10 @@ void appendCatmullRomSamples (const float* xy, int count, std::vector<Point>& ou
 
     Every shape is one instance of 12 floats (see Instance), drawn in list order with straight
     alpha blending: rectangles, line segments (quads without joins or caps), and band fills whose
-    six horizontal bands fade towards the bottom, the band of each pixel worked out per pixel.
+    six horizontal bands fade towards the bottom, the band of each pixel worked out per pixel. A
+    trace's fill is one band fill per point pair of its curve (each at least half a pixel wide);
+    as pixels see it, that is one shape per pixel column and per pair covering the column's
+    centre, so the list holds it per pixel column, two pairs to a shape.
     Labels are boxes whose pictures are looked up by their cache key (text, box size in whole
     pixels, alpha); see labelsForScale() for every label a scale can ask for.
 
@@ -78,6 +81,15 @@ public:
     static constexpr float kRect = 0.0f;    ///< a = x, y, width, height
     static constexpr float kSegment = 1.0f; ///< a = x0, y0, x1, y1; b.x = half the width
     static constexpr float kBands = 2.0f;   ///< a = x, top, width, bottom; b.x = alpha scale; b.y = profile
+    /** One pixel column of a trace's fill: a = x (the column's left edge), the tops of the one or
+        two point pairs whose fill covers the column's centre (the second -1 when there is one),
+        bottom; b.x = alpha scale. Two pairs blend as two rectangles of the same colour would. */
+    static constexpr float kColumnFill = 3.0f;
+    /** A segment of a level curve's glow and core together (the two strips take the same points
+        and the same colour, so drawing them at once is drawing them in turn): a = x0, y0, x1, y1;
+        b = half the glow's width, half the core's width, the core's alpha; rgba holds the glow's
+        alpha. */
+    static constexpr float kGlowAndCore = 4.0f;
 
     /** Band profiles: the fill's (faint near the bottom, 0.12 at the top) and the clash bands'
         (t, 1 at the top edge). */
@@ -145,10 +157,11 @@ private:
     void addRect (float x, float y, float w, float h, float r, float g, float b, float a) noexcept;
     void addSegment (float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) noexcept;
     void addLine (float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) noexcept;
-    void addLineStrip (const std::vector<spectrum_curve::Point>& points, float width, float r, float g, float b, float a) noexcept;
+    void addGlowAndCore (const std::vector<spectrum_curve::Point>& points, float glowWidth, float coreWidth, float r, float g, float b, float glowAlpha, float coreAlpha) noexcept;
     void addDashes (const std::vector<spectrum_curve::Point>& points, float dash, float r, float g, float b, float a) noexcept;
     void addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept;
     void smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept;
+    void addFill (const TraceSpectrum& t, float scale) noexcept;
 
     void buildTitleStrip (const Inputs& in) noexcept;
     void buildPlot (const Inputs& in) noexcept;

@@ -11,13 +11,14 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kFloatsPerVertex = 10; // x, y; r, g, b, a; band top, band bottom, alpha scale, profile (-1 plain)
-constexpr int kVerticesPerShape = 6;
+// x, y; r, g, b, a; band top, band bottom, alpha scale, profile (-1 plain); a second band top (-1 none)
+constexpr int kFloatsPerVertex = 11;
+constexpr int kVerticesPerShape = 4;
 } // namespace
 
 bool SpectrumGlRenderer::create()
 {
-    ring.setLayout ({ { 0, 2, 0 }, { 2, 4, 2 }, { 1, 4, 6 } }, kFloatsPerVertex, false);
+    ring.setLayout ({ { 0, 2, 0 }, { 2, 4, 2 }, { 1, 4, 6 }, { 3, 1, 10 } }, kFloatsPerVertex, false);
     vertices.reserve ((size_t) (1 << 16) * kVerticesPerShape * kFloatsPerVertex);
     const bool shapesOk = shapes.compileEmbedded ("spectrum.vert", "spectrum.frag", "#define SPECTRUM_SHAPES 1");
     const bool labelsOk = labelProgram.compileEmbedded ("spectrum.vert", "spectrum.frag", "#define SPECTRUM_LABEL 1");
@@ -56,10 +57,26 @@ void SpectrumGlRenderer::draw (const SpectrumDrawList& list, const SpectrumLabel
         if (ring.upload (vertices.data(), vertices.size()))
         {
             uploadedThisFrame = true;
+            // Corners 0, 1, 2 and 2, 1, 3 of every shape; the buffer grows to the largest frame.
+            if (indexBuffer == 0)
+                glGenBuffers (1, &indexBuffer);
+            glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, indexBuffer); // into the ring's vertex array
+            if (instances.size() > indexedShapes)
+            {
+                indexedShapes = std::max (instances.size(), indexedShapes * 2);
+                indexScratch.resize (indexedShapes * 6);
+                for (std::size_t k = 0; k < indexedShapes; ++k)
+                {
+                    const auto b = (std::uint32_t) (4 * k);
+                    std::uint32_t* q = indexScratch.data() + 6 * k;
+                    q[0] = b, q[1] = b + 1, q[2] = b + 2, q[3] = b + 2, q[4] = b + 1, q[5] = b + 3;
+                }
+                glBufferData (GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr) (indexScratch.size() * sizeof (std::uint32_t)), indexScratch.data(), GL_STATIC_DRAW);
+            }
             shapes.use();
             glUniform2f (shapesViewport, (float) w, (float) h);
             applyGlBlend (GlBlendMode::Alpha);
-            glDrawArrays (GL_TRIANGLES, 0, (GLsizei) (vertices.size() / kFloatsPerVertex));
+            glDrawElements (GL_TRIANGLES, (GLsizei) (instances.size() * 6), GL_UNSIGNED_INT, nullptr);
         }
     }
 
@@ -75,15 +92,38 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
         // Corners top-left, top-right, bottom-left, bottom-right.
         float cx[4], cy[4];
         float bands[4] = { 0.0f, 0.0f, 0.0f, -1.0f };
-        if (i.b[3] == SpectrumDrawList::kSegment)
+        float secondTop = -1.0f;
+        float across[4] = { -1.0f, -1.0f, -1.0f, -1.0f }; // glow and core: the offset from the centre line
+        if (i.b[3] == SpectrumDrawList::kSegment || i.b[3] == SpectrumDrawList::kGlowAndCore)
         {
             const float dx = i.a[2] - i.a[0], dy = i.a[3] - i.a[1];
             const float len = std::max (std::sqrt (dx * dx + dy * dy), 1e-6f);
             const float nx = -dy / len * i.b[0], ny = dx / len * i.b[0];
+            if (i.b[3] == SpectrumDrawList::kGlowAndCore)
+            {
+                bands[0] = i.b[1];  // half the core's width
+                bands[2] = i.b[2];  // the core's alpha
+                bands[3] = -2.0f;
+                across[0] = across[1] = i.b[0];
+                across[2] = across[3] = -i.b[0];
+            }
             cx[0] = i.a[0] + nx, cy[0] = i.a[1] + ny;
             cx[1] = i.a[2] + nx, cy[1] = i.a[3] + ny;
             cx[2] = i.a[0] - nx, cy[2] = i.a[1] - ny;
             cx[3] = i.a[2] - nx, cy[3] = i.a[3] - ny;
+        }
+        else if (i.b[3] == SpectrumDrawList::kColumnFill)
+        {
+            secondTop = i.a[2];
+            const float top = secondTop >= 0.0f ? std::min (i.a[1], secondTop) : i.a[1];
+            cx[0] = i.a[0], cy[0] = top;
+            cx[1] = i.a[0] + 1.0f, cy[1] = top;
+            cx[2] = i.a[0], cy[2] = i.a[3];
+            cx[3] = i.a[0] + 1.0f, cy[3] = i.a[3];
+            bands[0] = i.a[1];
+            bands[1] = i.a[3];
+            bands[2] = i.b[0];
+            bands[3] = i.b[1];
         }
         else
         {
@@ -102,7 +142,7 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
                 bands[3] = i.b[1];
             }
         }
-        for (int corner : { 0, 1, 2, 2, 1, 3 })
+        for (int corner = 0; corner < 4; ++corner)
         {
             *v++ = cx[corner];
             *v++ = cy[corner];
@@ -114,6 +154,7 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
             *v++ = bands[1];
             *v++ = bands[2];
             *v++ = bands[3];
+            *v++ = bands[3] == -2.0f ? across[corner] : secondTop;
         }
     }
 }
@@ -186,6 +227,10 @@ void SpectrumGlRenderer::release()
         c.width = c.height = 0;
     }
     ring.release();
+    if (indexBuffer != 0)
+        glDeleteBuffers (1, &indexBuffer);
+    indexBuffer = 0;
+    indexedShapes = 0;
     if (emptyVertexArray != 0)
         glDeleteVertexArrays (1, &emptyVertexArray);
     emptyVertexArray = 0;

@@ -21,8 +21,8 @@ struct CachedLabel
 };
 
 //==============================================================================
-/** Draws a SpectrumDrawList with GL: all shapes of the frame as two triangles each, their corners
-    worked out here, in one upload and one draw (straight alpha blending, list order kept; the
+/** Draws a SpectrumDrawList with GL: all shapes of the frame as two indexed triangles each, their
+    corners worked out here, in one upload and one draw (straight alpha blending, list order kept; the
     software GL of a machine without a GPU pays for every instance of an instanced draw), then each label from its cached texture,
     premultiplied. A label whose key changed takes its picture from the label store's current set
     and is uploaded once; a label whose picture is not there yet is left out of that frame. A label
@@ -56,7 +56,10 @@ private:
     void expandShapes (const std::vector<SpectrumDrawList::Instance>& instances);
 
     GlProgram shapes, labelProgram;
-    std::vector<float> vertices; // six per shape: position, colour, bands
+    std::vector<float> vertices; // four per shape: position, colour, bands
+    std::vector<std::uint32_t> indexScratch;
+    unsigned int indexBuffer = 0;
+    std::size_t indexedShapes = 0; // shapes the index buffer covers
     GlVertexRing ring;
     unsigned int emptyVertexArray = 0;
     int shapesViewport = -1, labelViewport = -1, labelBox = -1, labelSampler = -1;
