@@ -2,8 +2,7 @@
 
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"
-
-#include <juce_events/juce_events.h>
+#include "platform/LayerController.h"
 
 namespace lumenoid
 {
@@ -16,49 +15,13 @@ LayerSpectrum& LayerSpectrum::get()
 
 LayerSpectrum::~LayerSpectrum()
 {
-    // Without the message thread (JUCE gone, or statics destroyed on another thread) no JUCE
-    // component may be freed, but the frame thread is always stopped and joined (bounded): it
-    // must not go on reading the hub while the process's statics are destroyed.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        controller.reset();
-    }
-    else if (controller != nullptr)
-    {
-        controller->stopFrameThread();
-        (void) controller.release();
-    }
+    // Without the message thread the frame thread is still stopped and joined (bounded).
+    layer_controller::releaseAtExit (controller);
 }
 
-void LayerSpectrum::toggleVisibility()
-{
-    if (controller != nullptr && controller->hasWindow() && controller->isWindowVisible())
-    {
-        controller->setVisible (false);
-        return;
-    }
-    if (controller == nullptr)
-    {
-        controller = std::make_unique<SpectrumWindowController>();
-        controller->open();
-        if (! controller->hasWindow())
-        {
-            controller.reset();
-            return;
-        }
-    }
-    controller->setVisible (true);
-    controller->bringToFront();
-}
+void LayerSpectrum::toggleVisibility() { layer_controller::toggle (controller); }
 
-bool LayerSpectrum::isVisible() const { return controller != nullptr && controller->hasWindow() && controller->isWindowVisible(); }
+bool LayerSpectrum::isVisible() const { return layer_controller::isVisible (controller); }
 
-void LayerSpectrum::releaseWindow()
-{
-    if (controller == nullptr)
-        return;
-    auto old = std::move (controller);
-    old.reset();
-}
+void LayerSpectrum::releaseWindow() { layer_controller::release (controller); }
 } // namespace lumenoid

@@ -52,7 +52,8 @@ TEST (SpectrumWindowStress, FrameBesideWriterPanelAndReaders)
 
     std::thread frames ([&]
                         {
-                            while (! done)
+                            // At least a few frames, however the threads are scheduled.
+                            for (int f = 0; ! done || f < 20; ++f)
                                 controller.analyseFrame();
                         });
 

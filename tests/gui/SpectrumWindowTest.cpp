@@ -273,3 +273,29 @@ TEST_F (SpectrumWindowTest, OpenHideShowResizeAndReleaseWhileFramesRun)
 }
 } // namespace
 } // namespace lumenoid
+
+#include "layers/spectrum/LayerSpectrum.h"
+
+namespace lumenoid
+{
+namespace
+{
+TEST_F (SpectrumWindowTest, LayerTogglesOneWindowAndItsCloseButtonHides)
+{
+    auto& layer = LayerSpectrum::get();
+    layer.toggleVisibility();
+    ASSERT_NE (layer.controller, nullptr);
+    auto* first = layer.controller.get();
+    EXPECT_TRUE (layer.isVisible());
+    first->getWindow()->onCloseButton();
+    EXPECT_FALSE (layer.isVisible()) << "the close button hides";
+    layer.toggleVisibility();
+    EXPECT_TRUE (layer.isVisible());
+    EXPECT_EQ (layer.controller.get(), first) << "the same window again";
+    layer.toggleVisibility();
+    EXPECT_FALSE (layer.isVisible());
+    layer.releaseWindow();
+    EXPECT_EQ (layer.controller, nullptr);
+}
+} // namespace
+} // namespace lumenoid

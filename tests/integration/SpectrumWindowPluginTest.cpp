@@ -107,10 +107,13 @@ protected:
         return x.openWindowFromTile (kSpecTile, kSpectrumTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     }
 
-    /** The SPEC tile of the editor as the screen shows it. */
+    /** The SPEC tile of the editor as the screen shows it, the pointer away from it (a tile under
+        the pointer shows its hover highlight). */
     juce::Image specTile()
     {
         const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
+        x.server().movePointer (editor, 4, 4);
+        pumpMessages (100);
         const auto shot = x.server().capture (editor, [] { pumpMessages (60); });
         const auto c = KickBassX11::tileCentre (kSpecTile);
         return shot.isValid() ? shot.getClippedImage ({ c.x - 20, c.y - 20, 40, 40 }).createCopy() : juce::Image();
@@ -281,9 +284,14 @@ TEST_P (SpectrumWindowPlugin, CloseRequestHidesTheWindowAndTheTileGoesDark)
     }
     EXPECT_TRUE (hidden) << "WM_DELETE_WINDOW hides the window";
     EXPECT_TRUE (x.server().exists (window)) << "and does not close it";
-    pumpMessages (200);
     EXPECT_EQ (spectrum (host)->visible, 0);
-    EXPECT_LE (differingPixels (dark, specTile()), 8) << "the tile goes dark";
+    int lit = -1;
+    for (int i = 0; i < 20 && ! (lit >= 0 && lit <= 8); ++i)
+    {
+        pumpMessages (100); // the editor's timer follows the window
+        lit = differingPixels (dark, specTile());
+    }
+    EXPECT_LE (lit, 8) << "the tile goes dark";
 
     // Hidden, the analysis goes on; a toggle shows the same window again.
     ASSERT_TRUE (frames (host, 10));

@@ -392,6 +392,13 @@ ServerHeldByJuce::~ServerHeldByJuce()
     XFlush (display);
 }
 
+void XTestDisplay::movePointer (Window w, int x, int y)
+{
+    const DisplayTurn turn;
+    XWarpPointer (display, 0, w, 0, 0, 0, 0, x, y);
+    XSync (display, False);
+}
+
 void XTestDisplay::sendDeleteWindow (Window w)
 {
     XEvent e {};

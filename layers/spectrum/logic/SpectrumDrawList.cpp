@@ -186,33 +186,14 @@ void SpectrumDrawList::addLine (float x0, float y0, float x1, float y1, float wi
     addSegment (x0, y0, x1, y1, width, r, g, b, a);
 }
 
-void SpectrumDrawList::addGlowAndCore (const std::vector<spectrum_curve::Point>& pts, float glowWidth, float coreWidth, float r, float g, float b,
-                                       float glowAlpha, float coreAlpha) noexcept
+namespace
 {
-    // Both strips walk the points alike: a point within 0.75 px of the anchor is skipped unless it
-    // is the last one, and one within 0.0001 px always.
-    if (glowWidth <= 0.0f || coreWidth <= 0.0f || pts.size() < 2)
-        return;
-    auto anchor = pts[0];
-    const auto n = pts.size();
-    for (size_t i = 1; i < n; ++i)
-    {
-        const auto p = pts[i];
-        const float dx = p.x - anchor.x, dy = p.y - anchor.y;
-        const float len2 = dx * dx + dy * dy;
-        if (len2 < 0.0001f * 0.0001f || (len2 < 0.75f * 0.75f && i + 1 != n))
-            continue;
-        instances.push_back ({ { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } });
-        anchor = p;
-    }
-}
-
-void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts, float dash, float r, float g, float b, float a) noexcept
+/** Walks a curve's points as the line strips do: a point within 0.75 px of the anchor is skipped
+    unless it is the last one, and `segment` (anchor, point, squared length) runs for the others;
+    the anchor then moves to the point. */
+template <typename Segment>
+void walkAnchored (const std::vector<spectrum_curve::Point>& pts, Segment&& segment) noexcept
 {
-    if (pts.size() < 2)
-        return;
-    const float period = 2.0f * dash;
-    float phase = 0.0f;
     auto anchor = pts[0];
     const auto n = pts.size();
     for (size_t i = 1; i < n; ++i)
@@ -222,33 +203,57 @@ void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts,
         const float len2 = dx * dx + dy * dy;
         if (len2 < 0.75f * 0.75f && i + 1 != n)
             continue;
-        const float len = std::sqrt (len2);
-        if (len < 0.5f || dash <= 0.0f)
-        {
-            anchor = p;
-            continue;
-        }
-        const float ux = dx / len, uy = dy / len;
-        float s = 0.0f;
-        while (s < len)
-        {
-            const float w = phase < period ? phase : phase - period;
-            float step;
-            if (w < dash)
-            {
-                step = std::min (len - s, dash - w);
-                if (step >= 0.0001f)
-                    addSegment (anchor.x + ux * s, anchor.y + uy * s, anchor.x + ux * (s + step), anchor.y + uy * (s + step), 1.0f, r, g, b, a);
-            }
-            else
-            {
-                step = std::min (len - s, period - w);
-            }
-            s += step;
-            phase = w + step;
-        }
+        segment (anchor, p, len2);
         anchor = p;
     }
+}
+} // namespace
+
+void SpectrumDrawList::addGlowAndCore (const std::vector<spectrum_curve::Point>& pts, float glowWidth, float coreWidth, float r, float g, float b,
+                                       float glowAlpha, float coreAlpha) noexcept
+{
+    // Both strips walk the points alike; a point within 0.0001 px of the anchor draws nothing.
+    if (glowWidth <= 0.0f || coreWidth <= 0.0f || pts.size() < 2)
+        return;
+    walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2)
+                  {
+                      if (len2 >= 0.0001f * 0.0001f)
+                          instances.push_back ({ { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } });
+                  });
+}
+
+void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts, float dash, float r, float g, float b, float a) noexcept
+{
+    if (pts.size() < 2)
+        return;
+    const float period = 2.0f * dash;
+    float phase = 0.0f;
+    walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2)
+                  {
+                      // A segment shorter than 0.5 px, or any without a dash length, only moves the anchor.
+                      const float len = std::sqrt (len2);
+                      if (len < 0.5f || dash <= 0.0f)
+                          return;
+                      const float ux = (p.x - anchor.x) / len, uy = (p.y - anchor.y) / len;
+                      float s = 0.0f;
+                      while (s < len)
+                      {
+                          const float w = phase < period ? phase : phase - period;
+                          float step;
+                          if (w < dash)
+                          {
+                              step = std::min (len - s, dash - w);
+                              if (step >= 0.0001f)
+                                  addSegment (anchor.x + ux * s, anchor.y + uy * s, anchor.x + ux * (s + step), anchor.y + uy * (s + step), 1.0f, r, g, b, a);
+                          }
+                          else
+                          {
+                              step = std::min (len - s, period - w);
+                          }
+                          s += step;
+                          phase = w + step;
+                      }
+                  });
 }
 
 void SpectrumDrawList::addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept
