@@ -5,8 +5,11 @@
 // Goals: geometry at most 2 ms at the default window size (1100 x 640: drawable 840 x 640);
 // at least 55 frames per second (the counter `cores` records the machine's core count).
 //
-// Measured on the 8-core build VM under a load average of 25 (llvmpipe):
-//   geometry 16 traces with peak hold: see the report of the branch that added this bench.
+// Measured on the 8-core build VM under a load average of 24 to 35 (llvmpipe), medians:
+//   geometry, 16 traces with peak hold: 1.65-2.0 ms (23,900 shapes);
+//   window, 16 traces with peak hold: 8-10 fps (an empty plot 41-57 fps, one trace 24-36 fps).
+// Most of a frame is llvmpipe's (40 % its C code, 33 % its shader code, the rest the frame's own
+// work); on that loaded machine the goal of 55 fps was not reached.
 
 #include "BenchGui.h"
 #include "BenchToneHub.h"
