@@ -1,6 +1,6 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
 // probes that the project's test host looks up with dlsym. Only the format entry points and
-// these probes (the hub's and the Spectrum's) are exported (cmake/exports-*.map).
+// these read-only probes are exported (cmake/exports-*.map).
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "plugin/hub/HubProbe.h"
 #include "plugin/hub/SpectrumProbe.h"
