@@ -4,6 +4,7 @@
 // Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
 // a 33 ms message-thread timer, and the overlay snapshot and frame times.
 
+#include "BenchGui.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "platform/GpuView.h"
@@ -33,24 +34,8 @@ constexpr int kSlowFrameMs = 100;   // the slow window's frame time
 constexpr int kTimerIntervalMs = 33; // the editors' meter timer
 constexpr int kWarmUpMs = 3000;      // past the first frames, which fault in the lane caches once
 
-bool ensureGui()
-{
-    static auto* init = new juce::ScopedJuceInitialiser_GUI();
-    (void) init;
-    static const bool installed = []
-    {
-        // Without a window manager JUCE windows can raise harmless X errors (BadAtom); ignore them
-        // as the hosts and the test programs do.
-        using Handler = int (*) (void*, void*);
-        if (auto* set = (Handler (*) (Handler)) dlsym (RTLD_DEFAULT, "XSetErrorHandler"))
-            set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    (void) installed;
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
-
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using bench::ensureGui;
+using bench::pump;
 
 /** Clears to a colour; optionally sleeps to stand for an expensive frame. */
 struct BenchRenderer : GpuViewRenderer

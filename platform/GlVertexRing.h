@@ -2,19 +2,33 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 namespace lumenoid
 {
 /** Vertex buffers for the frames that may be in flight at once: each frame writes the next
     buffer, after waiting for the fence of the frame that used it last, so vertex data that the GPU
     still reads is never overwritten. Buffers grow to the largest frame and never shrink. The
-    vertex layout is one vec2 (attribute 0) per vertex. [frame thread, context current] */
+    layout is one vec2 (attribute 0) per vertex unless setLayout() says otherwise.
+    [frame thread, context current] */
 class GlVertexRing
 {
 public:
     static constexpr int kFramesInFlight = 3;
 
     GlVertexRing() = default;
+
+    /** One float attribute of the buffer's records. */
+    struct Attribute
+    {
+        int location = 0;
+        int components = 2; ///< 1..4 floats
+        int offsetFloats = 0;
+    };
+
+    /** Sets the record layout: up to four attributes in records of `strideFloats` floats, read per
+        vertex or, with `perInstance`, once per instance (divisor 1). Call before the first upload. */
+    void setLayout (std::initializer_list<Attribute> attributes, int strideFloats, bool perInstance);
 
     /** Copies `numFloats` floats into this frame's buffer and binds it with its vertex array. */
     bool upload (const float* data, std::size_t numFloats);
@@ -37,6 +51,9 @@ private:
     };
     std::array<Slot, kFramesInFlight> slots {};
     int current = kFramesInFlight - 1;
+    std::array<Attribute, 4> layout { { { 0, 2, 0 } } };
+    int layoutCount = 1, layoutStride = 2;
+    bool layoutPerInstance = false;
 
     GlVertexRing (const GlVertexRing&) = delete;
     GlVertexRing& operator= (const GlVertexRing&) = delete;

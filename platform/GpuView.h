@@ -34,6 +34,10 @@ public:
     /** After the frame's draws, before the overlay and present: fence per-frame buffers. */
     virtual void frameFinished() {}
 
+    /** One tick of a hidden view that was made to tick while hidden (GpuView's `ticksWhileHidden`):
+        frame work without drawing and without any GL call. [frame thread] */
+    virtual void hiddenFrame() {}
+
     /** The context is about to go: delete GL objects. [frame thread] */
     virtual void gpuStopping() = 0;
 };
@@ -57,8 +61,10 @@ public:
     /** How long start() waits for the frame thread's GL context by default, in milliseconds. */
     static constexpr int kAttachWaitMs = 2000;
 
-    /** `alive` (may be null) is checked first in every frame; the renderer must outlive stop(). */
-    GpuView (GpuViewRenderer& renderer, AliveToken alive, double framesPerSecond = 60.0);
+    /** `alive` (may be null) is checked first in every frame; the renderer must outlive stop().
+        With `ticksWhileHidden` the thread keeps its pace while the view is inactive and calls the
+        renderer's hiddenFrame() instead of drawing. */
+    GpuView (GpuViewRenderer& renderer, AliveToken alive, double framesPerSecond = 60.0, bool ticksWhileHidden = false);
     ~GpuView();
 
     /** The component that marks the area; overlays are its children. */
@@ -74,7 +80,8 @@ public:
         called again. True when the thread has ended. Touches nothing of JUCE. [owner thread] */
     bool stop();
 
-    /** Frames run while active (the window shows); an inactive view does no frame work. */
+    /** Frames run while active (the window shows); an inactive view does no frame work, or only
+        hidden ticks (see the constructor). */
     void setActive (bool shouldDraw);
 
     /** Sends the area's geometry again and wakes the thread so that it applies it. */
@@ -82,6 +89,9 @@ public:
 
     /** Frames drawn (visible, alive, with a context). [any thread] */
     std::uint64_t getFramesDrawn() const noexcept;
+
+    /** Hidden ticks run (see the constructor). [any thread] */
+    std::uint64_t getHiddenFrames() const noexcept;
 
     /** Frame callbacks of the clock, drawn or not. [any thread] */
     std::uint64_t getFrameCallbacks() const noexcept { return clock.getFrameCount(); }
@@ -114,6 +124,8 @@ private:
     std::unique_ptr<GpuAreaComponent> area;
     FrameClock clock;
     bool leftBehind = false;
+    const bool ticksWhileHidden;
+    bool pacedByVblank = false;
 
     GpuView (const GpuView&) = delete;
     GpuView& operator= (const GpuView&) = delete;

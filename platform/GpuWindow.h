@@ -40,6 +40,7 @@ public:
         int minWidth = 520, minHeight = 320;
         PlacementRules placement;
         double framesPerSecond = 60.0;
+        bool ticksWhileHidden = false; ///< hidden: the renderer's hiddenFrame() at the same pace
         int gpuWaitMs = GpuView::kAttachWaitMs;
     };
 

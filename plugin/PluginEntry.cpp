@@ -1,7 +1,9 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
 // probes that the project's test host looks up with dlsym. Only the format entry points and
-// these probes are exported (cmake/exports-*.map).
+// these read-only probes are exported (cmake/exports-*.map).
+#include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "plugin/hub/HubProbe.h"
+#include "plugin/hub/SpectrumProbe.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LayerProbeBoard.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -58,4 +60,11 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidLayerProbe (Lume
         return 0;
     *out = lumenoid::LayerProbeBoard::get().read();
     return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumProbe (LumenoidSpectrumProbeState* out)
+{
+    if (out == nullptr)
+        return 0;
+    return lumenoid::SpectrumProbeBoard::get().read (*out);
 }

@@ -2,8 +2,11 @@
 // test variant of the plug-in (LumenoidTestVariant), never into the bundles that are installed.
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/spectrum/LayerSpectrum.h"
+#include "layers/spectrum/view/SpectrumWindowController.h"
 #include "plugin/hub/HubProbe.h"
 #include "platform/GlProgram.h"
+#include "plugin/hub/SpectrumProbe.h"
 
 extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDisplay (int mode, int sum, int bars)
 {
@@ -24,5 +27,41 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDispla
 extern "C" __attribute__ ((visibility ("default"))) int lumenoidBreakShaders (int on)
 {
     lumenoid::GlProgram::setEmbeddedCompilesFail (on != 0);
+    return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumSettings (int energyMode, int peakHold, int subZone, int frozen)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return 0;
+    juce::MessageManager::callAsync ([=]
+                                     {
+                                         auto& controller = lumenoid::LayerSpectrum::get().controller;
+                                         if (controller == nullptr)
+                                             return;
+                                         // As the panel's buttons send them: any other mode reads as live.
+                                         lumenoid::SpectrumV11Settings settings;
+                                         settings.energyMode = energyMode == 1 || energyMode == 2 ? (lumenoid::SpectrumEnergyMode) energyMode
+                                                                                                   : lumenoid::SpectrumEnergyMode::Live;
+                                         settings.peakHold = peakHold != 0;
+                                         settings.subZone = subZone != 0;
+                                         controller->panelSettingsChanged (settings, frozen != 0);
+                                     });
+    return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumTrackShown (int slot, int shown)
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return 0;
+    juce::MessageManager::callAsync ([=]
+                                     {
+                                         // A track row's click: the flag first, then the frozen list follows.
+                                         if (! lumenoid::LumenoidInstanceHub::isValidIndex (slot))
+                                             return;
+                                         lumenoid::LumenoidInstanceHub::get().slots[(size_t) slot].shownInLayers.store (shown != 0, std::memory_order_relaxed);
+                                         if (auto& controller = lumenoid::LayerSpectrum::get().controller)
+                                             controller->panelTracksChanged();
+                                     });
     return 1;
 }

@@ -86,6 +86,9 @@ bool GlProgram::build (const std::string& vertexSource, const std::string& fragm
     glAttachShader (p, fs);
     glBindAttribLocation (p, 0, "inPos");
     glBindAttribLocation (p, 1, "inUv");
+    glBindAttribLocation (p, 1, "inBands");
+    glBindAttribLocation (p, 2, "inColour");
+    glBindAttribLocation (p, 3, "inSecondTop");
     glLinkProgram (p);
     glDeleteShader (vs);
     glDeleteShader (fs);

@@ -4,6 +4,16 @@
 
 namespace lumenoid
 {
+void GlVertexRing::setLayout (std::initializer_list<Attribute> attributes, int strideFloats, bool perInstance)
+{
+    layoutCount = 0;
+    for (const auto& a : attributes)
+        if (layoutCount < (int) layout.size())
+            layout[(std::size_t) layoutCount++] = a;
+    layoutStride = strideFloats;
+    layoutPerInstance = perInstance;
+}
+
 bool GlVertexRing::upload (const float* data, std::size_t numFloats)
 {
     if (data == nullptr || numFloats == 0)
@@ -27,8 +37,14 @@ bool GlVertexRing::upload (const float* data, std::size_t numFloats)
         glGenBuffers (1, &s.buffer);
         glBindVertexArray (s.vertexArray);
         glBindBuffer (GL_ARRAY_BUFFER, s.buffer);
-        glEnableVertexAttribArray (0);
-        glVertexAttribPointer (0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (float), nullptr);
+        for (int i = 0; i < layoutCount; ++i)
+        {
+            const auto& a = layout[(std::size_t) i];
+            glEnableVertexAttribArray ((GLuint) a.location);
+            glVertexAttribPointer ((GLuint) a.location, a.components, GL_FLOAT, GL_FALSE, (GLsizei) ((std::size_t) layoutStride * sizeof (float)),
+                                   reinterpret_cast<const void*> ((std::size_t) a.offsetFloats * sizeof (float)));
+            glVertexAttribDivisor ((GLuint) a.location, layoutPerInstance ? 1u : 0u);
+        }
     }
 
     glBindVertexArray (s.vertexArray);

@@ -52,6 +52,17 @@ public:
             return;
         if (! gpuReady.load (std::memory_order_acquire))
             return;
+        if (! drawing.load (std::memory_order_acquire))
+        {
+            // Ticking while hidden: the renderer's frame work without GL.
+            const std::lock_guard<std::mutex> lock (rendererMutex);
+            if (renderer != nullptr)
+            {
+                renderer->hiddenFrame();
+                hiddenFrames.fetch_add (1, std::memory_order_acq_rel);
+            }
+            return;
+        }
         if (! layer.applyPendingGeometry() || ! layer.makeCurrent())
             return; // hidden, or an empty area
 
@@ -124,6 +135,8 @@ public:
     GlOverlayCompositor compositor;
 
     std::atomic<bool> gpuReady { false }, pipelines { false };
+    std::atomic<bool> drawing { true };
+    std::atomic<std::uint64_t> hiddenFrames { 0 };
     std::atomic<int> trapped { 0 };
     std::atomic<std::uint64_t> framesDrawn { 0 };
     std::atomic<double> lastFrameMs { 0.0 };
@@ -145,10 +158,11 @@ public:
 };
 
 //==============================================================================
-GpuView::GpuView (GpuViewRenderer& r, AliveToken token, double framesPerSecond)
+GpuView::GpuView (GpuViewRenderer& r, AliveToken token, double framesPerSecond, bool hiddenTicks)
     : worker (std::make_shared<Worker> (r, std::move (token))),
       area (std::make_unique<GpuAreaComponent> (worker->layer, worker->overlay)),
-      clock (std::static_pointer_cast<FrameClockClient> (worker), framesPerSecond)
+      clock (std::static_pointer_cast<FrameClockClient> (worker), framesPerSecond),
+      ticksWhileHidden (hiddenTicks)
 {
 }
 
@@ -192,7 +206,8 @@ bool GpuView::start (std::uintptr_t parentWindowId, int timeoutMs)
         stop();
         return false;
     }
-    clock.setPacedByPresent (vblank);
+    pacedByVblank = vblank;
+    clock.setPacedByPresent (vblank && worker->drawing.load (std::memory_order_acquire));
     return true;
 }
 
@@ -210,7 +225,10 @@ bool GpuView::stop()
 void GpuView::setActive (bool shouldDraw)
 {
     area->updateLayerGeometry();
-    clock.setActive (shouldDraw);
+    worker->drawing.store (shouldDraw, std::memory_order_release);
+    // Hidden ticks present nothing, so they are paced by the clock itself.
+    clock.setPacedByPresent (pacedByVblank && shouldDraw);
+    clock.setActive (shouldDraw || ticksWhileHidden);
     clock.wake(); // apply the geometry (map or unmap the child window) now
 }
 
@@ -221,6 +239,8 @@ void GpuView::updateGeometry()
 }
 
 std::uint64_t GpuView::getFramesDrawn() const noexcept { return worker->framesDrawn.load (std::memory_order_acquire); }
+
+std::uint64_t GpuView::getHiddenFrames() const noexcept { return worker->hiddenFrames.load (std::memory_order_acquire); }
 
 bool GpuView::hasGpu() const noexcept { return worker->gpuReady.load (std::memory_order_acquire); }
 

@@ -4,7 +4,7 @@ namespace lumenoid
 {
 GpuWindow::GpuWindow (GpuViewRenderer& renderer, AliveToken token, std::unique_ptr<juce::Component> c, const Options& o)
     : content (std::move (c)),
-      view (std::make_unique<GpuView> (renderer, token, o.framesPerSecond)),
+      view (std::make_unique<GpuView> (renderer, token, o.framesPerSecond, o.ticksWhileHidden)),
       alive (std::move (token)),
       options (o)
 {

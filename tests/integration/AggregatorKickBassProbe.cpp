@@ -154,14 +154,20 @@ KickBassX11::Window KickBassX11::innermostWindowOfSize (int width, int height)
     return connection->innermostWindowOfSize (width, height);
 }
 
-void KickBassX11::clickTile (Window editor, int tile)
+juce::Point<int> KickBassX11::tileCentre (int tile)
 {
     // The rail sits at the bottom of the editor, inside its margin (see the editor's layout).
     constexpr int kMargin = 10, kBottomGap = 16, kRailHeight = 64;
     const int railWidth = LumenoidAudioProcessorEditor::kWidth - 2 * kMargin;
     const int railTop = LumenoidAudioProcessorEditor::kHeight - kMargin - kBottomGap - kRailHeight;
     const auto centre = ListenerLauncherRail::tileBoundsFor (railWidth, kRailHeight)[(size_t) tile].getCentre();
-    connection->click (editor, kMargin + centre.x, railTop + centre.y, [] { pumpMessages (60); });
+    return { kMargin + centre.x, railTop + centre.y };
+}
+
+void KickBassX11::clickTile (Window editor, int tile)
+{
+    const auto c = tileCentre (tile);
+    connection->click (editor, c.x, c.y, [] { pumpMessages (60); });
 }
 
 KickBassX11::Window KickBassX11::waitForAggregator()

@@ -99,6 +99,8 @@ struct KickBassX11
 
     /** Presses and releases button 1 on a tile of the editor's launcher rail. */
     void clickTile (Window editor, int tile);
+    /** The centre of a tile in the editor window's coordinates. */
+    static juce::Point<int> tileCentre (int tile);
     void clickAggTile (Window editor) { clickTile (editor, aggTile); }
     /** Pumps messages until a window with this title appears (2 s at most); 0 if none. */
     Window waitForWindowTitled (const juce::String& title);

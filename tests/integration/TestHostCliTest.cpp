@@ -107,3 +107,30 @@ TEST (TestHostCli, BenchPrintsATimePerBlockForEachPlugin)
 
 INSTANTIATE_TEST_SUITE_P (Built, HeadlessDemo, ::testing::Values ("vst3", "lv2"), [] (const auto& info) { return std::string (info.param); });
 } // namespace
+
+TEST (TestHostCli, DemoPlaysOneNamedSignalPerTrack)
+{
+    // Each --track is one instance playing its signal: sines at their peak level, in order.
+    juce::uint32 code = 99;
+    const auto out = run ({ "/usr/bin/env", "-u", "DISPLAY", LUMENOID_TESTHOST_PATH, "demo", "--plugin", LUMENOID_VST3_PATH, "--seconds", "1",
+                            "--track", "sine:1000:-6", "--track", "sine:100:-12", "--track", "silence" },
+                          code);
+    ASSERT_EQ (code, 0u) << out;
+    juce::StringArray lines;
+    lines.addLines (out.trim());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 3) << out;
+    const float peaks[] = { 0.501f, 0.251f, 0.0f };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR (lines[i].fromFirstOccurrenceOf (" peak ", false, false).getFloatValue(), peaks[i], 0.002f) << lines[i];
+}
+
+TEST (TestHostCli, DemoRefusesAMalformedTrack)
+{
+    for (auto spec : { "sine:1000", "sine:-5:-6", "sine:1000:+3", "sine:abc:-6", "wav:/nonexistent.wav", "tuba" })
+    {
+        juce::uint32 code = 0;
+        const auto out = run ({ "/usr/bin/env", "-u", "DISPLAY", LUMENOID_TESTHOST_PATH, "demo", "--track", spec }, code);
+        EXPECT_EQ (code, 2u) << spec << ": " << out;
+    }
+}

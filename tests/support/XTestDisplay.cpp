@@ -392,6 +392,27 @@ ServerHeldByJuce::~ServerHeldByJuce()
     XFlush (display);
 }
 
+void XTestDisplay::movePointer (Window w, int x, int y)
+{
+    const DisplayTurn turn;
+    XWarpPointer (display, 0, w, 0, 0, 0, 0, x, y);
+    XSync (display, False);
+}
+
+void XTestDisplay::sendDeleteWindow (Window w)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = display;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, w, False, NoEventMask, &e);
+    XFlush (display);
+}
+
 void wakeJuceEvents (unsigned long juceWindow)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();

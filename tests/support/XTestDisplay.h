@@ -58,6 +58,13 @@ public:
     void click (Window w, int x, int y, const std::function<void()>& pump);
 
 
+    /** Moves the pointer to (x, y) of `w` (window coordinates), without a click. */
+    void movePointer (Window w, int x, int y);
+
+    /** Sends `w` the window manager's close request (WM_PROTOCOLS / WM_DELETE_WINDOW), as a title
+        bar's close button does; a bare X server has no title bars. */
+    void sendDeleteWindow (Window w);
+
     /** Moves `w` to (x, y) of the screen and sizes it. */
     void moveResize (Window w, int x, int y, int width, int height);
 

@@ -34,6 +34,9 @@ bool PluginHubProbe::attach (const juce::File& binary)
     countFn = reinterpret_cast<LumenoidHubCountFn> (dlsym (handle, "lumenoidHubCount"));
     displayFn = reinterpret_cast<LumenoidAggregatorDisplayFn> (dlsym (handle, "lumenoidAggregatorDisplay"));
     layerFn = reinterpret_cast<LumenoidLayerProbeFn> (dlsym (handle, "lumenoidLayerProbe"));
+    spectrumFn = reinterpret_cast<LumenoidSpectrumProbeFn> (dlsym (handle, "lumenoidSpectrumProbe"));
+    spectrumSettingsFn = reinterpret_cast<LumenoidSpectrumSettingsFn> (dlsym (handle, "lumenoidSpectrumSettings"));
+    spectrumTrackFn = reinterpret_cast<LumenoidSpectrumTrackShownFn> (dlsym (handle, "lumenoidSpectrumTrackShown"));
     if (! isAttached())
     {
         detach();
@@ -48,6 +51,9 @@ void PluginHubProbe::detach()
     countFn = nullptr;
     displayFn = nullptr;
     layerFn = nullptr;
+    spectrumFn = nullptr;
+    spectrumSettingsFn = nullptr;
+    spectrumTrackFn = nullptr;
     if (handle != nullptr)
         dlclose (handle);
     handle = nullptr;
@@ -106,5 +112,20 @@ bool PluginHubProbe::waitForSlot (int slot, const std::function<bool (const Lume
             return false;
         juce::Thread::sleep (2);
     }
+}
+bool PluginHubProbe::readSpectrum (LumenoidSpectrumProbeState& out) const
+{
+    out = {};
+    return isAttached() && spectrumFn != nullptr && spectrumFn (&out) == 1;
+}
+
+bool PluginHubProbe::setSpectrumSettings (int energyMode, bool peakHold, bool subZone, bool frozen) const
+{
+    return isAttached() && spectrumSettingsFn != nullptr && spectrumSettingsFn (energyMode, peakHold ? 1 : 0, subZone ? 1 : 0, frozen ? 1 : 0) == 1;
+}
+
+bool PluginHubProbe::setSpectrumTrackShown (int slot, bool shown) const
+{
+    return isAttached() && spectrumTrackFn != nullptr && spectrumTrackFn (slot, shown ? 1 : 0) == 1;
 }
 } // namespace lumenoid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/hub/HubProbe.h"
+#include "plugin/hub/SpectrumProbe.h"
 
 #include <juce_core/juce_core.h>
 
@@ -56,6 +57,15 @@ public:
         attached or the binary does not export the probe. */
     bool readLayers (LumenoidLayerProbeState& out) const;
 
+    /** The Spectrum's last frame (see LumenoidSpectrumProbeFn); false (out zeroed) when no
+        Spectrum window exists, the binary lacks the probe or the probe is not attached. */
+    bool readSpectrum (LumenoidSpectrumProbeState& out) const;
+
+    /** Test variant only: posts the Spectrum panel's settings and FREEZE, or a track row's
+        click. False when not attached, not exported or not posted. */
+    bool setSpectrumSettings (int energyMode, bool peakHold, bool subZone, bool frozen) const;
+    bool setSpectrumTrackShown (int slot, bool shown) const;
+
     /** Polls until `condition` holds for a slot's values or `timeoutMs` passes; true when it held. */
     bool waitForSlot (int slot, const std::function<bool (const LumenoidHubProbeSlot&)>& condition, int timeoutMs) const;
 
@@ -65,6 +75,9 @@ private:
     LumenoidHubCountFn countFn = nullptr;
     LumenoidAggregatorDisplayFn displayFn = nullptr; // optional: older binaries lack it
     LumenoidLayerProbeFn layerFn = nullptr;          // optional: older binaries lack it
+    LumenoidSpectrumProbeFn spectrumFn = nullptr;
+    LumenoidSpectrumSettingsFn spectrumSettingsFn = nullptr;
+    LumenoidSpectrumTrackShownFn spectrumTrackFn = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PluginHubProbe)
 };

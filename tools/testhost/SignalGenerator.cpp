@@ -73,7 +73,10 @@ juce::String SignalGenerator::kindNames()
 bool SignalGenerator::loadFile (const juce::File& wavFile)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+    auto stream = wavFile.createInputStream(); // null for a missing or unreadable file
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0
         || reader->lengthInSamples > std::numeric_limits<int>::max())
         return false;
@@ -129,6 +132,51 @@ float SignalGenerator::sampleAt (int channel, std::int64_t position) const noexc
     return undelayedSampleAt (channel, position - delay);
 }
 
+SignalGenerator SignalGenerator::sine (double hz, double dbfs)
+{
+    SignalGenerator g (Kind::sine);
+    g.sineHz = hz;
+    g.sineAmplitude = std::pow (10.0, dbfs / 20.0);
+    return g;
+}
+
+bool SignalGenerator::fromTrackSpec (const juce::String& spec, SignalGenerator& out, juce::String& error)
+{
+    if (spec.startsWith ("sine:"))
+    {
+        const auto parts = juce::StringArray::fromTokens (spec.fromFirstOccurrenceOf ("sine:", false, false), ":", "");
+        const double hz = parts.size() == 2 ? parts[0].getDoubleValue() : 0.0;
+        const double dbfs = parts.size() == 2 ? parts[1].getDoubleValue() : 1.0;
+        if (parts.size() != 2 || ! (hz > 0.0) || ! (dbfs <= 0.0) || ! parts[0].containsOnly ("0123456789.")
+            || ! parts[1].containsOnly ("-0123456789."))
+        {
+            error = "a sine track is sine:HZ:DBFS (HZ above 0, DBFS at most 0): " + spec;
+            return false;
+        }
+        out = sine (hz, dbfs);
+        return true;
+    }
+    if (spec.startsWith ("wav:"))
+    {
+        SignalGenerator g;
+        if (! g.loadFile (juce::File::getCurrentWorkingDirectory().getChildFile (spec.fromFirstOccurrenceOf ("wav:", false, false))))
+        {
+            error = "cannot read the WAV file of track " + spec;
+            return false;
+        }
+        out = std::move (g);
+        return true;
+    }
+    Kind kind;
+    if (! kindFromName (spec, kind))
+    {
+        error = "unknown track signal " + spec + " (" + kindNames() + ", sine:HZ:DBFS, wav:FILE)";
+        return false;
+    }
+    out = SignalGenerator (kind);
+    return true;
+}
+
 float SignalGenerator::undelayedSampleAt (int channel, std::int64_t position) const noexcept
 {
     const double t = (double) position / sampleRate;
@@ -180,7 +228,7 @@ float SignalGenerator::undelayedSampleAt (int channel, std::int64_t position) co
         }
 
         case Kind::sine:
-            return (float) (0.1 * std::sin (kTwoPi * 1000.0 * t));
+            return (float) (sineAmplitude * std::sin (kTwoPi * sineHz * t));
 
         case Kind::tone:
         {

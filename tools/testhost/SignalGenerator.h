@@ -19,7 +19,7 @@ public:
         bass,      ///< a four-note saw bass line, one note per beat
         pad,       ///< a soft minor chord, slightly different per channel
         hats,      ///< short noise ticks on the off-beat eighths
-        sine,      ///< 1 kHz at -20 dBFS
+        sine,      ///< 1 kHz at -20 dBFS, or as sine() sets it
         noise,     ///< white noise at about -12 dBFS
         denormals, ///< a quiet sine with subnormal floats of both signs mixed in
         nonFinite, ///< a sine with NaN, +inf and -inf mixed in
@@ -29,6 +29,13 @@ public:
 
     /** A generator of the given kind at 48 kHz and 120 BPM. */
     explicit SignalGenerator (Kind kind = Kind::sine);
+
+    /** A sine of `hz` with a peak of `dbfs` (0 dBFS = 1.0), phase 0 at position 0. */
+    static SignalGenerator sine (double hz, double dbfs);
+
+    /** Reads one track's signal: a kind's name, "sine:HZ:DBFS" (HZ above 0, DBFS at most 0) or
+        "wav:FILE". False with `error` set for anything else or a file that cannot be read. */
+    static bool fromTrackSpec (const juce::String& spec, SignalGenerator& out, juce::String& error);
 
     /** Reads a kind from its name ("kick", "bass", "pad", "hats", "sine", "noise", "silence",
         "denormals", "nonfinite"); false for anything else. */
@@ -75,6 +82,7 @@ private:
     Kind kind;
     double sampleRate = 48000.0;
     double bpm = 120.0;
+    double sineHz = 1000.0, sineAmplitude = 0.1;
     std::int64_t delay = 0;
     double toneHz = 1000.0;
     float toneGain[2] { 0.1f, 0.1f };

@@ -45,6 +45,7 @@ modes:
                on its own thread, as in a host that renders tracks in parallel, and the track
                --lead-track (default 1, the second) runs that many blocks ahead of the others
                (negative: behind), so the layer windows read the tracks at different positions.
+               With --track, the tracks are the ones named instead (one instance each, in order).
   bench        Times --blocks blocks (default 2000) of --block frames (default 512), stereo, at
                --rate Hz (default 48000) for each plug-in named with --lv2 URI or --vst3 BUNDLE
                (any plug-in, several allowed, in order) and prints microseconds per block: the
@@ -73,6 +74,8 @@ options:
   --blocks N           bench block count (default 2000)
   --lead-blocks N      demo: one thread per track, one track N blocks ahead (negative: behind)
   --lead-track N       demo: the track (0-based) that leads or lags (default 1)
+  --track SIGNAL       demo: one track playing SIGNAL, repeatable: a signal name above,
+                       sine:HZ:DBFS (e.g. sine:1000:-6) or wav:FILE
   --help               this text
 )";
 }
@@ -92,6 +95,7 @@ struct Options
     int blocks = 2000;
     bool parallel = false;
     int leadTrack = 1, leadBlocks = 0;
+    juce::StringArray tracks; // demo: one signal per track
     struct BenchTarget
     {
         bool lv2;
@@ -151,6 +155,13 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
         {
             o.parallel = true;
             o.leadBlocks = value().getIntValue();
+        }
+        else if (arg == "--track" && i + 1 < argc)
+        {
+            o.tracks.add (argv[++i]);
+            SignalGenerator check;
+            if (! SignalGenerator::fromTrackSpec (o.tracks[o.tracks.size() - 1], check, error))
+                return false;
         }
         else if (arg == "--lead-track")
             o.leadTrack = value().getIntValue();
@@ -293,9 +304,19 @@ int runDemo (const Options& o)
 
     host.getTransport().setTempo (120.0);
     host.getTransport().setPlaying (true);
-    for (auto kind : { SignalGenerator::Kind::kick, SignalGenerator::Kind::bass, SignalGenerator::Kind::pad, SignalGenerator::Kind::hats })
+    std::vector<SignalGenerator> signals;
+    for (const auto& spec : o.tracks)
     {
-        if (host.addTrack (SignalGenerator (kind), error) == nullptr)
+        SignalGenerator g;
+        SignalGenerator::fromTrackSpec (spec, g, error); // checked when parsed
+        signals.push_back (std::move (g));
+    }
+    if (signals.empty())
+        for (auto kind : { SignalGenerator::Kind::kick, SignalGenerator::Kind::bass, SignalGenerator::Kind::pad, SignalGenerator::Kind::hats })
+            signals.emplace_back (kind);
+    for (const auto& signal : signals)
+    {
+        if (host.addTrack (signal, error) == nullptr)
         {
             std::cerr << error << "\n";
             return 2;

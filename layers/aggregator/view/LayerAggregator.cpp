@@ -2,6 +2,7 @@
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/logic/ComparePair.h"
+#include "platform/LayerController.h"
 
 #include <juce_events/juce_events.h>
 
@@ -47,60 +48,13 @@ LayerAggregator& LayerAggregator::get()
     return layer;
 }
 
-LayerAggregator::~LayerAggregator()
-{
-    // At process exit the window can only be taken down on the message thread while JUCE still
-    // runs. Elsewhere (JUCE gone, or the statics destroyed on another thread, even the frame
-    // thread itself) the controller is left behind and no JUCE component is freed, but its frame
-    // thread is still stopped first (bounded, never joined from itself): it must not go on
-    // reading the hub and drawing while the process's statics are destroyed.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        controller.reset();
-    }
-    else if (controller != nullptr)
-    {
-        controller->stopFrameThread();
-        (void) controller.release();
-    }
-}
+LayerAggregator::~LayerAggregator() { layer_controller::releaseAtExit (controller); }
 
-void LayerAggregator::toggleVisibility()
-{
-    if (controller != nullptr && controller->hasWindow() && controller->isWindowVisible())
-    {
-        controller->setVisible (false);
-        return;
-    }
-    if (controller == nullptr)
-    {
-        controller = std::make_unique<AggregatorWindowController>();
-        controller->open();
-        if (! controller->hasWindow())
-        {
-            // No GPU (or no display): nothing appeared. Drop the controller so that a later
-            // toggle tries again, for example after the display's GL has changed.
-            controller.reset();
-            return;
-        }
-    }
-    controller->setVisible (true);
-    controller->bringToFront();
-}
+void LayerAggregator::toggleVisibility() { layer_controller::toggle (controller); }
 
-bool LayerAggregator::isVisible() const
-{
-    return controller != nullptr && controller->hasWindow() && controller->isWindowVisible();
-}
+bool LayerAggregator::isVisible() const { return layer_controller::isVisible (controller); }
 
-void LayerAggregator::releaseWindow()
-{
-    if (controller == nullptr)
-        return;
-    auto old = std::move (controller);
-    old.reset();
-}
+void LayerAggregator::releaseWindow() { layer_controller::release (controller); }
 
 AggregatorMeasurementPrefs LayerAggregator::measurementPrefs() { return gMeasurementPrefs; }
 

@@ -1,0 +1,98 @@
+// The Spectrum window's hand-overs beside the threads that use them, without a display: a frame
+// thread analysing, a writer publishing into the hub, the panel's calls from the message thread,
+// and readers of the hover snapshot, the clash list, the sub-zone value and the probe. Built into
+// the ThreadSanitizer programs too.
+#include "layers/spectrum/view/SpectrumProbeBoard.h"
+#include "layers/spectrum/view/SpectrumWindowController.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#ifndef LUMENOID_STRESS_BLOCKS
+ #define LUMENOID_STRESS_BLOCKS 20000
+#endif
+
+namespace lumenoid
+{
+namespace
+{
+TEST (SpectrumWindowStress, FrameBesideWriterPanelAndReaders)
+{
+    LumenoidInstanceHub hub;
+    const int a = hub.claimSlot ("a"), b = hub.claimSlot ("b");
+    SpectrumWindowController controller (hub);
+
+    constexpr int kBlocks = LUMENOID_STRESS_BLOCKS / 10;
+    std::atomic<bool> done { false };
+
+    std::thread writer ([&]
+                        {
+                            AudioDataSnapshot block;
+                            block.left.assign (512, 0.0f);
+                            block.right.assign (512, 0.0f);
+                            block.numSamples = 512;
+                            block.sampleRate = 48000;
+                            for (int n = 0; n < kBlocks; ++n)
+                            {
+                                for (int i = 0; i < 512; ++i)
+                                    block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (0.13 * (n * 512 + i));
+                                for (int slot : { a, b })
+                                {
+                                    hub.appendFreeze (slot, block);
+                                    hub.publishSnapshot (slot, block);
+                                }
+                            }
+                            done = true;
+                        });
+
+    std::thread frames ([&]
+                        {
+                            // At least a few frames, however the threads are scheduled.
+                            for (int f = 0; ! done || f < 20; ++f)
+                                controller.analyseFrame();
+                        });
+
+    std::thread readers ([&]
+                         {
+                             auto state = std::make_unique<LumenoidSpectrumProbeState>();
+                             std::array<SpectrumClashDisplay, SpectrumWindowController::kMaxClashes> clashes;
+                             while (! done)
+                             {
+                                 const auto hover = controller.getHoverSnapshot();
+                                 EXPECT_LE (hover.count, 16);
+                                 EXPECT_LE (controller.getClashDisplay (clashes), 3);
+                                 EXPECT_GE (controller.getSubZoneDb(), -114.0f);
+                                 SpectrumProbeBoard::get().read (*state);
+                             }
+                         });
+
+    // The message thread's side: the panel's buttons and track rows.
+    int n = 0;
+    while (! done)
+    {
+        SpectrumV11Settings settings;
+        settings.energyMode = (SpectrumEnergyMode) (n % 3);
+        settings.peakHold = n % 2 == 0;
+        controller.panelSettingsChanged (settings, n % 4 == 0);
+        hub.slots[(size_t) b].shownInLayers.store (n % 3 != 0, std::memory_order_relaxed);
+        controller.panelTracksChanged();
+        ++n;
+        std::this_thread::yield();
+    }
+
+    writer.join();
+    frames.join();
+    readers.join();
+    EXPECT_GT (controller.getFramesAnalysed(), 0u);
+    hub.slots[(size_t) b].shownInLayers.store (true);
+    controller.panelSettingsChanged ({}, false);
+    controller.analyseFrame();
+    EXPECT_EQ (controller.getHoverSnapshot().count, 2);
+}
+} // namespace
+} // namespace lumenoid
