@@ -2,10 +2,14 @@
 // window whose frames take 100 ms must not slow another window or the message thread.
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=Gl
 // Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
-// a 33 ms message-thread timer, and the overlay snapshot and frame times.
+// a 33 ms message-thread timer, and the overlay snapshot and frame times; for the Aggregator with
+// 16 tracks also the sidebar's tick (rows refreshed from the hub) while its list scrolls and the
+// pointer moves over the scope.
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/aggregator/view/LayerPanelComponent.h"
+#include "platform/GpuAreaComponent.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -13,16 +17,18 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include "support/StrictXErrors.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -35,18 +41,17 @@ constexpr int kWarmUpMs = 3000;      // past the first frames, which fault in th
 
 bool ensureGui()
 {
-    static auto* init = new juce::ScopedJuceInitialiser_GUI();
-    (void) init;
+    // The test programs' strict X error handler (every error counted and printed), and the atoms a
+    // window manager would intern, which a bare Xvfb lacks.
     static const bool installed = []
     {
-        // Without a window manager JUCE windows can raise harmless X errors (BadAtom); ignore them
-        // as the hosts and the test programs do.
-        using Handler = int (*) (void*, void*);
-        if (auto* set = (Handler (*) (Handler)) dlsym (RTLD_DEFAULT, "XSetErrorHandler"))
-            set ([] (void*, void*) { return 0; });
+        lumenoid::testing::installStrictXErrorHandler();
+        lumenoid::testing::provideDesktopAtoms();
         return true;
     }();
     (void) installed;
+    static auto* init = new juce::ScopedJuceInitialiser_GUI();
+    (void) init;
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
@@ -200,6 +205,28 @@ void BM_GlFastWindowBesideSlowWindow (benchmark::State& state)
 }
 BENCHMARK (BM_GlFastWindowBesideSlowWindow)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 
+/** Moves the pointer over the scope (as the scope mouse view reports it) and scrolls the sidebar's
+    list up and down, every 16 ms. */
+struct PointerAndScroll : juce::Timer
+{
+    explicit PointerAndScroll (AggregatorWindowController& c) : controller (c) { startTimer (16); }
+    void timerCallback() override
+    {
+        ++step;
+        const float x = 12.0f + (float) ((step * 7) % 800), y = 60.0f + (float) ((step * 3) % 400);
+        controller.scopeMouseMovedFromNative (x, y, true);
+        if (auto* sidebar = controller.getSidebar())
+        {
+            auto& v = sidebar->viewport;
+            const int range = std::max (0, v.getViewedComponent() != nullptr ? v.getViewedComponent()->getHeight() - v.getViewHeight() : 0);
+            const int phase = (step * 2) % (2 * std::max (range, 1));
+            v.setViewPosition (0, phase <= range ? phase : 2 * range - phase);
+        }
+    }
+    AggregatorWindowController& controller;
+    int step = 0;
+};
+
 void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
 {
     if (! ensureGui())
@@ -208,8 +235,11 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         return;
     }
     // Argument 1: a slow GPU window runs beside the Aggregator; 0: the Aggregator alone.
+    // 16 tracks: the sidebar's list (34 points a row) is taller than its viewport and scrolls.
     const bool withSlowWindow = state.range (0) != 0;
-    SineFeeder kick (55.0), bass (110.0);
+    std::vector<std::unique_ptr<SineFeeder>> tracks;
+    for (int i = 0; i < 16; ++i)
+        tracks.push_back (std::make_unique<SineFeeder> (55.0 * (1 + i % 4)));
     BenchRenderer slowRenderer (kSlowFrameMs);
     std::unique_ptr<BenchWindow> slow;
     if (withSlowWindow)
@@ -231,6 +261,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     auto* view = layer.controller->getGpuView();
     TimerCounter timer;
     pump (kWarmUpMs);
+    PointerAndScroll pointer (*layer.controller);
 
     double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
     for (auto _ : state)
@@ -245,11 +276,28 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         ticks += timer.ticks - t0;
         seconds += dt;
     }
+    pointer.stopTimer();
+
+    // The sidebar's tick on its own (rebuild, layout and refresh of 16 rows; their painting is the
+    // window's and is counted in the timer rate above).
+    double tickMs = 0;
+    if (auto* sidebar = layer.controller->getSidebar())
+    {
+        constexpr int kTicks = 200;
+        const auto t = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTicks; ++i)
+            sidebar->tick();
+        tickMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t).count() / kTicks;
+        state.counters["sidebar_rows"] = (double) sidebar->rows.size();
+    }
     state.counters["aggregator_fps"] = frames / seconds;
     state.counters["slow_fps"] = slowFrames / seconds;
     state.counters["timer_per_s"] = ticks / seconds;
     state.counters["aggregator_frame_ms"] = view->getLastFrameMs();
+    state.counters["sidebar_tick_ms"] = tickMs;
+    state.counters["overlay_snapshot_ms"] = layer.controller->getScopeArea()->getLastSnapshotMs();
     state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;
+    state.counters["x_errors"] = lumenoid::testing::xErrorsSeen();
     layer.releaseWindow();
     LayerAggregator::setMeasurementPrefs ({});
 }
