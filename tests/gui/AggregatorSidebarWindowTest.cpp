@@ -1,7 +1,7 @@
 // The Aggregator's sidebar and scope input in a real window, for AddressSanitizer: rows come and go
 // while the window opens, hides and is released; a row's colour selector is open when its instance
 // goes; pointer input posted by the scope's mouse view arrives after the window was released.
-#include "PlatformTestSupport.h"
+#include "AggregatorWindowFixture.h"
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
@@ -24,21 +24,12 @@ juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> at, int clicks)
                              0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), clicks, false);
 }
 
-class AggregatorSidebarWindow : public ::testing::Test
+class AggregatorSidebarWindow : public AggregatorWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-        LayerAggregator::get().releaseWindow();
-        LayerAggregator::setWindowState ({ -1, -1, 1100, 720 });
-    }
-
     void TearDown() override
     {
-        if (hasDisplay())
-            LayerAggregator::get().releaseWindow();
+        AggregatorWindowFixture::TearDown();
         for (int s : claimed)
             LumenoidInstanceHub::get().releaseSlot (s);
     }
@@ -56,8 +47,6 @@ protected:
         LumenoidInstanceHub::get().releaseSlot (s);
         claimed.erase (std::remove (claimed.begin(), claimed.end(), s), claimed.end());
     }
-
-    static AggregatorWindowController& controller() { return *LayerAggregator::get().controller; }
 
     std::vector<int> claimed;
 };
