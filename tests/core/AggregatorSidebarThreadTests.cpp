@@ -38,8 +38,7 @@ TEST (AggregatorSidebarThreads, ControlsAndRowsWriteWhileFramesRead)
 
     std::atomic<bool> stop { false };
     std::atomic<int> framesRun { 0 };
-    std::thread frames ([&]
-    {
+    std::thread frames ([&] {
         AudioDataSnapshot block;
         block.left.assign (4096, 0.0f);
         block.right.assign (4096, 0.0f);

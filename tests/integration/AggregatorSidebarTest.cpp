@@ -35,7 +35,7 @@ int rowMid (int i) { return rowTop (i) + kRowHeight / 2; }
 bool near (juce::Colour c, juce::Colour want, int tolerance)
 {
     return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-        && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
+           && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
 }
 
 /** `colour` at `alpha` (0..1) over the sidebar's 0xff121212. */
@@ -406,7 +406,8 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
     // Rename the kick row: double click the name, type, Return.
     click (kRowX + 60, rowMid (kickRow), 2);
     ASSERT_TRUE (x.server().typeText ("Kick", kReturnKeysym, [] { pumpMessages (40); }));
-    EXPECT_TRUE (host.getProbe().waitForSlot (kickSlot, [] (const auto& s) { return juce::String (s.name) == "Kick"; }, 3000))
+    EXPECT_TRUE (host.getProbe().waitForSlot (
+        kickSlot, [] (const auto& s) { return juce::String (s.name) == "Kick"; }, 3000))
         << "the hub reads the new name";
     if (GetParam() == TestHost::Format::vst3)
     {
@@ -415,7 +416,8 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
         props.name = "Audio 1";
         props.colour = juce::Colour (0xff3366aa);
         host.getTrack (0).getInstance().updateTrackProperties (props);
-        EXPECT_TRUE (host.getProbe().waitForSlot (kickSlot, [] (const auto& s) { return s.colour == 0xff3366aau; }, 3000));
+        EXPECT_TRUE (host.getProbe().waitForSlot (
+            kickSlot, [] (const auto& s) { return s.colour == 0xff3366aau; }, 3000));
         LumenoidHubProbeSlot info {};
         ASSERT_TRUE (host.getProbe().readSlot (kickSlot, info));
         EXPECT_EQ (juce::String (info.name), "Kick");

@@ -158,7 +158,11 @@ TEST (ScopeHoverReadout, LiveViewHalfWayThroughABar)
     auto r = ScopeHoverReadout::build (tb, 612, 296, 824, 556);
     ASSERT_TRUE (r.visible);
     const std::vector<std::string> expected {
-        "\xce\x94 grid  -250.00 ms  -12000 smp", "t  750.0 ms", "bar 10  \xc2\xb7  beat 2.50", "smp  36000", "lvl  -inf dB",
+        "\xce\x94 grid  -250.00 ms  -12000 smp",
+        "t  750.0 ms",
+        "bar 10  \xc2\xb7  beat 2.50",
+        "smp  36000",
+        "lvl  -inf dB",
     };
     EXPECT_EQ (r.lines, expected);
 
