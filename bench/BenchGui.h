@@ -4,25 +4,24 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#include "support/StrictXErrors.h"
 
 namespace lumenoid::bench
 {
-/** JUCE's GUI, once per process; false without a display. */
+/** JUCE's GUI, once per process, with the test programs' strict X error handler (every error
+    counted and printed) and the atoms a window manager would intern, which a bare Xvfb lacks;
+    false without a display. */
 inline bool ensureGui()
 {
-    static auto* init = new juce::ScopedJuceInitialiser_GUI();
-    (void) init;
     static const bool installed = []
     {
-        // Without a window manager JUCE windows can raise harmless X errors (BadAtom); ignore them
-        // as the hosts and the test programs do.
-        using Handler = int (*) (void*, void*);
-        if (auto* set = (Handler (*) (Handler)) dlsym (RTLD_DEFAULT, "XSetErrorHandler"))
-            set ([] (void*, void*) { return 0; });
+        lumenoid::testing::installStrictXErrorHandler();
+        lumenoid::testing::provideDesktopAtoms();
         return true;
     }();
     (void) installed;
+    static auto* init = new juce::ScopedJuceInitialiser_GUI();
+    (void) init;
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 

@@ -18,6 +18,7 @@
 //   (40-48 ms real) at 1100 x 1000;
 //   33 ms timer with all three open: 15-22 per second; Vectorscope paints 15-30 per second.
 
+#include "BenchGui.h"
 #include "BenchToneHub.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
@@ -48,21 +49,11 @@ using namespace lumenoid;
 
 bool ensureGui (bool needDisplay)
 {
-    static auto* init = new juce::ScopedJuceInitialiser_GUI();
-    (void) init;
-    static const bool installed = [] {
-        // Without a window manager JUCE windows can raise harmless X errors (BadAtom); ignore them
-        // as the hosts do.
-        using Handler = int (*) (void*, void*);
-        if (auto* set = (Handler (*) (Handler)) dlsym (RTLD_DEFAULT, "XSetErrorHandler"))
-            set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    (void) installed;
-    return ! needDisplay || ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    const bool display = bench::ensureGui();
+    return ! needDisplay || display;
 }
 
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using bench::pump;
 
 /** 16 loud shown tracks in the process hub (1 kHz and its neighbours at 0.5): a loud history. */
 struct LoudTracks

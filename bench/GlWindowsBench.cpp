@@ -2,11 +2,15 @@
 // window whose frames take 100 ms must not slow another window or the message thread.
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=Gl
 // Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
-// a 33 ms message-thread timer, and the overlay snapshot and frame times.
+// a 33 ms message-thread timer, and the overlay snapshot and frame times; for the Aggregator with
+// 16 tracks also the sidebar's tick (rows refreshed from the hub) while its list scrolls and the
+// pointer moves over the scope.
 
 #include "BenchGui.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "layers/aggregator/view/LayerPanelComponent.h"
+#include "platform/GpuAreaComponent.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -14,16 +18,18 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include "support/StrictXErrors.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -185,6 +191,28 @@ void BM_GlFastWindowBesideSlowWindow (benchmark::State& state)
 }
 BENCHMARK (BM_GlFastWindowBesideSlowWindow)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 
+/** Moves the pointer over the scope (as the scope mouse view reports it) and scrolls the sidebar's
+    list up and down, every 16 ms. */
+struct PointerAndScroll : juce::Timer
+{
+    explicit PointerAndScroll (AggregatorWindowController& c) : controller (c) { startTimer (16); }
+    void timerCallback() override
+    {
+        ++step;
+        const float x = 12.0f + (float) ((step * 7) % 800), y = 60.0f + (float) ((step * 3) % 400);
+        controller.scopeMouseMovedFromNative (x, y, true);
+        if (auto* sidebar = controller.getSidebar())
+        {
+            auto& v = sidebar->viewport;
+            const int range = std::max (0, v.getViewedComponent() != nullptr ? v.getViewedComponent()->getHeight() - v.getViewHeight() : 0);
+            const int phase = (step * 2) % (2 * std::max (range, 1));
+            v.setViewPosition (0, phase <= range ? phase : 2 * range - phase);
+        }
+    }
+    AggregatorWindowController& controller;
+    int step = 0;
+};
+
 void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
 {
     if (! ensureGui())
@@ -193,8 +221,11 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         return;
     }
     // Argument 1: a slow GPU window runs beside the Aggregator; 0: the Aggregator alone.
+    // 16 tracks: the sidebar's list (34 points a row) is taller than its viewport and scrolls.
     const bool withSlowWindow = state.range (0) != 0;
-    SineFeeder kick (55.0), bass (110.0);
+    std::vector<std::unique_ptr<SineFeeder>> tracks;
+    for (int i = 0; i < 16; ++i)
+        tracks.push_back (std::make_unique<SineFeeder> (55.0 * (1 + i % 4)));
     BenchRenderer slowRenderer (kSlowFrameMs);
     std::unique_ptr<BenchWindow> slow;
     if (withSlowWindow)
@@ -216,6 +247,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     auto* view = layer.controller->getGpuView();
     TimerCounter timer;
     pump (kWarmUpMs);
+    PointerAndScroll pointer (*layer.controller);
 
     double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
     for (auto _ : state)
@@ -230,11 +262,28 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         ticks += timer.ticks - t0;
         seconds += dt;
     }
+    pointer.stopTimer();
+
+    // The sidebar's tick on its own (rebuild, layout and refresh of 16 rows; their painting is the
+    // window's and is counted in the timer rate above).
+    double tickMs = 0;
+    if (auto* sidebar = layer.controller->getSidebar())
+    {
+        constexpr int kTicks = 200;
+        const auto t = std::chrono::steady_clock::now();
+        for (int i = 0; i < kTicks; ++i)
+            sidebar->tick();
+        tickMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t).count() / kTicks;
+        state.counters["sidebar_rows"] = (double) sidebar->rows.size();
+    }
     state.counters["aggregator_fps"] = frames / seconds;
     state.counters["slow_fps"] = slowFrames / seconds;
     state.counters["timer_per_s"] = ticks / seconds;
     state.counters["aggregator_frame_ms"] = view->getLastFrameMs();
+    state.counters["sidebar_tick_ms"] = tickMs;
+    state.counters["overlay_snapshot_ms"] = layer.controller->getScopeArea()->getLastSnapshotMs();
     state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;
+    state.counters["x_errors"] = lumenoid::testing::xErrorsSeen();
     layer.releaseWindow();
     LayerAggregator::setMeasurementPrefs ({});
 }

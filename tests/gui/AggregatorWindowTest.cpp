@@ -1,4 +1,4 @@
-#include "PlatformTestSupport.h"
+#include "AggregatorWindowFixture.h"
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
@@ -15,29 +15,8 @@ using namespace lumenoid::testing;
 
 constexpr std::uint32_t kScopeClear = 0xff0a0c0b; // (0.039, 0.047, 0.043)
 
-class AggregatorWindowTest : public ::testing::Test
+class AggregatorWindowTest : public AggregatorWindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-        LayerAggregator::get().releaseWindow();
-        LayerAggregator::setWindowState ({ -1, -1, 1100, 720 });
-    }
-
-    void TearDown() override
-    {
-        if (hasDisplay())
-            LayerAggregator::get().releaseWindow();
-    }
-
-    static AggregatorWindowController& controller() { return *LayerAggregator::get().controller; }
-
-    static bool waitForFrames (std::uint64_t moreThan)
-    {
-        return pumpUntil ([&] { return controller().getGpuView()->getFramesDrawn() > moreThan; }, 3000);
-    }
 };
 
 TEST_F (AggregatorWindowTest, ToggleOpensAndHidesTheSameWindow)

@@ -102,6 +102,35 @@ int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce:
     return firstExcursion (shot, g, lane, line, fraction, [argb] (juce::Colour c) { return isTracePixel (c, argb); });
 }
 
+float peakExcursion (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int from, int to)
+{
+    const auto dev = excursions (shot, g, lane, [argb] (juce::Colour c) { return isTracePixel (c, argb); });
+    if (from == 0 && to == 0)
+        return *std::max_element (dev.begin(), dev.end());
+    float largest = -1.0f;
+    for (int x = std::max (from, g.left); x <= std::min (to, g.left + g.width - 1); ++x)
+        largest = std::max (largest, dev[(size_t) (x - g.left)]);
+    return largest;
+}
+
+int onsetSide (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line, float fraction)
+{
+    const int x = onsetColumn (shot, g, lane, argb, line, fraction);
+    if (x < g.left)
+        return 0;
+    // The farthest trace pixel of the onset column: the first swing's side.
+    float far = 0.0f;
+    for (int c = x; c <= x; ++c)
+        for (int y = std::max (0, g.traceTop (lane)); y <= std::min (shot.getHeight() - 1, g.traceBottom (lane)); ++y)
+            if (isTracePixel (shot.getPixelAt (c, y), argb))
+            {
+                const float d = g.centre (lane) - ((float) y + 0.5f);
+                if (std::abs (d) > std::abs (far))
+                    far = d;
+            }
+    return far > 0.0f ? 1 : (far < 0.0f ? -1 : 0);
+}
+
 int sumOnsetColumn (const juce::Image& shot, const PlotGeometry& g, int line)
 {
     return firstExcursion (shot, g, 0, line, 0.5f, isSumPixel);
@@ -136,6 +165,15 @@ int countColourPixels (const juce::Image& shot, const PlotGeometry& g, int lane,
     for (int y = g.traceTop (lane); y <= g.traceBottom (lane); ++y)
         for (int x = g.left; x < g.left + g.width; ++x)
             n += isTracePixel (shot.getPixelAt (x, y), argb) ? 1 : 0;
+    return n;
+}
+
+int countHeaderLivePixels (const juce::Image& shot)
+{
+    int n = 0;
+    for (int y = kStripHeight + 14; y < kStripHeight + 34; ++y)
+        for (int x = std::max (kSidebarWidth, shot.getWidth() - 300); x < shot.getWidth(); ++x)
+            n += near (shot.getPixelAt (x, y), 0xff6ee5a0, 40) ? 1 : 0;
     return n;
 }
 

@@ -64,6 +64,12 @@ bool isBarPixel (juce::Colour c);
     80 samples to its first peak, many pixels when a short stretch fills the plot). */
 int onsetColumn (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line,
                  float fraction = 0.5f);
+/** The largest distance in pixels of lane `lane`'s trace (colour `argb`) from its centre row
+    between columns `from` and `to` (the whole plot when both are 0); -1 when it is not drawn. */
+float peakExcursion (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int from = 0, int to = 0);
+/** On which side of the lane's centre the trace first leaves its resting band after `line`, as
+    onsetColumn finds it: +1 above, -1 below, 0 when it is not found. */
+int onsetSide (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb, int line, float fraction = 0.1f);
 /** As onsetColumn, for the SUM trace on the overlay plot. */
 int sumOnsetColumn (const juce::Image& shot, const PlotGeometry& g, int line);
 
@@ -75,6 +81,10 @@ std::vector<int> gridLineColumns (const juce::Image& shot, const PlotGeometry& g
 int countSumPixels (const juce::Image& shot, const PlotGeometry& g);
 /** Core pixels of colour `argb` in lane `lane`'s band. */
 int countColourPixels (const juce::Image& shot, const PlotGeometry& g, int lane, juce::uint32 argb);
+
+/** Pixels of the accent green (the header's "live") in the status line of the scope header:
+    the right 300 points of the scope area, 14 to 34 points below the strip band. */
+int countHeaderLivePixels (const juce::Image& shot);
 
 //==============================================================================
 /** The test's own X connection: finds the plug-in's windows, clicks, resizes and captures them.

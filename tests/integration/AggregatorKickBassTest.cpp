@@ -1,8 +1,9 @@
 // The Aggregator end to end, with the built plug-in in the test host: two instances, one playing a
 // kick on every beat and one a bass note 240 samples after each beat, 4/4 at 120 BPM and 48 kHz.
 // The Aggregator is opened with a real click on the editor's AGG tile; its display settings are
-// set through the display control of the plug-in's test variant (the sidebar's stand-in). Screenshots of the window
-// are probed at known places:
+// set either through the display control of the plug-in's test variant or, in the "sidebar" runs
+// of the installed plug-in, by pointer clicks on the sidebar's OVERLAY / LANES switch, SUM toggle
+// and bars button. Screenshots of the window are probed at known places:
 //   1. lanes, one bar, at 10 %, 50 % and 90 % of a bar and at its end: the samples since the bar
 //      line fill the plot, the bar line at its left edge; the kick lane's onsets sit on the beat
 //      lines, the bass lane's 240 samples later;
@@ -11,6 +12,7 @@
 //      (240 samples are half a pixel here: the bass is only seen to start near each beat);
 //   4. the same capture shown at one bar, lanes: the bass 240 samples (four pixels) after each kick;
 //   5. the eight-bar capture in overlay with SUM.
+// The header's status says "live" in green while the scope runs; frozen, no green is left.
 //
 // Before each live screenshot the test renders blocks itself until the transport stands at the
 // moment to probe, then stops rendering (the host still playing), so the picture stands still
@@ -51,7 +53,14 @@ void parkAt (TestHost& host, std::int64_t target)
     host.renderBlock (kBlock);
 }
 
-class AggregatorKickBass : public ::testing::TestWithParam<TestHost::Format>
+/** Which plug-in runs and what sets its display: the test variant's control or sidebar clicks. */
+struct KickBassRun
+{
+    TestHost::Format format;
+    bool bySidebar;
+};
+
+class AggregatorKickBass : public ::testing::TestWithParam<KickBassRun>
 {
 protected:
     void SetUp() override
@@ -60,11 +69,44 @@ protected:
             GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     }
 
-    /** Sets the display settings through the binary's control and lets a few frames run. */
+    TestHost::Format format() const { return GetParam().format; }
+
+    /** Sets the display settings and lets a few frames run: through the binary's control, or by
+        clicking the sidebar's controls that differ from what they show (mode 1 lanes, else
+        overlay; SUM is off in lanes; bars 1, 2, 4 or 8). */
     void setDisplay (TestHost& host, int mode, int sum, int bars)
     {
-        ASSERT_TRUE (host.getProbe().setAggregatorDisplay (mode, sum, bars)) << "the binary's display control";
-        pumpMessages (500);
+        if (! GetParam().bySidebar)
+        {
+            ASSERT_TRUE (host.getProbe().setAggregatorDisplay (mode, sum, bars)) << "the binary's display control";
+            pumpMessages (500);
+            return;
+        }
+        ASSERT_NE (sidebarX, nullptr);
+        auto& server = sidebarX->server();
+        const auto pump = [] { pumpMessages (60); };
+        auto click = [&] (int x, int y) { ASSERT_TRUE (server.pointerClick (sidebarWindow, x, y, 1, pump)) << "XTEST"; pumpMessages (200); };
+        server.raise (sidebarWindow);
+        // The sidebar's switch (8, 46, 244, 28), SUM toggle (8, 78, 244, 24) and bars button
+        // (134, 106, 118, 24), in window points.
+        if (mode != shownMode)
+        {
+            click (mode == 1 ? 190 : 60, 60);
+            shownMode = mode;
+            if (mode == 1)
+                shownSum = 0;
+        }
+        if (mode != 1 && (sum != 0) != (shownSum != 0))
+        {
+            click (40, 90);
+            shownSum = sum;
+        }
+        for (int i = 0; i < 4 && shownBars != bars; ++i)
+        {
+            click (193, 118);
+            shownBars = shownBars < 8 ? shownBars * 2 : 1;
+        }
+        pumpMessages (300);
     }
 
     /** Probes a live one-bar lanes screenshot taken `percent` % into a bar: the bar line at the
@@ -114,17 +156,24 @@ protected:
 
     juce::Image capture (KickBassX11& x, unsigned long window, const char* step)
     {
-        const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_kick_bass_") + formatName (GetParam()) + "_" + step + ".png");
+        const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_kick_bass_") + formatName (format())
+                                                                                 + (GetParam().bySidebar ? "_sidebar_" : "_") + step + ".png");
         file.getParentDirectory().createDirectory();
         return x.capture (window, file);
     }
+
+    // The sidebar runs: the window the clicks go to and what its controls show.
+    KickBassX11* sidebarX = nullptr;
+    unsigned long sidebarWindow = 0;
+    int shownMode = 0, shownSum = 0, shownBars = 1;
 };
 
 TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
 {
     TestHost host;
     juce::String error;
-    ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtTestVariantBundle (GetParam()))) << error;
+    ASSERT_TRUE (host.loadLumenoid (format(), error, GetParam().bySidebar ? builtBundle (format()) : builtTestVariantBundle (format())))
+        << error;
     auto& transport = host.getTransport();
     transport.setTempo (kBpm);
     transport.setTimeSignature (4, 4);
@@ -135,7 +184,10 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
     ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
     ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
-    ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1)) << "the test variant's Aggregator display control";
+    if (! GetParam().bySidebar)
+    {
+        ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1)) << "the test variant's Aggregator display control";
+    }
 
     // The first 128 samples: the kick has started, the bass (240 samples late) has not. That tells
     // the two hub slots apart; the lanes are drawn in slot order.
@@ -169,6 +221,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     ASSERT_NE (aggregator, 0u) << "no window titled \"Lumenoid \xc2\xb7 Aggregator\" after the AGG click";
     x.resize (aggregator, kWindowWidth, kWindowHeight);
     pumpMessages (600);
+    sidebarX = &x;
+    sidebarWindow = aggregator;
 
     setDisplay (host, 1, 0, 1);
     audio.stopThread (2000);
@@ -206,6 +260,7 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
         const int bassPixels = countColourPixels (shot, geometry, 0, bassColour);
         std::printf ("[ overlay  ] SUM %d px, kick %d px, bass %d px\n", sumPixels, kickPixels, bassPixels);
         EXPECT_GT (sumPixels, 1000) << "the SUM trace";
+        EXPECT_GT (countHeaderLivePixels (shot), 6) << "the header's green \"live\"";
         EXPECT_GT (kickPixels, 200) << "the kick's trace on the shared plot";
         EXPECT_GT (bassPixels, 200) << "the bass's trace on the shared plot";
         for (int beat = 1; beat < 4; ++beat)
@@ -252,6 +307,7 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
         EXPECT_EQ (beatLines, 24);
         EXPECT_EQ (kicksOnBeat, 32) << "a kick on every beat of the eight captured bars";
         EXPECT_EQ (bassesNearBeat, 32) << "a bass onset within 2 px of every beat";
+        EXPECT_EQ (countHeaderLivePixels (shot), 0) << "no green in the header's status once frozen";
     }
 
     // One bar of the same capture spreads it over the whole plot: 240 samples become resolvable.
@@ -289,6 +345,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     host.getTrack (0).closeEditor();
 }
 
-INSTANTIATE_TEST_SUITE_P (Built, AggregatorKickBass, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
-                          [] (const auto& info) { return std::string (formatName (info.param)); });
+INSTANTIATE_TEST_SUITE_P (Built, AggregatorKickBass,
+                          ::testing::Values (KickBassRun { TestHost::Format::vst3, false }, KickBassRun { TestHost::Format::lv2, false },
+                                             KickBassRun { TestHost::Format::vst3, true }, KickBassRun { TestHost::Format::lv2, true }),
+                          [] (const auto& info) { return std::string (formatName (info.param.format)) + (info.param.bySidebar ? "_sidebar" : ""); });
 } // namespace

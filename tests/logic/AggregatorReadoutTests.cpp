@@ -145,6 +145,34 @@ TEST (ScopeHoverReadout, LanesFlipsAndEdges)
     EXPECT_EQ (r.lines[4], "lvl  -5.1 dB");
 }
 
+TEST (ScopeHoverReadout, LiveViewHalfWayThroughABar)
+{
+    // Live, two beats into bar 10: the plot spans the bar line (beat 36) to now (beat 38).
+    auto tb = frozenBar();
+    tb.frozen = false;
+    tb.visibleBeats = 2;
+    tb.endBeat = 38;
+    tb.visibleSamples = 48000;
+    // Three quarters across: beat 37.5, half way between two beat lines (the later one is nearer
+    // by the half-away-from-zero rule).
+    auto r = ScopeHoverReadout::build (tb, 612, 296, 824, 556);
+    ASSERT_TRUE (r.visible);
+    const std::vector<std::string> expected {
+        "\xce\x94 grid  -250.00 ms  -12000 smp",
+        "t  750.0 ms",
+        "bar 10  \xc2\xb7  beat 2.50",
+        "smp  36000",
+        "lvl  -inf dB",
+    };
+    EXPECT_EQ (r.lines, expected);
+
+    // At the plot's right edge: now, on beat 3 of the bar.
+    r = ScopeHoverReadout::build (tb, 812, 296, 824, 556);
+    EXPECT_EQ (r.lines[0], "\xce\x94 grid  +0.00 ms  +0 smp");
+    EXPECT_EQ (r.lines[2], "bar 10  \xc2\xb7  beat 3.00");
+    EXPECT_EQ (r.lines[3], "smp  48000");
+}
+
 TEST (ScopeHoverReadout, NothingUntilTheTimeBaseIsReady)
 {
     for (auto breakIt : { 0, 1, 2 })

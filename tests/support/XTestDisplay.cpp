@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <map>
@@ -252,6 +254,111 @@ void XTestDisplay::click (Window w, int x, int y, const std::function<void()>& p
         if (pump)
             pump();
     }
+}
+
+namespace
+{
+bool haveXTest (Display* d)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return d != nullptr && XTestQueryExtension (d, &event, &error, &major, &minor);
+}
+
+void step (Display* d, const std::function<void()>& pump)
+{
+    XSync (d, False);
+    if (pump)
+        pump();
+}
+} // namespace
+
+bool XTestDisplay::pointerMove (Window w, int x, int y, const std::function<void()>& pump)
+{
+    if (! haveXTest (display))
+        return false;
+    const DisplayTurn turn;
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    if (! XTranslateCoordinates (display, w, root(), x, y, &rootX, &rootY, &child))
+        return false;
+    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+    step (display, pump);
+    return true;
+}
+
+bool XTestDisplay::pointerClick (Window w, int x, int y, int clicks, const std::function<void()>& pump)
+{
+    if (! pointerMove (w, x, y, pump))
+        return false;
+    const DisplayTurn turn;
+    for (int i = 0; i < clicks; ++i)
+        for (const Bool press : { True, False })
+        {
+            XTestFakeButtonEvent (display, 1, press, CurrentTime);
+            step (display, pump);
+        }
+    return true;
+}
+
+bool XTestDisplay::wheel (Window w, int x, int y, int notches, bool shift, const std::function<void()>& pump)
+{
+    if (! pointerMove (w, x, y, pump))
+        return false;
+    const DisplayTurn turn;
+    const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+    if (shift)
+    {
+        XTestFakeKeyEvent (display, shiftKey, True, CurrentTime);
+        step (display, pump);
+    }
+    const unsigned button = notches >= 0 ? 4u : 5u;
+    for (int i = 0; i < std::abs (notches); ++i)
+        for (const Bool press : { True, False })
+        {
+            XTestFakeButtonEvent (display, button, press, CurrentTime);
+            step (display, pump);
+        }
+    if (shift)
+    {
+        XTestFakeKeyEvent (display, shiftKey, False, CurrentTime);
+        step (display, pump);
+    }
+    return true;
+}
+
+bool XTestDisplay::typeText (const juce::String& text, unsigned long finalKeysym, const std::function<void()>& pump)
+{
+    if (! haveXTest (display))
+        return false;
+    const DisplayTurn turn;
+    const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+    auto press = [&] (KeySym sym, bool shift) {
+        const auto code = XKeysymToKeycode (display, sym);
+        if (code == 0)
+            return false;
+        if (shift)
+            XTestFakeKeyEvent (display, shiftKey, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent (display, shiftKey, False, CurrentTime);
+        step (display, pump);
+        return true;
+    };
+    for (auto c : text)
+    {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const KeySym sym = c == ' ' ? XK_space : (KeySym) (upper ? c - 'A' + 'a' : c);
+        if (! press (sym, upper))
+            return false;
+    }
+    return finalKeysym == 0 || press ((KeySym) finalKeysym, false);
+}
+
+void XTestDisplay::raise (Window w)
+{
+    XRaiseWindow (display, topLevelOf (w));
+    XSync (display, False);
 }
 
 void XTestDisplay::moveResize (Window w, int x, int y, int width, int height)

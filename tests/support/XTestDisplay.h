@@ -65,6 +65,26 @@ public:
         bar's close button does; a bare X server has no title bars. */
     void sendDeleteWindow (Window w);
 
+    /** Real pointer input through the XTEST extension, with the server's own time stamps (so
+        JUCE counts a double click as a user's): the pointer goes to (x, y) of `w` (window
+        coordinates) and presses button 1 `clicks` times there. `pump` runs after each step. Test
+        programs on one display take turns. False when XTEST is missing. */
+    bool pointerClick (Window w, int x, int y, int clicks, const std::function<void()>& pump);
+
+    /** Moves the pointer to (x, y) of `w` through XTEST (hover). */
+    bool pointerMove (Window w, int x, int y, const std::function<void()>& pump);
+
+    /** Turns the wheel `notches` times at (x, y) of `w` through XTEST: positive notches up
+        (button 4), negative down (button 5); with `shift` Shift is held meanwhile. */
+    bool wheel (Window w, int x, int y, int notches, bool shift, const std::function<void()>& pump);
+
+    /** Types `text` (ASCII letters, digits, space) and then the key `finalKeysym` (an X keysym,
+        0 for none, e.g. XK_Return) through XTEST, to whichever window has the input focus. */
+    bool typeText (const juce::String& text, unsigned long finalKeysym, const std::function<void()>& pump);
+
+    /** Raises `w`'s top-level window above its siblings (pointer input then reaches it). */
+    void raise (Window w);
+
     /** Moves `w` to (x, y) of the screen and sizes it. */
     void moveResize (Window w, int x, int y, int width, int height);
 
