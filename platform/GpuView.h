@@ -34,6 +34,11 @@ public:
     /** After the frame's draws, before the overlay and present: fence per-frame buffers. */
     virtual void frameFinished() {}
 
+    /** The frame's opacity, asked after drawFrame(): below 1 the finished frame, overlay
+        included, is darkened toward black by 1 - opacity as its very last step (windows on this
+        platform have no alpha of their own). [frame thread] */
+    virtual float frameOpacity() { return 1.0f; }
+
     /** The context is about to go: delete GL objects. [frame thread] */
     virtual void gpuStopping() = 0;
 };

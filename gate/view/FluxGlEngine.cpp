@@ -1,0 +1,218 @@
+#include "gate/view/FluxGlEngine.h"
+
+#include "platform/GlBlend.h"
+#include "platform/linux/GlHeaders.h"
+
+#include <utility>
+
+namespace lumenoid
+{
+namespace
+{
+GLuint makeFieldTexture (int width, int height)
+{
+    GLuint t = 0;
+    glGenTextures (1, &t);
+    glBindTexture (GL_TEXTURE_2D, t);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return t;
+}
+} // namespace
+
+bool FluxGlEngine::create()
+{
+    release();
+    log.clear();
+    struct Program
+    {
+        GlProgram& program;
+        const char* defines;
+    };
+    const Program programs[] = {
+        { fade, "#define FLUX_FULLSCREEN 1\n#define FLUX_FADE 1" },
+        { ribbonMesh, "#define FLUX_FULLSCREEN 1\n#define FLUX_RIBBON_MESH 1" },
+        { ribbonBands, "#define FLUX_RIBBON_BANDS 1" },
+        { inject, "#define FLUX_FULLSCREEN 1\n#define FLUX_INJECT 1" },
+        { composite, "#define FLUX_FULLSCREEN 1\n#define FLUX_COMPOSITE 1" },
+    };
+    bool ok = true;
+    for (const auto& p : programs)
+    {
+        if (! p.program.compileEmbedded ("flux.vert", "flux.frag", p.defines))
+        {
+            ok = false;
+            log += std::string (p.defines) + ": " + p.program.getLog() + "\n";
+        }
+    }
+    glGenVertexArrays (1, &emptyVertexArray);
+    glGenFramebuffers (1, &framebuffer);
+    ready = ok;
+    return ok;
+}
+
+void FluxGlEngine::release()
+{
+    for (auto* p : { &fade, &ribbonMesh, &ribbonBands, &inject, &composite })
+        p->release();
+    if (fields[0] != 0 || fields[1] != 0)
+        glDeleteTextures (2, fields);
+    fields[0] = fields[1] = 0;
+    if (historyTexture != 0)
+        glDeleteTextures (1, &historyTexture);
+    if (framebuffer != 0)
+        glDeleteFramebuffers (1, &framebuffer);
+    if (emptyVertexArray != 0)
+        glDeleteVertexArrays (1, &emptyVertexArray);
+    historyTexture = framebuffer = emptyVertexArray = 0;
+    fieldWidth = fieldHeight = historyRows = 0;
+    ready = false;
+}
+
+void FluxGlEngine::makeFields (int width, int height)
+{
+    if (fields[0] != 0 || fields[1] != 0)
+        glDeleteTextures (2, fields);
+    fields[0] = makeFieldTexture (width, height);
+    fields[1] = makeFieldTexture (width, height);
+    fieldWidth = width;
+    fieldHeight = height;
+}
+
+void FluxGlEngine::uploadHistory (const float (*history)[FluxEngineState::kHistoryWidth], int rows)
+{
+    if (historyTexture == 0 || historyRows != rows)
+    {
+        if (historyTexture != 0)
+            glDeleteTextures (1, &historyTexture);
+        glGenTextures (1, &historyTexture);
+        glBindTexture (GL_TEXTURE_2D, historyTexture);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_R32F, FluxEngineState::kHistoryWidth, rows, 0, GL_RED, GL_FLOAT, nullptr);
+        historyRows = rows;
+    }
+    glBindTexture (GL_TEXTURE_2D, historyTexture);
+    glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
+    // Texture row r (from v = 0) is history row r: age r.
+    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, FluxEngineState::kHistoryWidth, rows, GL_RED, GL_FLOAT, history[0]);
+}
+
+void FluxGlEngine::useProgram (const GlProgram& program, const FluxUniforms& u) const
+{
+    program.use();
+    glUniform4fv (program.getUniformLocation ("flux"), 10, u.bg);
+}
+
+void FluxGlEngine::drawInto (unsigned int texture, int width, int height) const
+{
+    glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glViewport (0, 0, width, height);
+}
+
+void FluxGlEngine::render (const FluxFramePlan& plan, const float (*history)[FluxEngineState::kHistoryWidth], unsigned int target,
+                           int targetWidth, int targetHeight)
+{
+    if (! ready || history == nullptr || targetWidth < 1 || targetHeight < 1)
+        return;
+
+    const int fw = plan.field.width, fh = plan.field.height;
+    bool reseed = plan.reseed;
+    if (fields[0] == 0 || plan.remakeFields || fw != fieldWidth || fh != fieldHeight)
+    {
+        makeFields (fw, fh);
+        reseed = true; // new fields hold nothing yet
+    }
+    const int rows = plan.rows < 1 ? 1 : (plan.rows > FluxEngineState::kHistoryRows ? FluxEngineState::kHistoryRows : plan.rows);
+    uploadHistory (history, rows);
+
+    const auto& u = plan.uniforms;
+    glBindVertexArray (emptyVertexArray);
+
+    if (reseed)
+    {
+        drawInto (fields[0], fw, fh);
+        glDisable (GL_BLEND);
+        glClearColor (u.bg[0], u.bg[1], u.bg[2], 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+    }
+
+    // Fade: field A warped into field B, everything in GL's own row order (read upright).
+    drawInto (fields[1], fw, fh);
+    applyGlBlend (GlBlendMode::Opaque);
+    useProgram (fade, u);
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, fields[0]);
+    glUniform1i (fade.getUniformLocation ("field"), 0);
+    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+
+    applyGlBlend (GlBlendMode::Additive);
+    if (plan.ribbonPass)
+    {
+        const auto& ribbon = fastRibbon ? ribbonBands : ribbonMesh;
+        useProgram (ribbon, u);
+        glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, historyTexture);
+        glUniform1i (ribbon.getUniformLocation ("history"), 0);
+        if (fastRibbon)
+        {
+            glUniform2f (ribbon.getUniformLocation ("targetSize"), (float) fw, (float) fh);
+            glDrawArraysInstanced (GL_TRIANGLE_STRIP, 0, 2 * 130, rows);
+        }
+        else
+        {
+            glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+        }
+    }
+
+    useProgram (inject, u);
+    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+
+    // Composite onto the target, which the frame has cleared.
+    glBindFramebuffer (GL_FRAMEBUFFER, target);
+    glViewport (0, 0, targetWidth, targetHeight);
+    applyGlBlend (GlBlendMode::Opaque);
+    useProgram (composite, u);
+    glActiveTexture (GL_TEXTURE0);
+    glBindTexture (GL_TEXTURE_2D, fields[1]);
+    glUniform1i (composite.getUniformLocation ("field"), 0);
+    glActiveTexture (GL_TEXTURE1);
+    glBindTexture (GL_TEXTURE_2D, historyTexture);
+    glUniform1i (composite.getUniformLocation ("history"), 1);
+    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    glActiveTexture (GL_TEXTURE0);
+
+    // The next frame warps what this frame drew.
+    std::swap (fields[0], fields[1]);
+}
+
+bool FluxGlEngine::readField (std::vector<std::uint32_t>& argb, int& width, int& height) const
+{
+    if (fields[0] == 0 || framebuffer == 0)
+        return false;
+    GLint previous = 0;
+    glGetIntegerv (GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fields[0], 0);
+    std::vector<std::uint8_t> rgba ((size_t) fieldWidth * (size_t) fieldHeight * 4);
+    glPixelStorei (GL_PACK_ALIGNMENT, 1);
+    glReadPixels (0, 0, fieldWidth, fieldHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) previous);
+    width = fieldWidth;
+    height = fieldHeight;
+    argb.resize ((size_t) width * (size_t) height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto* p = &rgba[((size_t) (height - 1 - y) * (size_t) width + (size_t) x) * 4]; // GL row 0 is the bottom
+            argb[(size_t) y * (size_t) width + (size_t) x] = (std::uint32_t) p[3] << 24 | (std::uint32_t) p[0] << 16 | (std::uint32_t) p[1] << 8 | p[2];
+        }
+    return true;
+}
+} // namespace lumenoid
