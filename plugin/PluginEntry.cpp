@@ -1,6 +1,7 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
 // probes that the project's test host looks up with dlsym. Only the format entry points and
 // these probes are exported (cmake/exports-*.map).
+#include "gate/GateProbe.h"
 #include "plugin/hub/HubProbe.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LayerProbeBoard.h"
@@ -58,4 +59,9 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidLayerProbe (Lume
         return 0;
     *out = lumenoid::LayerProbeBoard::get().read();
     return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidGateProbe (LumenoidGateProbeState* out)
+{
+    return lumenoid::fillGateProbe (out);
 }

@@ -2,6 +2,7 @@
 // test variant of the plug-in (LumenoidTestVariant), never into the bundles that are installed.
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "gate/GateProbe.h"
 #include "plugin/hub/HubProbe.h"
 #include "platform/GlProgram.h"
 
@@ -25,4 +26,9 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidBreakShaders (in
 {
     lumenoid::GlProgram::setEmbeddedCompilesFail (on != 0);
     return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidGateControl (int action, int value, const char* id)
+{
+    return lumenoid::postGateControl (action, value, id);
 }

@@ -5,6 +5,7 @@
 #include "platform/linux/GlHeaders.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace lumenoid
 {
@@ -97,7 +98,7 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
 
     // The first preset, applied by the first frame (the Flux field starts from its background).
     core.setActivePreset (presets, 0, true);
-    activePreset.store (0, std::memory_order_release);
+    storeActivePreset (0);
 
     if (! view->start (window->getNativeWindowId()))
     {
@@ -146,7 +147,17 @@ void GateWindowController::toggleFullscreen()
 void GateWindowController::setActivePreset (int index)
 {
     if (core.setActivePreset (presets, index))
-        activePreset.store (index, std::memory_order_release);
+        storeActivePreset (index);
+}
+
+void GateWindowController::storeActivePreset (int index)
+{
+    const std::lock_guard<std::mutex> lock (statsMutex);
+    presetCount = presets != nullptr ? (int) presets->presets.size() : 0;
+    std::memset (activeId, 0, sizeof (activeId));
+    if (presets != nullptr && index >= 0 && index < presetCount)
+        std::strncpy (activeId, presets->presets[(size_t) index].id.c_str(), sizeof (activeId) - 1);
+    activePreset.store (index, std::memory_order_release);
 }
 
 void GateWindowController::timerCallback()
@@ -236,6 +247,8 @@ GateWindowStats GateWindowController::getStats() const
     {
         const std::lock_guard<std::mutex> lock (statsMutex);
         s.uniforms = lastUniforms;
+        std::memcpy (s.activePresetId, activeId, sizeof (activeId));
+        s.presetCount = presetCount;
     }
     s.x = rectX.load (std::memory_order_relaxed);
     s.y = rectY.load (std::memory_order_relaxed);

@@ -41,6 +41,8 @@ struct GateWindowStats
     bool open = false, fadingIn = false, fadingOut = false, fullScreen = false, leavingFullScreen = false;
     float alpha = 0.0f;
     int activePreset = -1;
+    char activePresetId[64] = {};
+    int presetCount = 0;
     std::uint64_t framesDrawn = 0;
     double lastFrameMs = 0.0;
     GateUniforms uniforms;
@@ -91,6 +93,7 @@ public:
     void stopFrameThread();
 
     bool isOpen() const noexcept { return state.isOpen(); }
+    bool isFullScreen() const noexcept { return fullScreen.load (std::memory_order_acquire); }
     bool hasWindow() const noexcept { return window != nullptr; }
 
     /** The level the audio eases toward; the chrome writes it. [any thread] */
@@ -134,6 +137,7 @@ private:
     void finishClose (std::uint32_t generation);
     void releaseWindow();
     void storeWindowRect();
+    void storeActivePreset (int index);
 
     GateWindowState state;
     GateSnapshotCache cache;
@@ -150,6 +154,8 @@ private:
     // Statistics for the probe
     mutable std::mutex statsMutex; // the frame only try-locks it
     GateUniforms lastUniforms;     // guarded by statsMutex
+    char activeId[64] = {};        // guarded by statsMutex
+    int presetCount = 0;           // guarded by statsMutex
     std::atomic<std::uint64_t> framesDrawn { 0 };
     std::atomic<double> lastFrameMs { 0.0 };
     std::atomic<int> activePreset { -1 };
