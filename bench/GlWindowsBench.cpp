@@ -4,6 +4,8 @@
 // Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
 // a 33 ms message-thread timer, and the overlay snapshot and frame times.
 
+#include "gate/GateLauncher.h"
+#include "gate/view/GateWindowController.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "platform/GpuView.h"
@@ -207,8 +209,10 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         state.SkipWithError ("no X display");
         return;
     }
-    // Argument 1: a slow GPU window runs beside the Aggregator; 0: the Aggregator alone.
-    const bool withSlowWindow = state.range (0) != 0;
+    // Argument 1: a slow GPU window runs beside the Aggregator; 2: The Gate, open with its first
+    // (Flux) preset; 0: the Aggregator alone.
+    const bool withSlowWindow = state.range (0) == 1;
+    const bool withGate = state.range (0) == 2;
     SineFeeder kick (55.0), bass (110.0);
     BenchRenderer slowRenderer (kSlowFrameMs);
     std::unique_ptr<BenchWindow> slow;
@@ -222,16 +226,22 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     prefs.scenario = MeasurementScenario::Timing;
     LayerAggregator::setMeasurementPrefs (prefs);
     layer.toggleVisibility();
-    if (layer.controller == nullptr || ! layer.controller->isOpen() || (slow != nullptr && ! slow->started))
+    if (withGate)
+        GateLauncher::get().toggle (nullptr);
+    if (layer.controller == nullptr || ! layer.controller->isOpen() || (slow != nullptr && ! slow->started)
+        || (withGate && ! GateLauncher::get().isOpen()))
     {
         state.SkipWithError ("no GL 3.2 core context");
         layer.releaseWindow();
+        GateLauncher::get().releaseNow();
         return;
     }
     auto* view = layer.controller->getGpuView();
     TimerCounter timer;
     pump (kWarmUpMs);
 
+    const auto gateFrames = [] { return (double) GateLauncher::get().getController().getStats().framesDrawn; };
+    const double gateFrames0 = gateFrames();
     double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
     for (auto _ : state)
     {
@@ -247,11 +257,13 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     }
     state.counters["aggregator_fps"] = frames / seconds;
     state.counters["slow_fps"] = slowFrames / seconds;
+    state.counters["gate_fps"] = withGate ? (gateFrames() - gateFrames0) / seconds : 0.0;
     state.counters["timer_per_s"] = ticks / seconds;
     state.counters["aggregator_frame_ms"] = view->getLastFrameMs();
     state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;
     layer.releaseWindow();
+    GateLauncher::get().releaseNow();
     LayerAggregator::setMeasurementPrefs ({});
 }
-BENCHMARK (BM_GlAggregatorBesideSlowWindow)->Arg (0)->Arg (1)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlAggregatorBesideSlowWindow)->Arg (0)->Arg (1)->Arg (2)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -57,24 +57,23 @@ int postGateControl (int action, int value, const char* id)
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || action < 0 || action > 3)
         return 0;
     const std::string presetId = id != nullptr ? std::string (id) : std::string();
-    juce::MessageManager::callAsync ([action, value, presetId]
-                                     {
-                                         auto& launcher = GateLauncher::get();
-                                         auto& controller = launcher.getController();
-                                         if (action == 0)
-                                             launcher.toggle (nullptr);
-                                         else if (action == 1)
-                                         {
-                                             const auto& list = launcher.getPresets().presets;
-                                             for (size_t i = 0; i < list.size(); ++i)
-                                                 if (list[i].id == presetId)
-                                                     controller.setActivePreset ((int) i);
-                                         }
-                                         else if (action == 2)
-                                             controller.setActivePreset (value);
-                                         else if (controller.isFullScreen() != (value != 0))
-                                             controller.toggleFullscreen();
-                                     });
+    juce::MessageManager::callAsync ([action, value, presetId] {
+        auto& launcher = GateLauncher::get();
+        auto& controller = launcher.getController();
+        if (action == 0)
+            launcher.toggle (nullptr);
+        else if (action == 1)
+        {
+            const auto& list = launcher.getPresets().presets;
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].id == presetId)
+                    controller.setActivePreset ((int) i);
+        }
+        else if (action == 2)
+            controller.setActivePreset (value);
+        else if (controller.isFullScreen() != (value != 0))
+            controller.toggleFullscreen();
+    });
     return 1;
 }
 } // namespace lumenoid

@@ -14,20 +14,20 @@ extern "C" {
 typedef struct LumenoidGateProbeState
 {
     int32_t open, fadingIn, fadingOut, fullScreen, leavingFullScreen;
-    float alpha;                      /* the window's alpha, 0..1 */
-    int32_t activePreset;             /* list position of the preset frames draw with, -1 none */
-    char activePresetId[64];          /* its id, "" when none */
-    int32_t presetCount;              /* presets in the list of the last opening */
-    uint64_t framesDrawn;             /* frames drawn since the launcher was made */
-    double lastFrameMs;               /* CPU time of the last frame's work, milliseconds */
+    float alpha;             /* the window's alpha, 0..1 */
+    int32_t activePreset;    /* list position of the preset frames draw with, -1 none */
+    char activePresetId[64]; /* its id, "" when none */
+    int32_t presetCount;     /* presets in the list of the last opening */
+    uint64_t framesDrawn;    /* frames drawn since the launcher was made */
+    double lastFrameMs;      /* CPU time of the last frame's work, milliseconds */
     float rmsOverall, bassEnergy, midsEnergy, highsEnergy, transient, stereoCorrelation;
     float fftBand[8];
-    float level, time, idleLevel;     /* the last frame's features */
-    int32_t mixNumSamples;            /* the last hub pull's mix */
+    float level, time, idleLevel; /* the last frame's features */
+    int32_t mixNumSamples;        /* the last hub pull's mix */
     double mixSampleRate;
     int32_t mixTransientIndex;
-    int32_t mixTracks;                /* tracks the last pull mixed */
-    int32_t x, y, width, height;      /* the window's content rectangle, desktop points */
+    int32_t mixTracks;           /* tracks the last pull mixed */
+    int32_t x, y, width, height; /* the window's content rectangle, desktop points */
 } LumenoidGateProbeState;
 
 /** Fills `out`; returns 1 when The Gate is open, 0 when closed (the fields still describe the

@@ -5,12 +5,13 @@
 //   FLUX_RIBBON_MESH: the waveform history, every row per pixel, oldest first; added to field B.
 //   FLUX_RIBBON_BANDS: the same, one history row per instance inside its band (the fast pass).
 //   FLUX_INJECT:      nine soft palette blobs, folded into kaleidoscope segments; added.
+//   FLUX_INJECT_QUADS: the same sum, drawn only inside the blobs' squares (the fast pass).
 //   FLUX_COMPOSITE:   field B scaled to the target with the newest waveform line screen-blended
 //                     over it; blending off.
 // Uniforms: vec4 flux[10] (FluxUniforms: bg, warp, inj, misc, ribbon, pal[5]);
 //           FLUX_FADE: sampler2D field (unit 0); the ribbon programs: sampler2D history (unit 0);
 //           FLUX_COMPOSITE: sampler2D field (unit 0), sampler2D history (unit 1);
-//           FLUX_RIBBON_BANDS: vec2 targetSize.
+//           FLUX_RIBBON_BANDS and FLUX_INJECT_QUADS: vec2 targetSize.
 // Bound by gate/view/FluxGlEngine.cpp.
 uniform vec4 flux[10];
 in vec2 uv;
@@ -106,9 +107,16 @@ void main()
 #endif
 
 //==============================================================================
-#ifdef FLUX_INJECT
+#if defined (FLUX_INJECT) || defined (FLUX_INJECT_QUADS)
+#ifdef FLUX_INJECT_QUADS
+uniform vec2 targetSize;
+#endif
+
 void main()
 {
+#ifdef FLUX_INJECT_QUADS
+    vec2 uv = gl_FragCoord.xy / targetSize;
+#endif
     float aspect = INJ.w;
     float symmetry = MISC.w;
     vec2 p = uv - 0.5;

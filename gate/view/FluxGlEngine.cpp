@@ -37,6 +37,7 @@ bool FluxGlEngine::create()
         { ribbonMesh, "#define FLUX_FULLSCREEN 1\n#define FLUX_RIBBON_MESH 1" },
         { ribbonBands, "#define FLUX_RIBBON_BANDS 1" },
         { inject, "#define FLUX_FULLSCREEN 1\n#define FLUX_INJECT 1" },
+        { injectQuads, "#define FLUX_INJECT_QUADS 1" },
         { composite, "#define FLUX_FULLSCREEN 1\n#define FLUX_COMPOSITE 1" },
     };
     bool ok = true;
@@ -56,8 +57,11 @@ bool FluxGlEngine::create()
 
 void FluxGlEngine::release()
 {
-    for (auto* p : { &fade, &ribbonMesh, &ribbonBands, &inject, &composite })
+    for (auto* p : { &fade, &ribbonMesh, &ribbonBands, &inject, &injectQuads, &composite })
         p->release();
+    if (stencil != 0)
+        glDeleteRenderbuffers (1, &stencil);
+    stencil = 0;
     if (fields[0] != 0 || fields[1] != 0)
         glDeleteTextures (2, fields);
     fields[0] = fields[1] = 0;
@@ -78,6 +82,14 @@ void FluxGlEngine::makeFields (int width, int height)
         glDeleteTextures (2, fields);
     fields[0] = makeFieldTexture (width, height);
     fields[1] = makeFieldTexture (width, height);
+
+    // The fast inject pass marks the pixels it has drawn, so that each takes the blob sum once.
+    if (stencil == 0)
+        glGenRenderbuffers (1, &stencil);
+    glBindRenderbuffer (GL_RENDERBUFFER, stencil);
+    glRenderbufferStorage (GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer (GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil);
     fieldWidth = width;
     fieldHeight = height;
 }
@@ -155,6 +167,7 @@ void FluxGlEngine::render (const FluxFramePlan& plan, const float (*history)[Flu
     applyGlBlend (GlBlendMode::Additive);
     if (plan.ribbonPass)
     {
+        const bool fastRibbon = fastPasses;
         const auto& ribbon = fastRibbon ? ribbonBands : ribbonMesh;
         useProgram (ribbon, u);
         glActiveTexture (GL_TEXTURE0);
@@ -171,8 +184,25 @@ void FluxGlEngine::render (const FluxFramePlan& plan, const float (*history)[Flu
         }
     }
 
-    useProgram (inject, u);
-    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    const int symmetry = (int) u.misc[3];
+    if (fastPasses && symmetry <= kMaxFastSymmetry)
+    {
+        const int copies = u.misc[3] >= 1.5f ? 2 * symmetry : 1;
+        glClearStencil (0);
+        glClear (GL_STENCIL_BUFFER_BIT);
+        glEnable (GL_STENCIL_TEST);
+        glStencilFunc (GL_EQUAL, 0, 0xff);
+        glStencilOp (GL_KEEP, GL_KEEP, GL_INCR);
+        useProgram (injectQuads, u);
+        glUniform2f (injectQuads.getUniformLocation ("targetSize"), (float) fw, (float) fh);
+        glDrawArraysInstanced (GL_TRIANGLE_STRIP, 0, 4, 9 * copies);
+        glDisable (GL_STENCIL_TEST);
+    }
+    else
+    {
+        useProgram (inject, u);
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    }
 
     // Composite onto the target, which the frame has cleared.
     glBindFramebuffer (GL_FRAMEBUFFER, target);

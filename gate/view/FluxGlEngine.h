@@ -13,9 +13,10 @@ namespace lumenoid
     history texture and the five programs of shaders/flux.*. Each frame runs the passes of a
     FluxFramePlan (FluxEngineState) into the field and composites the field onto the target.
 
-    The ribbon pass comes in two forms that draw the same picture: the fast one (the default)
-    draws each history row as a band of geometry that reaches only as far as the row adds more
-    than 1/1024; the full one evaluates every row at every pixel of the field.
+    The ribbon and inject passes come in two forms that draw the same picture: the fast ones (the
+    default) draw only where a history row or a blob adds more than 1/1024 (each row as a band of
+    geometry along its line; each blob, and each of its kaleidoscope copies, as a square that a
+    stencil lets every pixel take once); the full ones evaluate everything at every pixel.
 
     Every call needs the frame thread's context current. [frame thread] */
 class FluxGlEngine
@@ -40,8 +41,11 @@ public:
     void render (const FluxFramePlan& plan, const float (*history)[FluxEngineState::kHistoryWidth], unsigned int targetFramebuffer,
                  int targetWidth, int targetHeight);
 
-    /** Chooses the ribbon pass: true the banded fast pass, false the full pass over every pixel. */
-    void setFastRibbon (bool fast) noexcept { fastRibbon = fast; }
+    /** Chooses the passes: true the fast ones, false the full ones over every pixel. */
+    void setFastPasses (bool fast) noexcept { fastPasses = fast; }
+
+    /** Kaleidoscope segments up to which the fast inject pass draws squares; above, the full pass. */
+    static constexpr int kMaxFastSymmetry = 64;
 
     /** Reads the field the last frame drew (RGBA8, 0xAARRGGBB, top row first). False without one. */
     bool readField (std::vector<std::uint32_t>& argb, int& width, int& height) const;
@@ -55,11 +59,11 @@ private:
     void useProgram (const GlProgram& program, const FluxUniforms& u) const;
     void drawInto (unsigned int texture, int width, int height) const;
 
-    GlProgram fade, ribbonMesh, ribbonBands, inject, composite;
+    GlProgram fade, ribbonMesh, ribbonBands, inject, injectQuads, composite;
     unsigned int fields[2] = { 0, 0 }; ///< [0] field A (read by the fade), [1] field B (drawn)
-    unsigned int framebuffer = 0, historyTexture = 0, emptyVertexArray = 0;
+    unsigned int framebuffer = 0, stencil = 0, historyTexture = 0, emptyVertexArray = 0;
     int fieldWidth = 0, fieldHeight = 0, historyRows = 0;
-    bool ready = false, fastRibbon = true;
+    bool ready = false, fastPasses = true;
     std::string log;
 };
 } // namespace lumenoid

@@ -260,7 +260,7 @@ GateWindowStats GateWindowController::getStats() const
 //==============================================================================
 bool GateWindowController::gpuStarted()
 {
-    flux.setFastRibbon (fastRibbon);
+    flux.setFastPasses (fastPasses);
     const bool fluxOk = flux.create();
     if (! fluxOk)
         std::fprintf (stderr, "Lumenoid: The Gate's Flux programs did not compile:\n%s", flux.getLog().c_str());

@@ -121,8 +121,8 @@ public:
     GpuView* getView() const noexcept { return view.get(); }
     const GateWindowState& getState() const noexcept { return state; }
 
-    /** Draws the ribbon with the fast banded pass (default) or the full pass. Before open(). */
-    void setFastRibbon (bool fast) noexcept { fastRibbon = fast; }
+    /** Draws with the fast Flux passes (default) or the full ones. Before open(). */
+    void setFastPasses (bool fast) noexcept { fastPasses = fast; }
 
 private:
     class Content;
@@ -149,7 +149,7 @@ private:
     // Frame thread
     float opacity = 0.0f;
     int lastLinesPreset = -1;
-    bool fastRibbon = true;
+    bool fastPasses = true;
 
     // Statistics for the probe
     mutable std::mutex statsMutex; // the frame only try-locks it

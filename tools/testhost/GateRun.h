@@ -14,14 +14,14 @@ namespace lumenoid
 struct GateRunOptions
 {
     TestHost::Format format = TestHost::Format::vst3;
-    juce::File bundle;             ///< the test variant's bundle (it exports the control)
-    juce::StringArray signals;     ///< one track per entry (SignalGenerator::fromSpec)
-    double seconds = 3.0;          ///< real time to run with The Gate open
+    juce::File bundle;         ///< the test variant's bundle (it exports the control)
+    juce::StringArray signals; ///< one track per entry (SignalGenerator::fromSpec)
+    double seconds = 3.0;      ///< real time to run with The Gate open
     double rate = 48000.0;
     int block = 512;
-    juce::String preset;           ///< preset id to choose, empty for the first
+    juce::String preset; ///< preset id to choose, empty for the first
     bool fullScreen = false;
-    juce::File screenshot;         ///< PNG of the Gate window (the screen in full screen), optional
+    juce::File screenshot; ///< PNG of the Gate window (the screen in full screen), optional
 };
 
 /** Runs the mode; prints the probe to `out`. Exit status: 0 done, 2 on errors. Message thread. */
