@@ -285,6 +285,50 @@ TEST_P (GatePlugin, TheProbeReportsTheRmsOfTheMix)
     }
 }
 
+TEST_P (GatePlugin, TheLastInstanceTakesAnOpenGateWithIt)
+{
+    // VST3: the last instance's message closes The Gate (a fade); LV2: JUCE shuts down with the
+    // last instance and the window goes at once, frame thread joined, before JUCE does.
+    TestHost host;
+    loadTracks (host, 2, "sine:187.5:-6");
+    RenderThread audio (host, 48000.0, 512);
+    audio.startThread();
+    openGate (nullptr);
+    const auto window = x.findTitled (kGateTitle);
+    ASSERT_NE (window, 0u);
+    audio.stopThread (2000);
+    host.removeTrack (1);
+    pumpMessages (300);
+    EXPECT_EQ (probe().open, 1) << "one instance is left: The Gate stays";
+
+    host.removeTrack (0);
+    bool gone = false;
+    for (int i = 0; i < 200 && ! gone; ++i)
+    {
+        pumpMessages (20);
+        gone = x.findTitled (kGateTitle) == 0;
+    }
+    EXPECT_TRUE (gone) << "The Gate's window outlived the last instance";
+}
+
+TEST_P (GatePlugin, UnloadingThePlugInWithTheGateOpenTakesTheWindowDown)
+{
+    {
+        TestHost host;
+        loadTracks (host, 1, "dc:0.25");
+        openGate ("prism");
+        ASSERT_TRUE (waitForFrames (2));
+        gate.detach(); // the host alone decides when the binary goes
+    } // instances, formats and (for VST3) the module go here, The Gate still open
+    bool gone = false;
+    for (int i = 0; i < 100 && ! gone; ++i)
+    {
+        pumpMessages (20);
+        gone = x.findTitled (kGateTitle) == 0;
+    }
+    EXPECT_TRUE (gone) << "a window of an unloaded plug-in is still on the server";
+}
+
 INSTANTIATE_TEST_SUITE_P (Built, GatePlugin, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
                           [] (const auto& info) { return std::string (formatName (info.param)); });
 } // namespace
