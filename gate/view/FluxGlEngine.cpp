@@ -9,7 +9,8 @@ namespace lumenoid
 {
 namespace
 {
-GLuint makeFieldTexture (int width, int height)
+/** A texture without mipmaps, linear filtering, clamped to its edges. */
+GLuint makeTexture (GLint internalFormat, int width, int height, GLenum format, GLenum type)
 {
     GLuint t = 0;
     glGenTextures (1, &t);
@@ -18,7 +19,7 @@ GLuint makeFieldTexture (int width, int height)
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D (GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
     return t;
 }
 } // namespace
@@ -80,8 +81,8 @@ void FluxGlEngine::makeFields (int width, int height)
 {
     if (fields[0] != 0 || fields[1] != 0)
         glDeleteTextures (2, fields);
-    fields[0] = makeFieldTexture (width, height);
-    fields[1] = makeFieldTexture (width, height);
+    fields[0] = makeTexture (GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
+    fields[1] = makeTexture (GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
 
     // The fast inject pass marks the pixels it has drawn, so that each takes the blob sum once.
     if (stencil == 0)
@@ -100,13 +101,7 @@ void FluxGlEngine::uploadHistory (const float (*history)[FluxEngineState::kHisto
     {
         if (historyTexture != 0)
             glDeleteTextures (1, &historyTexture);
-        glGenTextures (1, &historyTexture);
-        glBindTexture (GL_TEXTURE_2D, historyTexture);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_R32F, FluxEngineState::kHistoryWidth, rows, 0, GL_RED, GL_FLOAT, nullptr);
+        historyTexture = makeTexture (GL_R32F, FluxEngineState::kHistoryWidth, rows, GL_RED, GL_FLOAT);
         historyRows = rows;
     }
     glBindTexture (GL_TEXTURE_2D, historyTexture);

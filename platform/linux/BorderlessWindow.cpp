@@ -1,5 +1,7 @@
 #include "platform/BorderlessWindow.h"
 
+#include "platform/linux/TopLevelPeer.h"
+
 namespace lumenoid
 {
 namespace
@@ -140,36 +142,20 @@ bool BorderlessWindow::isShowing() const { return window->isOnDesktop() && windo
 
 juce::Rectangle<int> BorderlessWindow::getContentRect() const { return window->getBounds(); }
 
-float BorderlessWindow::getPixelScale() const
-{
-    if (auto* peer = window->getPeer())
-        return (float) (peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor());
-    return 1.0f;
-}
+float BorderlessWindow::getPixelScale() const { return pixelScaleOf (*window); }
 
-std::uintptr_t BorderlessWindow::getNativeWindowId() const
-{
-    if (auto* peer = window->getPeer())
-        return (std::uintptr_t) peer->getNativeHandle();
-    return 0;
-}
+std::uintptr_t BorderlessWindow::getNativeWindowId() const { return nativeWindowIdOf (*window); }
 
 void BorderlessWindow::setFullScreen (bool shouldBeFullScreen)
 {
     if (shouldBeFullScreen == window->fullScreen)
         return;
 
-    auto& desktop = juce::Desktop::getInstance();
     window->fullScreen = shouldBeFullScreen;
+    setKioskFullScreen (*window, shouldBeFullScreen);
+    window->resized(); // the edges and the strip show only outside full screen
     if (shouldBeFullScreen)
-    {
-        desktop.setKioskModeComponent (window.get(), false);
-        window->resized();
         return;
-    }
-    if (desktop.getKioskModeComponent() == window.get())
-        desktop.setKioskModeComponent (nullptr, false);
-    window->resized();
     // The platform sends no notification for this; the window raises it itself.
     if (onDidLeaveFullScreen)
         onDidLeaveFullScreen();

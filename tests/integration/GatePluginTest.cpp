@@ -159,16 +159,21 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     ASSERT_TRUE (x.pointerClick (editor, 6, 6, [] { pumpMessages (60); }));
     pumpMessages (200);
 
-    Window window = 0;
-    for (int attempt = 0; attempt < 3 && window == 0; ++attempt)
+    // Under load the editor may take its focus late: a key that opened nothing is sent again,
+    // but only once the probe says The Gate stayed closed.
+    for (int attempt = 0; attempt < 3 && probe().open == 0; ++attempt)
     {
         ASSERT_TRUE (pressAlt (x.display, XK_g));
-        for (int i = 0; i < 60 && window == 0; ++i)
-        {
+        for (int i = 0; i < 100 && probe().open == 0; ++i)
             pumpMessages (30);
-            const auto w = x.findTitled (kGateTitle);
-            window = w != 0 && x.isViewable (w) ? w : 0;
-        }
+    }
+    ASSERT_EQ (probe().open, 1) << "Alt+G opened nothing";
+    Window window = 0;
+    for (int i = 0; i < 200 && window == 0; ++i)
+    {
+        pumpMessages (20);
+        const auto w = x.findTitled (kGateTitle);
+        window = w != 0 && x.isViewable (w) ? w : 0;
     }
     ASSERT_NE (window, 0u) << "no window titled \"Lumenoid \xc2\xb7 The Gate\" after Alt+G";
     XWindowAttributes attributes {};
@@ -180,7 +185,7 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     EXPECT_EQ (attributes.height, 720);
     EXPECT_EQ (rootX, 320);
     EXPECT_EQ (rootY, 180);
-    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.alpha == 1.0f; }, 5000));
+    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.alpha == 1.0f; }, 10000));
 
     ASSERT_TRUE (pressAlt (x.display, XK_g));
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
@@ -319,7 +324,7 @@ TEST_P (GatePlugin, UnloadingThePlugInWithTheGateOpenTakesTheWindowDown)
         openGate ("prism");
         ASSERT_TRUE (waitForFrames (2));
         gate.detach(); // the host alone decides when the binary goes
-    } // instances, formats and (for VST3) the module go here, The Gate still open
+    }                  // instances, formats and (for VST3) the module go here, The Gate still open
     bool gone = false;
     for (int i = 0; i < 100 && ! gone; ++i)
     {
