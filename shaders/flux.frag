@@ -8,10 +8,14 @@
 //   FLUX_INJECT_QUADS: the same sum, drawn only inside the blobs' squares (the fast pass).
 //   FLUX_COMPOSITE:   field B scaled to the target with the newest waveform line screen-blended
 //                     over it; blending off.
+//   FLUX_BLIT and FLUX_FRONT_BAND: the same in two steps (the fast pass): field B scaled to the
+//                     target, then the newest line in its band, blended ONE, ONE_MINUS_SRC_COLOR
+//                     (a screen blend: 1 - (1 - dst) (1 - src) = dst (1 - src) + src).
 // Uniforms: vec4 flux[10] (FluxUniforms: bg, warp, inj, misc, ribbon, pal[5]);
 //           FLUX_FADE: sampler2D field (unit 0); the ribbon programs: sampler2D history (unit 0);
 //           FLUX_COMPOSITE: sampler2D field (unit 0), sampler2D history (unit 1);
-//           FLUX_RIBBON_BANDS and FLUX_INJECT_QUADS: vec2 targetSize.
+//           FLUX_BLIT: sampler2D field (unit 0); FLUX_FRONT_BAND: sampler2D history (unit 0);
+//           FLUX_RIBBON_BANDS, FLUX_FRONT_BAND and FLUX_INJECT_QUADS: vec2 targetSize.
 // Bound by gate/view/FluxGlEngine.cpp.
 uniform vec4 flux[10];
 in vec2 uv;
@@ -32,7 +36,7 @@ vec3 fluxPalSample (float t)
     return mix (flux[5 + i % 5].rgb, flux[5 + (i + 1) % 5].rgb, f);
 }
 
-#if defined (FLUX_RIBBON_MESH) || defined (FLUX_RIBBON_BANDS) || defined (FLUX_COMPOSITE)
+#if defined (FLUX_RIBBON_MESH) || defined (FLUX_RIBBON_BANDS) || defined (FLUX_COMPOSITE) || defined (FLUX_FRONT_BAND)
 uniform sampler2D history;
 
 // The colour of history row `age` at uv, already weighted by the line (its .a is the weight).
@@ -95,7 +99,7 @@ void main()
 #endif
 
 //==============================================================================
-#ifdef FLUX_RIBBON_BANDS
+#if defined (FLUX_RIBBON_BANDS) && ! defined (FLUX_FRONT_BAND)
 uniform vec2 targetSize;
 flat in int age;
 
@@ -169,5 +173,31 @@ void main()
     float life = RIBBON.y;
     vec3 front = line.rgb * 0.9 * life + fluxPalSample (uv.x + TIME * 0.01) * line.a * 0.18 * life;
     fragColour = vec4 (1.0 - (1.0 - col) * (1.0 - front), 1.0);
+}
+#endif
+
+//==============================================================================
+#ifdef FLUX_BLIT
+uniform sampler2D field;
+
+void main()
+{
+    fragColour = vec4 (texture (field, uv).rgb, 1.0);
+}
+#endif
+
+//==============================================================================
+#ifdef FLUX_FRONT_BAND
+uniform vec2 targetSize;
+flat in int age;
+
+void main()
+{
+    vec2 p = gl_FragCoord.xy / targetSize;
+    float nLines = max (float (int (RIBBON.x + 0.5)), 1.0);
+    vec4 line = fluxRibbonLine (p, 0.0, nLines);
+    float life = RIBBON.y;
+    vec3 front = line.rgb * 0.9 * life + fluxPalSample (p.x + TIME * 0.01) * line.a * 0.18 * life;
+    fragColour = vec4 (min (front, vec3 (1.0)), 0.0);
 }
 #endif

@@ -5,6 +5,7 @@
 //   FLUX_RIBBON_BANDS: one instance per history row (gl_InstanceID = age), a strip of 130 columns
 //                    that follows the row's waveform line and reaches only as far above and below
 //                    it as the line adds more than 1/1024.
+//                    With FLUX_FRONT_BAND as well: the composite's newest line (one instance).
 //   FLUX_INJECT_QUADS: one instance per blob and per mirrored copy of the kaleidoscope (blob =
 //                    instance % 9, copy = instance / 9), a square around the blob as far as it adds
 //                    more than 1/1024; the stencil lets each pixel take the blob sum once.
@@ -35,7 +36,11 @@ void main()
     float life = flux[4].y;
     float a = float (age);
     float fade = exp (-a / 9.0);
+#ifdef FLUX_FRONT_BAND
+    float maxAdd = (0.9 + 0.18) * life; // the composite's newest line, screen-blended
+#else
     float maxAdd = (0.10 * fade + (age < 2 ? 0.12 : 0.0)) * life;
+#endif
 
     int column = gl_VertexID / 2;                     // 0 .. 129
     float side = (gl_VertexID % 2 == 0) ? -1.0 : 1.0;

@@ -39,6 +39,8 @@ bool FluxGlEngine::create()
         { ribbonBands, "#define FLUX_RIBBON_BANDS 1" },
         { inject, "#define FLUX_FULLSCREEN 1\n#define FLUX_INJECT 1" },
         { injectQuads, "#define FLUX_INJECT_QUADS 1" },
+        { blit, "#define FLUX_FULLSCREEN 1\n#define FLUX_BLIT 1" },
+        { frontBand, "#define FLUX_RIBBON_BANDS 1\n#define FLUX_FRONT_BAND 1" },
         { composite, "#define FLUX_FULLSCREEN 1\n#define FLUX_COMPOSITE 1" },
     };
     bool ok = true;
@@ -58,7 +60,7 @@ bool FluxGlEngine::create()
 
 void FluxGlEngine::release()
 {
-    for (auto* p : { &fade, &ribbonMesh, &ribbonBands, &inject, &injectQuads, &composite })
+    for (auto* p : { &fade, &ribbonMesh, &ribbonBands, &inject, &injectQuads, &composite, &blit, &frontBand })
         p->release();
     if (stencil != 0)
         glDeleteRenderbuffers (1, &stencil);
@@ -203,14 +205,36 @@ void FluxGlEngine::render (const FluxFramePlan& plan, const float (*history)[Flu
     glBindFramebuffer (GL_FRAMEBUFFER, target);
     glViewport (0, 0, targetWidth, targetHeight);
     applyGlBlend (GlBlendMode::Opaque);
-    useProgram (composite, u);
-    glActiveTexture (GL_TEXTURE0);
-    glBindTexture (GL_TEXTURE_2D, fields[1]);
-    glUniform1i (composite.getUniformLocation ("field"), 0);
-    glActiveTexture (GL_TEXTURE1);
-    glBindTexture (GL_TEXTURE_2D, historyTexture);
-    glUniform1i (composite.getUniformLocation ("history"), 1);
-    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    if (fastPasses)
+    {
+        useProgram (blit, u);
+        glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, fields[1]);
+        glUniform1i (blit.getUniformLocation ("field"), 0);
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+
+        // Screen blend of the newest line over the copy; the target's alpha stays.
+        glEnable (GL_BLEND);
+        glBlendEquation (GL_FUNC_ADD);
+        glBlendFuncSeparate (GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ZERO, GL_ONE);
+        useProgram (frontBand, u);
+        glBindTexture (GL_TEXTURE_2D, historyTexture);
+        glUniform1i (frontBand.getUniformLocation ("history"), 0);
+        glUniform2f (frontBand.getUniformLocation ("targetSize"), (float) targetWidth, (float) targetHeight);
+        glDrawArraysInstanced (GL_TRIANGLE_STRIP, 0, 2 * 130, 1);
+        applyGlBlend (GlBlendMode::Opaque);
+    }
+    else
+    {
+        useProgram (composite, u);
+        glActiveTexture (GL_TEXTURE0);
+        glBindTexture (GL_TEXTURE_2D, fields[1]);
+        glUniform1i (composite.getUniformLocation ("field"), 0);
+        glActiveTexture (GL_TEXTURE1);
+        glBindTexture (GL_TEXTURE_2D, historyTexture);
+        glUniform1i (composite.getUniformLocation ("history"), 1);
+        glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    }
     glActiveTexture (GL_TEXTURE0);
 
     // The next frame warps what this frame drew.

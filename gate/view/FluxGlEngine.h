@@ -16,7 +16,8 @@ namespace lumenoid
     The ribbon and inject passes come in two forms that draw the same picture: the fast ones (the
     default) draw only where a history row or a blob adds more than 1/1024 (each row as a band of
     geometry along its line; each blob, and each of its kaleidoscope copies, as a square that a
-    stencil lets every pixel take once); the full ones evaluate everything at every pixel.
+    stencil lets every pixel take once; the composite as a plain copy of the field with the newest
+    line screen-blended in its band); the full ones evaluate everything at every pixel.
 
     Every call needs the frame thread's context current. [frame thread] */
 class FluxGlEngine
@@ -59,7 +60,7 @@ private:
     void useProgram (const GlProgram& program, const FluxUniforms& u) const;
     void drawInto (unsigned int texture, int width, int height) const;
 
-    GlProgram fade, ribbonMesh, ribbonBands, inject, injectQuads, composite;
+    GlProgram fade, ribbonMesh, ribbonBands, inject, injectQuads, composite, blit, frontBand;
     unsigned int fields[2] = { 0, 0 }; ///< [0] field A (read by the fade), [1] field B (drawn)
     unsigned int framebuffer = 0, stencil = 0, historyTexture = 0, emptyVertexArray = 0;
     int fieldWidth = 0, fieldHeight = 0, historyRows = 0;

@@ -344,6 +344,11 @@ TEST_P (GateFluxFastPasses, MatchTheFullPassesWithinTwoLevels)
         for (int shift : { 0, 8, 16 })
             worst = std::max (worst, std::abs (channel (fields[0][i], shift) - channel (fields[1][i], shift)));
     EXPECT_LE (worst, 2) << "field";
+    worst = 0;
+    for (size_t i = 0; i < targets[0].size(); ++i)
+        for (int shift : { 0, 8, 16 })
+            worst = std::max (worst, std::abs (channel (targets[0][i], shift) - channel (targets[1][i], shift)));
+    EXPECT_LE (worst, 2) << "target (the composite)";
     int lit = 0;
     for (auto p : fields[0])
         lit += luma (p) > 30 ? 1 : 0;
