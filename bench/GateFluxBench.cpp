@@ -6,6 +6,7 @@
 // Goal: at most 33 ms a frame. The label gives LP_NUM_THREADS (llvmpipe's thread count).
 
 #include "gate/view/FluxGlEngine.h"
+#include "platform/GlRenderTarget.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "platform/linux/GlHeaders.h"
@@ -73,14 +74,7 @@ struct FluxBenchRenderer : GpuViewRenderer
     bool gpuStarted() override
     {
         engine.setFastPasses (fast);
-        ok = engine.create();
-        glGenTextures (1, &target);
-        glBindTexture (GL_TEXTURE_2D, target);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers (1, &framebuffer);
-        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        ok = engine.create() && target.create (kWidth, kHeight);
         return ok;
     }
 
@@ -93,11 +87,10 @@ struct FluxBenchRenderer : GpuViewRenderer
         uniforms.time += 1.0f / 60.0f;
         const auto plan = state.planFrame (kWidth, kHeight, fieldsExist, uniforms, patch, waveform, ribbon);
         fieldsExist = true;
-        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-        glViewport (0, 0, kWidth, kHeight);
+        target.bind();
         glClearColor (2.0f / 255.0f, 2.0f / 255.0f, 6.0f / 255.0f, 1.0f);
         glClear (GL_COLOR_BUFFER_BIT);
-        engine.render (plan, state.getHistory(), framebuffer, kWidth, kHeight);
+        engine.render (plan, state.getHistory(), target.getFramebuffer(), kWidth, kHeight);
         glFinish();
         glBindFramebuffer (GL_FRAMEBUFFER, 0);
         lastSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
@@ -108,8 +101,7 @@ struct FluxBenchRenderer : GpuViewRenderer
     void gpuStopping() override
     {
         engine.release();
-        glDeleteFramebuffers (1, &framebuffer);
-        glDeleteTextures (1, &target);
+        target.release();
     }
 
     /** Asks for one frame and waits for it; its seconds, or a negative value after a timeout. */
@@ -128,7 +120,7 @@ struct FluxBenchRenderer : GpuViewRenderer
     GateWaveform waveform {};
     FluxPatch patch;
     bool ribbon, fast, ok = false, fieldsExist = false;
-    unsigned int target = 0, framebuffer = 0;
+    GlRenderTarget target;
 
     std::mutex mutex;
     std::condition_variable condition;

@@ -1,6 +1,7 @@
 #include "gate/view/FluxGlEngine.h"
 
 #include "platform/GlBlend.h"
+#include "platform/GlRenderTarget.h"
 #include "platform/linux/GlHeaders.h"
 
 #include <utility>
@@ -249,19 +250,10 @@ bool FluxGlEngine::readField (std::vector<std::uint32_t>& argb, int& width, int&
     glGetIntegerv (GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fields[0], 0);
-    std::vector<std::uint8_t> rgba ((size_t) fieldWidth * (size_t) fieldHeight * 4);
-    glPixelStorei (GL_PACK_ALIGNMENT, 1);
-    glReadPixels (0, 0, fieldWidth, fieldHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) previous);
     width = fieldWidth;
     height = fieldHeight;
-    argb.resize ((size_t) width * (size_t) height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto* p = &rgba[((size_t) (height - 1 - y) * (size_t) width + (size_t) x) * 4]; // GL row 0 is the bottom
-            argb[(size_t) y * (size_t) width + (size_t) x] = (std::uint32_t) p[3] << 24 | (std::uint32_t) p[0] << 16 | (std::uint32_t) p[1] << 8 | p[2];
-        }
+    GlRenderTarget::readFramebuffer (framebuffer, width, height, argb);
     return true;
 }
 } // namespace lumenoid

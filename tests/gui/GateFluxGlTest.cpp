@@ -1,6 +1,7 @@
 #include "PlatformTestSupport.h"
 
 #include "gate/view/FluxGlEngine.h"
+#include "platform/GlRenderTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ struct FluxJobRenderer : GpuViewRenderer
 {
     bool gpuStarted() override
     {
-        created = engine.create();
-        glGenTextures (1, &target);
-        glBindTexture (GL_TEXTURE_2D, target);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers (1, &framebuffer);
-        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        created = engine.create() && target.create (kW, kH);
         return created;
     }
 
@@ -53,8 +47,7 @@ struct FluxJobRenderer : GpuViewRenderer
     void gpuStopping() override
     {
         engine.release();
-        glDeleteFramebuffers (1, &framebuffer);
-        glDeleteTextures (1, &target);
+        target.release();
     }
 
     /** Runs `job` on the frame thread; false after a timeout. */
@@ -71,33 +64,23 @@ struct FluxJobRenderer : GpuViewRenderer
     {
         const auto plan = state.planFrame (kW, kH, fieldsExist, u, patch, wave, ribbon);
         fieldsExist = true;
-        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-        glViewport (0, 0, kW, kH);
+        target.bind();
         glClearColor (2.0f / 255.0f, 2.0f / 255.0f, 6.0f / 255.0f, 1.0f);
         glClear (GL_COLOR_BUFFER_BIT);
-        engine.render (plan, state.getHistory(), framebuffer, kW, kH);
+        engine.render (plan, state.getHistory(), target.getFramebuffer(), kW, kH);
     }
 
     /** The target, 0xAARRGGBB, top row first. [frame thread] */
     std::vector<std::uint32_t> readTarget()
     {
-        std::vector<std::uint8_t> rgba ((size_t) kW * kH * 4);
-        glBindFramebuffer (GL_FRAMEBUFFER, framebuffer);
-        glPixelStorei (GL_PACK_ALIGNMENT, 1);
-        glReadPixels (0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        std::vector<std::uint32_t> argb ((size_t) kW * kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-            {
-                const auto* p = &rgba[((size_t) (kH - 1 - y) * kW + (size_t) x) * 4];
-                argb[(size_t) y * kW + (size_t) x] = 0xff000000u | (std::uint32_t) p[0] << 16 | (std::uint32_t) p[1] << 8 | p[2];
-            }
+        std::vector<std::uint32_t> argb;
+        target.read (argb);
         return argb;
     }
 
     FluxGlEngine engine;
     bool created = false, fieldsExist = false;
-    unsigned int target = 0, framebuffer = 0;
+    GlRenderTarget target;
     std::mutex mutex;
     std::condition_variable condition;
     std::function<void()> pending;
