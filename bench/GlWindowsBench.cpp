@@ -7,6 +7,8 @@
 // pointer moves over the scope.
 
 #include "BenchGui.h"
+#include "gate/GateLauncher.h"
+#include "gate/view/GateWindowController.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
@@ -220,9 +222,11 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         state.SkipWithError ("no X display");
         return;
     }
-    // Argument 1: a slow GPU window runs beside the Aggregator; 0: the Aggregator alone.
+    // Argument 1: a slow GPU window runs beside the Aggregator; 2: The Gate, open with its first
+    // (Flux) preset; 0: the Aggregator alone.
     // 16 tracks: the sidebar's list (34 points a row) is taller than its viewport and scrolls.
-    const bool withSlowWindow = state.range (0) != 0;
+    const bool withSlowWindow = state.range (0) == 1;
+    const bool withGate = state.range (0) == 2;
     std::vector<std::unique_ptr<SineFeeder>> tracks;
     for (int i = 0; i < 16; ++i)
         tracks.push_back (std::make_unique<SineFeeder> (55.0 * (1 + i % 4)));
@@ -238,10 +242,14 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     prefs.scenario = MeasurementScenario::Timing;
     LayerAggregator::setMeasurementPrefs (prefs);
     layer.toggleVisibility();
-    if (layer.controller == nullptr || ! layer.controller->isOpen() || (slow != nullptr && ! slow->started))
+    if (withGate)
+        GateLauncher::get().toggle (nullptr);
+    if (layer.controller == nullptr || ! layer.controller->isOpen() || (slow != nullptr && ! slow->started)
+        || (withGate && ! GateLauncher::get().isOpen()))
     {
         state.SkipWithError ("no GL 3.2 core context");
         layer.releaseWindow();
+        GateLauncher::get().releaseNow();
         return;
     }
     auto* view = layer.controller->getGpuView();
@@ -249,6 +257,8 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     pump (kWarmUpMs);
     PointerAndScroll pointer (*layer.controller);
 
+    const auto gateFrames = [] { return (double) GateLauncher::get().getController().getStats().framesDrawn; };
+    const double gateFrames0 = gateFrames();
     double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
     for (auto _ : state)
     {
@@ -278,6 +288,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     }
     state.counters["aggregator_fps"] = frames / seconds;
     state.counters["slow_fps"] = slowFrames / seconds;
+    state.counters["gate_fps"] = withGate ? (gateFrames() - gateFrames0) / seconds : 0.0;
     state.counters["timer_per_s"] = ticks / seconds;
     state.counters["aggregator_frame_ms"] = view->getLastFrameMs();
     state.counters["sidebar_tick_ms"] = tickMs;
@@ -285,7 +296,8 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;
     state.counters["x_errors"] = lumenoid::testing::xErrorsSeen();
     layer.releaseWindow();
+    GateLauncher::get().releaseNow();
     LayerAggregator::setMeasurementPrefs ({});
 }
-BENCHMARK (BM_GlAggregatorBesideSlowWindow)->Arg (0)->Arg (1)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlAggregatorBesideSlowWindow)->Arg (0)->Arg (1)->Arg (2)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 } // namespace

@@ -22,11 +22,14 @@ public:
         true when something was drawn. A picture of another size is stretched to the drawable. */
     bool draw (const OverlaySnapshot& snapshot, int drawableWidth, int drawableHeight);
 
+    /** Darkens the whole drawable toward black by `amount` (0 leaves it, 1 makes it black). */
+    void darken (float amount, int drawableWidth, int drawableHeight);
+
     /** Deletes the GL objects (context current). */
     void release();
 
 private:
-    GlProgram program;
+    GlProgram program, darkenProgram;
     GlTexture texture;
     unsigned int emptyVertexArray = 0;
     std::uint64_t uploadedGeneration = 0;

@@ -38,6 +38,11 @@ public:
         frame work without drawing and without any GL call. [frame thread] */
     virtual void hiddenFrame() {}
 
+    /** The frame's opacity, asked after drawFrame(): below 1 the finished frame, overlay
+        included, is darkened toward black by 1 - opacity as its very last step (windows on this
+        platform have no alpha of their own). [frame thread] */
+    virtual float frameOpacity() { return 1.0f; }
+
     /** The context is about to go: delete GL objects. [frame thread] */
     virtual void gpuStopping() = 0;
 };

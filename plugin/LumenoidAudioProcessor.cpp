@@ -120,6 +120,8 @@ public:
             const juce::SpinLock::ScopedLockType lock (registrationLock());
             instance = nullptr;
         }
+        // JUCE is about to go: The Gate's window cannot wait for its fade-out.
+        lumenoid::GateLauncher::get().releaseNow();
         LumenoidAudioProcessor::releaseAllWindows();
     }
 

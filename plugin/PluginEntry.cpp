@@ -1,6 +1,7 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
 // probes that the project's test host looks up with dlsym. Only the format entry points and
 // these read-only probes are exported (cmake/exports-*.map).
+#include "gate/GateProbe.h"
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "plugin/hub/HubProbe.h"
 #include "plugin/hub/SpectrumProbe.h"
@@ -67,4 +68,9 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumProbe (L
     if (out == nullptr)
         return 0;
     return lumenoid::SpectrumProbeBoard::get().read (*out);
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidGateProbe (LumenoidGateProbeState* out)
+{
+    return lumenoid::fillGateProbe (out);
 }

@@ -2,6 +2,7 @@
 // test variant of the plug-in (LumenoidTestVariant), never into the bundles that are installed.
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
+#include "gate/GateProbe.h"
 #include "layers/spectrum/LayerSpectrum.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"
 #include "plugin/hub/HubProbe.h"
@@ -64,4 +65,9 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumTrackSho
                                              controller->panelTracksChanged();
                                      });
     return 1;
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidGateControl (int action, int value, const char* id)
+{
+    return lumenoid::postGateControl (action, value, id);
 }

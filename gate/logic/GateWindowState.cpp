@@ -108,6 +108,14 @@ bool GateWindowState::finishClose (std::uint32_t generationOfBlock) noexcept
     return true;
 }
 
+void GateWindowState::closeNow() noexcept
+{
+    open.store (false, std::memory_order_release);
+    fadingIn.store (false, std::memory_order_release);
+    fadingOut.store (false, std::memory_order_release);
+    closeAfterFullscreenExit.store (false, std::memory_order_release);
+}
+
 bool GateWindowState::isCloseStalled() const noexcept
 {
     return isOpen() && isFadingOut()

@@ -34,9 +34,9 @@ enum class GateFrameStep
 struct GateFadeStep
 {
     GateFrameStep step = GateFrameStep::skip;
-    float dt = 0.0f;               ///< seconds since the previous frame, at most 0.1 (1/60 for the first ever)
-    float alpha = 0.0f;            ///< the window's alpha after the step, 0 to 1 (0 when the close is posted)
-    std::uint32_t generation = 0;  ///< the opening the close block belongs to
+    float dt = 0.0f;              ///< seconds since the previous frame, at most 0.1 (1/60 for the first ever)
+    float alpha = 0.0f;           ///< the window's alpha after the step, 0 to 1 (0 when the close is posted)
+    std::uint32_t generation = 0; ///< the opening the close block belongs to
 };
 
 //==============================================================================
@@ -87,6 +87,10 @@ public:
         open, fadingOut and closeAfterFullscreenExit and returns true (the caller then releases the
         window); otherwise returns false and changes nothing. [message thread] */
     bool finishClose (std::uint32_t generationOfBlock) noexcept;
+
+    /** Teardown: the window is gone whatever the state; clears open, the fades and the full-screen
+        close. [message thread, frames stopped] */
+    void closeNow() noexcept;
 
     /** True while a fade-out has not moved for kStalledCloseSeconds: no frame ran. The caller then
         calls finishClose (getGeneration()). [message thread] */

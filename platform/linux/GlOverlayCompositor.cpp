@@ -3,12 +3,15 @@
 #include "platform/GlBlend.h"
 #include "platform/linux/GlHeaders.h"
 
+#include <algorithm>
+
 namespace lumenoid
 {
 bool GlOverlayCompositor::create()
 {
     if (! program.compileEmbedded ("overlay.vert", "overlay.frag"))
         return false;
+    darkenProgram.compileEmbedded ("overlay.vert", "overlay.frag", "#define OVERLAY_DARKEN 1\n");
     glGenVertexArrays (1, &emptyVertexArray);
     uploadedGeneration = 0;
     hasPicture = false;
@@ -40,9 +43,22 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
     return true;
 }
 
+void GlOverlayCompositor::darken (float amount, int drawableWidth, int drawableHeight)
+{
+    if (! darkenProgram.isValid() || drawableWidth <= 0 || drawableHeight <= 0)
+        return;
+    glViewport (0, 0, drawableWidth, drawableHeight);
+    applyGlBlend (GlBlendMode::Alpha); // black at alpha `amount` over the frame
+    darkenProgram.use();
+    glUniform1f (darkenProgram.getUniformLocation ("amount"), std::clamp (amount, 0.0f, 1.0f));
+    glBindVertexArray (emptyVertexArray);
+    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+}
+
 void GlOverlayCompositor::release()
 {
     program.release();
+    darkenProgram.release();
     texture.release();
     if (emptyVertexArray != 0)
         glDeleteVertexArrays (1, &emptyVertexArray);

@@ -71,14 +71,18 @@ public:
             return;
 
         const auto started = std::chrono::steady_clock::now();
+        float opacity = 1.0f;
         {
             const std::lock_guard<std::mutex> lock (rendererMutex);
             if (renderer == nullptr)
                 return; // disconnected by stop()
             renderer->drawFrame (w, h, layer.getContentsScale() > 0.0f ? layer.getContentsScale() : 1.0f);
             renderer->frameFinished();
+            opacity = renderer->frameOpacity();
         }
         compositor.draw (overlay, w, h);
+        if (opacity < 1.0f)
+            compositor.darken (1.0f - opacity, w, h);
 
         // The first frame at a new size may still go to a buffer of the old size (the driver
         // learns the size late): a read-back takes a frame drawn at the size of the one before.

@@ -1,5 +1,7 @@
 #include "platform/LayerWindow.h"
 
+#include "platform/linux/TopLevelPeer.h"
+
 namespace lumenoid
 {
 class LayerWindow::Window : public juce::DocumentWindow
@@ -108,34 +110,19 @@ PlacementRect LayerWindow::getContentRect() const
 
 void LayerWindow::setContentRect (const PlacementRect& r) { window->setBounds (r.x, r.y, r.w, r.h); }
 
-float LayerWindow::getPixelScale() const
-{
-    if (auto* peer = window->getPeer())
-        return (float) (peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor());
-    return 1.0f;
-}
+float LayerWindow::getPixelScale() const { return pixelScaleOf (*window); }
 
-std::uintptr_t LayerWindow::getNativeWindowId() const
-{
-    if (auto* peer = window->getPeer())
-        return (std::uintptr_t) peer->getNativeHandle();
-    return 0;
-}
+std::uintptr_t LayerWindow::getNativeWindowId() const { return nativeWindowIdOf (*window); }
 
 void LayerWindow::setFullScreen (bool shouldBeFullScreen)
 {
     if (shouldBeFullScreen == window->fullScreen)
         return;
 
-    auto& desktop = juce::Desktop::getInstance();
     window->fullScreen = shouldBeFullScreen;
+    setKioskFullScreen (*window, shouldBeFullScreen);
     if (shouldBeFullScreen)
-    {
-        desktop.setKioskModeComponent (window.get(), false);
         return;
-    }
-    if (desktop.getKioskModeComponent() == window.get())
-        desktop.setKioskModeComponent (nullptr, false);
     // The platform sends no notification for this; the window raises it itself.
     if (onDidLeaveFullScreen)
         onDidLeaveFullScreen();

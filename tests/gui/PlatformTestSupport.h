@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gate/GateLauncher.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
 #include "layers/vectorscope/LayerVectorscope.h"
@@ -31,6 +32,7 @@ inline void ensureJuceGui()
             LayerAggregator::get().releaseWindow();
             LayerCube::get().releaseWindow();
             LayerVectorscope::get().releaseWindow();
+            GateLauncher::get().releaseNow();
             init.reset();
         }
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();

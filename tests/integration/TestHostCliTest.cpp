@@ -1,6 +1,8 @@
 // The test host program's modes, run as a user runs them.
 #include "IntegrationSupport.h"
 
+#include <cmath>
+
 using namespace lumenoid::integration;
 
 namespace
@@ -25,7 +27,7 @@ TEST (TestHostCli, HelpNamesEveryMode)
     juce::uint32 code = 99;
     const auto out = run ({ LUMENOID_TESTHOST_PATH, "--help" }, code);
     EXPECT_EQ (code, 0u);
-    for (auto mode : { "demo", "bench", "passthrough", "describe" })
+    for (auto mode : { "demo", "bench", "passthrough", "describe", "gate" })
         EXPECT_TRUE (out.contains (mode)) << mode;
 }
 
@@ -88,6 +90,50 @@ TEST (TestHostCli, DemoWithADisplayEndsAfterItsSecondsWithTheTracksInOrder)
     // Scanned apart, the demo's four instances are the binary's first four.
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (out.contains ("slot " + juce::String (i) + "  Track " + juce::String (i + 1))) << out;
+}
+
+/** The number after `key ` in the output, NaN when there is none. */
+double valueAfter (const juce::String& out, const juce::String& key)
+{
+    const int at = out.indexOf (key + " ");
+    return at < 0 ? std::nan ("") : out.substring (at + key.length() + 1).upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+}
+
+TEST (TestHostCli, GateModePrintsTheProbeAndScreenshotsTheWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    const auto shot = juce::File::createTempFile (".png");
+    juce::uint32 code = 99;
+    const auto out = run ({ LUMENOID_TESTHOST_PATH, "gate", "--plugin", LUMENOID_VST3_TEST_VARIANT_PATH, "--track", "sine:187.5:0", "--seconds", "2",
+                            "--screenshot", shot.getFullPathName() },
+                          code);
+    ASSERT_EQ (code, 0u) << out;
+    EXPECT_TRUE (out.contains ("gate open 1")) << out;
+    EXPECT_TRUE (out.contains ("gate rect 320 180 1280 720")) << out;
+    // A full-scale 187.5 Hz sine: two cycles a block, bass lit, no highs; mono.
+    EXPECT_NEAR (valueAfter (out, "rmsOverall"), 0.7071, 0.002) << out;
+    EXPECT_NEAR (valueAfter (out, "bassEnergy"), 0.725, 0.01) << out;
+    EXPECT_NEAR (valueAfter (out, "highsEnergy"), 0.0, 0.01) << out;
+    EXPECT_NEAR (valueAfter (out, "stereoCorrelation"), 1.0, 1e-3) << out;
+    EXPECT_TRUE (out.contains ("numSamples 512 sampleRate 48000.0 transientIndex -1 tracks 1")) << out;
+    auto image = juce::ImageFileFormat::loadFrom (shot);
+    EXPECT_EQ (image.getWidth(), 1280);
+    EXPECT_EQ (image.getHeight(), 720);
+    shot.deleteFile();
+}
+
+TEST (TestHostCli, GateModeWithoutAGl32ContextSaysSoAndEnds)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    juce::uint32 code = 99;
+    const auto out = run ({ "/usr/bin/env", "MESA_GL_VERSION_OVERRIDE=3.1", LUMENOID_TESTHOST_PATH, "gate", "--plugin",
+                            LUMENOID_VST3_TEST_VARIANT_PATH, "--track", "dc:0.5", "--seconds", "1" },
+                          code);
+    EXPECT_EQ (code, 2u) << out;
+    EXPECT_TRUE (out.contains ("Lumenoid: no GPU for this window")) << out;
+    EXPECT_TRUE (out.contains ("The Gate did not open")) << out;
 }
 
 TEST (TestHostCli, BenchPrintsATimePerBlockForEachPlugin)

@@ -185,5 +185,29 @@ TEST (GateWindowState, RunningFramesKeepACloseFromStalling)
     m.clock.now += 0.3;
     EXPECT_FALSE (m.state.isCloseStalled());
 }
+
+TEST (GateWindowState, TeardownClosesFromEveryState)
+{
+    // clang-format off
+    const struct { const char* name; void (*to) (Machine&); } states[] = {
+        { "fading in",           [] (Machine& m) { m.state.beginOpen(); m.frame(); } },
+        { "shown",               [] (Machine& m) { m.state.beginOpen(); m.framesUntil ([] (const GateFadeStep& s) { return s.alpha == 1.0f; }); } },
+        { "leaving full screen", [] (Machine& m) { m.state.beginOpen(); m.state.requestClose (true); } },
+        { "fading out",          [] (Machine& m) { m.state.beginOpen(); m.state.requestClose (false); m.frame(); } },
+    };
+    // clang-format on
+    for (const auto& c : states)
+    {
+        Machine m;
+        c.to (m);
+        ASSERT_TRUE (m.state.isOpen()) << c.name;
+        m.state.closeNow();
+        EXPECT_FALSE (m.state.isOpen() || m.state.isFadingIn() || m.state.isFadingOut() || m.state.isLeavingFullscreen()) << c.name;
+        EXPECT_EQ (m.frame().step, GateFrameStep::skip) << c.name;
+        m.state.beginOpen(); // a later opening starts afresh
+        EXPECT_TRUE (m.state.isFadingIn()) << c.name;
+        EXPECT_EQ (m.state.requestClose (false), GateCloseAction::fadeOut) << c.name;
+    }
+}
 } // namespace
 } // namespace lumenoid

@@ -62,6 +62,33 @@ bool SignalGenerator::kindFromName (const juce::String& name, Kind& out)
     return false;
 }
 
+bool SignalGenerator::fromSpec (const juce::String& spec, SignalGenerator& out)
+{
+    Kind k;
+    if (kindFromName (spec, k))
+    {
+        out = SignalGenerator (k);
+        return true;
+    }
+    const auto parts = juce::StringArray::fromTokens (spec, ":", "");
+    const auto isNumber = [] (const juce::String& t)
+    { return t.trim().isNotEmpty() && t.trim().containsOnly ("0123456789.-+eE") && std::isfinite (t.getDoubleValue()); };
+    if (parts.size() == 2 && parts[0].equalsIgnoreCase ("dc") && isNumber (parts[1]))
+    {
+        out = SignalGenerator (Kind::dc);
+        out.level = parts[1].getDoubleValue();
+        return true;
+    }
+    if (parts.size() == 3 && parts[0].equalsIgnoreCase ("sine") && isNumber (parts[1]) && isNumber (parts[2]) && parts[1].getDoubleValue() > 0.0)
+    {
+        const auto gain = (float) std::pow (10.0, parts[2].getDoubleValue() / 20.0);
+        out = SignalGenerator (Kind::tone);
+        out.setStereoTone (parts[1].getDoubleValue(), gain, gain, 0.0, 0.0);
+        return true;
+    }
+    return false;
+}
+
 juce::String SignalGenerator::kindNames()
 {
     juce::StringArray names;
@@ -237,6 +264,9 @@ float SignalGenerator::undelayedSampleAt (int channel, std::int64_t position) co
             const double cycles = toneHz * (double) position / sampleRate;
             return toneGain[c] * (float) std::sin (kTwoPi * (cycles - std::floor (cycles)) + tonePhase[c]);
         }
+
+        case Kind::dc:
+            return (float) level;
 
         case Kind::noise:
             return 0.25f * noiseAt ((std::uint64_t) position * 2 + (std::uint64_t) channel);

@@ -24,7 +24,8 @@ public:
         denormals, ///< a quiet sine with subnormal floats of both signs mixed in
         nonFinite, ///< a sine with NaN, +inf and -inf mixed in
         tone,      ///< a sine per channel: frequency, gain and phase set by setStereoTone()
-        file       ///< a WAV file, looped; see loadFile()
+        file,      ///< a WAV file, looped; see loadFile()
+        dc         ///< a constant level; see fromSpec()
     };
 
     /** A generator of the given kind at 48 kHz and 120 BPM. */
@@ -40,6 +41,11 @@ public:
     /** Reads a kind from its name ("kick", "bass", "pad", "hats", "sine", "noise", "silence",
         "denormals", "nonfinite"); false for anything else. */
     static bool kindFromName (const juce::String& name, Kind& kind);
+
+    /** A generator from a name (as kindFromName()) or a parameterised form: "dc:LEVEL" (a
+        constant sample value) or "sine:HZ:DBFS" (a sine of that frequency, peak at DBFS).
+        False, with `out` unchanged, for anything else. */
+    static bool fromSpec (const juce::String& spec, SignalGenerator& out);
 
     /** The names kindFromName() accepts, for help texts. */
     static juce::String kindNames();
@@ -87,6 +93,7 @@ private:
     double toneHz = 1000.0;
     float toneGain[2] { 0.1f, 0.1f };
     double tonePhase[2] { 0.0, 0.0 };
+    double level = 0.0; ///< dc
     juce::AudioBuffer<float> fileSamples;
 };
 } // namespace lumenoid

@@ -1,5 +1,6 @@
 // lumenoid_testhost: loads the BUILT plug-in (VST3 or LV2) into this process through JUCE's
 // hosting classes and drives it without an audio device. See printHelp() for the modes.
+#include "testhost/GateRun.h"
 #include "testhost/PassthroughCheck.h"
 #include "testhost/RenderThread.h"
 #include "testhost/TestHost.h"
@@ -55,6 +56,11 @@ modes:
   describe     Prints the loaded plug-in's description as XML (JUCE's PluginDescription), so
                another process can create instances without scanning (a VST3 scan makes and
                destroys one instance, which uses up an instance number).
+  gate         Tracks playing the --track signals in real time (needs a display and the plug-in's
+               test variant, --plugin): opens The Gate through the plug-in's control, chooses
+               --preset, enters full screen with --fullscreen, runs --seconds (default 3), prints
+               the Gate probe (window, preset, frames, audio features, the hub mix), writes
+               --screenshot of the Gate window and closes The Gate again.
   passthrough  Feeds a signal through one instance and checks that every output sample equals
                its input bit for bit. Exit status 0 when bit-exact, 1 when not, 2 on errors.
 
@@ -68,6 +74,10 @@ options:
   --signal NAME        passthrough signal: )" << SignalGenerator::kindNames().toStdString() << R"(
                        (default noise)
   --wav FILE           passthrough a WAV file instead of a generated signal
+  --track SIGNAL       gate: one track per use; a signal name, dc:LEVEL or sine:HZ:DBFS
+  --preset ID          gate: the preset to choose
+  --fullscreen         gate: full screen
+  --screenshot FILE    gate: PNG of the Gate window
   --lv2 URI            bench an LV2 plug-in by URI (searched in ~/.lv2, /usr/lib/lv2,
                        /usr/local/lib/lv2, LV2_PATH and beside the built Lumenoid bundle)
   --vst3 BUNDLE        bench a VST3 plug-in bundle
@@ -102,6 +112,10 @@ struct Options
         juce::String id;
     };
     std::vector<BenchTarget> benchTargets;
+    juce::StringArray tracks;
+    juce::String preset;
+    bool fullScreen = false;
+    juce::File screenshot;
 };
 
 bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
@@ -165,6 +179,14 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
         }
         else if (arg == "--lead-track")
             o.leadTrack = value().getIntValue();
+        else if (arg == "--track")
+            o.tracks.add (value());
+        else if (arg == "--preset")
+            o.preset = value();
+        else if (arg == "--fullscreen")
+            o.fullScreen = true;
+        else if (arg == "--screenshot")
+            o.screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (arg == "--lv2")
             o.benchTargets.push_back ({ true, value() });
         else if (arg == "--vst3")
@@ -580,6 +602,20 @@ int main (int argc, char** argv)
         return withXErrorCheck (runPassthrough (options));
     if (options.mode == "describe")
         return withXErrorCheck (runDescribe (options));
+    if (options.mode == "gate")
+    {
+        GateRunOptions g;
+        g.format = options.format;
+        g.bundle = options.bundle;
+        g.signals = options.tracks;
+        g.seconds = options.seconds > 0 ? options.seconds : 3.0;
+        g.rate = options.rate;
+        g.block = options.block;
+        g.preset = options.preset;
+        g.fullScreen = options.fullScreen;
+        g.screenshot = options.screenshot;
+        return withXErrorCheck (runGateMode (g, std::cout));
+    }
 
     std::cerr << "unknown mode " << options.mode << "\n\n";
     printHelp();
