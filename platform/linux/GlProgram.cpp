@@ -86,6 +86,7 @@ bool GlProgram::build (const std::string& vertexSource, const std::string& fragm
     glAttachShader (p, fs);
     glBindAttribLocation (p, 0, "inPos");
     glBindAttribLocation (p, 1, "inUv");
+    glBindAttribLocation (p, 1, "inEdge"); // the line strips' second attribute
     glLinkProgram (p);
     glDeleteShader (vs);
     glDeleteShader (fs);

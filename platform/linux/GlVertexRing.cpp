@@ -2,8 +2,25 @@
 
 #include "platform/linux/GlHeaders.h"
 
+#include <algorithm>
+
 namespace lumenoid
 {
+GlVertexRing::GlVertexRing (std::initializer_list<int> componentsPerAttribute)
+{
+    for (int c : componentsPerAttribute)
+        if (numAttributes < kMaxAttributes)
+            components[(std::size_t) numAttributes++] = std::clamp (c, 1, 4);
+}
+
+int GlVertexRing::getStrideBytes() const noexcept
+{
+    int floats = 0;
+    for (int i = 0; i < numAttributes; ++i)
+        floats += components[(std::size_t) i];
+    return floats * (int) sizeof (float);
+}
+
 bool GlVertexRing::upload (const float* data, std::size_t numFloats)
 {
     if (data == nullptr || numFloats == 0)
@@ -27,8 +44,15 @@ bool GlVertexRing::upload (const float* data, std::size_t numFloats)
         glGenBuffers (1, &s.buffer);
         glBindVertexArray (s.vertexArray);
         glBindBuffer (GL_ARRAY_BUFFER, s.buffer);
-        glEnableVertexAttribArray (0);
-        glVertexAttribPointer (0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof (float), nullptr);
+        const auto stride = (GLsizei) getStrideBytes();
+        std::size_t offset = 0;
+        for (int i = 0; i < numAttributes; ++i)
+        {
+            const int n = components[(std::size_t) i];
+            glEnableVertexAttribArray ((GLuint) i);
+            glVertexAttribPointer ((GLuint) i, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*> (offset));
+            offset += (std::size_t) n * sizeof (float);
+        }
     }
 
     glBindVertexArray (s.vertexArray);
