@@ -15,7 +15,8 @@ constexpr float kThumbnailAspect = 1.7777778f;
 constexpr int kSliderWidth = 180;
 constexpr float kTick = 1.0f / 60.0f;
 constexpr float kRepaintStep = 0.005f;
-constexpr float kBarActive = 0.2f; // below it a press only wakes the bar
+constexpr float kPaintThreshold = 0.01f; // at or below it the bar or the picker is not painted
+constexpr float kBarActive = 0.2f;       // below it a press only wakes the bar
 } // namespace
 
 GateChromeLayout GateChromeLayout::forSize (int w, int h) noexcept
@@ -88,7 +89,11 @@ bool GateChromeState::tick() noexcept
     const float barBefore = barAlpha, pickerBefore = pickerAlpha;
     barAlpha += (barTarget - barAlpha) * (barTarget > barAlpha ? kBarIn : kBarOut);
     pickerAlpha += (pickerTarget - pickerAlpha) * (pickerTarget > pickerAlpha ? kPickerIn : kPickerOut);
-    return std::abs (barAlpha - barBefore) > kRepaintStep || std::abs (pickerAlpha - pickerBefore) > kRepaintStep;
+    // Also when a fade crosses the paint threshold: small last steps would otherwise leave a
+    // faint picker or bar on screen, painted before it fell below the threshold.
+    const auto crossed = [] (float before, float after) { return (before > kPaintThreshold) != (after > kPaintThreshold); };
+    return std::abs (barAlpha - barBefore) > kRepaintStep || std::abs (pickerAlpha - pickerBefore) > kRepaintStep
+           || crossed (barBefore, barAlpha) || crossed (pickerBefore, pickerAlpha);
 }
 
 void GateChromeState::settleFades() noexcept

@@ -99,7 +99,8 @@ public:
     /** Sets the active index; true when it changed (repaint). */
     bool setActiveIndex (int index) noexcept;
 
-    /** One 16 ms tick (counted as 1/60 s); true when an opacity moved by more than 0.005. */
+    /** One 16 ms tick (counted as 1/60 s); true when an opacity moved by more than 0.005 or
+        crossed 0.01, below which it is not painted. */
     bool tick() noexcept;
 
     /** Pointer moves; true when something drawn changed. */

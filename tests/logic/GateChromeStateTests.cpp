@@ -122,6 +122,20 @@ TEST (GateChromeState, PickerFadesAndKeepsTheBarAwake)
     EXPECT_NEAR (s.getPickerAlpha(), before - before * GateChromeState::kPickerOut, 1e-6f);
 }
 
+TEST (GateChromeState, ClosingPickerRepaintsOnceItIsNoLongerPainted)
+{
+    // Small last steps would leave the picker painted at a faint opacity for good.
+    GateChromeState s;
+    s.keyPressed (GateChromeKey::g, { false, false, true, false }, 4, true, false);
+    s.settleFades();
+    s.keyPressed (GateChromeKey::escape, {}, 4, true, false);
+    float painted = s.getPickerAlpha();
+    for (int i = 0; i < 200; ++i)
+        if (s.tick())
+            painted = s.getPickerAlpha();
+    EXPECT_LE (painted, 0.01f);
+}
+
 TEST (GateChromeState, StartsFromTheWindowsIntensity)
 {
     EXPECT_EQ (GateChromeState (0.25f).getIntensity(), 0.25f);
