@@ -1,11 +1,9 @@
 // The chrome in The Gate's real window, in-process: the sidebar's Gate button opens The Gate,
 // each opening gets a chrome with the keyboard focus and the window's intensity, and the chrome's
 // choices reach the window.
-#include "PlatformTestSupport.h"
+#include "GateTestSupport.h"
 
-#include "gate/GateLauncher.h"
 #include "gate/view/GateChromeComponent.h"
-#include "gate/view/GateWindowController.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
@@ -17,25 +15,9 @@ namespace
 {
 using namespace lumenoid::testing;
 
-class GateChromeWindowTest : public ::testing::Test
+class GateChromeWindowTest : public GateWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-        launcher().releaseNow();
-    }
-
-    void TearDown() override
-    {
-        if (hasDisplay())
-            launcher().releaseNow();
-    }
-
-    static GateLauncher& launcher() { return GateLauncher::get(); }
-    static GateWindowController& controller() { return launcher().getController(); }
-
     static GateChromeComponent* chrome()
     {
         auto* parent = controller().getChromeParent();

@@ -7,8 +7,6 @@
 #include "testhost/PluginGateProbe.h"
 #include "testhost/RenderThread.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cmath>
@@ -81,18 +79,10 @@ protected:
         return condition (probe());
     }
 
-    /** Presses and releases the keys in order (modifiers first), through the X server as a
-        keyboard would, with the pointer over the window. */
-    void keys (lumenoid::testing::XTestDisplay::Window w, std::initializer_list<KeySym> syms)
+    /** Types a key chord into the window. */
+    void keys (lumenoid::testing::XTestDisplay::Window w, std::initializer_list<unsigned long> syms)
     {
-        auto* d = x.get();
-        XWarpPointer (d, 0, w, 0, 0, 0, 0, 640, 300);
-        for (auto s : syms)
-            XTestFakeKeyEvent (d, XKeysymToKeycode (d, s), True, CurrentTime);
-        for (auto it = std::rbegin (syms); it != std::rend (syms); ++it)
-            XTestFakeKeyEvent (d, XKeysymToKeycode (d, *it), False, CurrentTime);
-        XFlush (d);
-        pumpMessages (100);
+        ASSERT_TRUE (x.typeKeys (w, syms, [] { pumpMessages (100); })) << "no XTEST";
     }
 
     void click (lumenoid::testing::XTestDisplay::Window w, int px, int py)
@@ -154,8 +144,16 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
     ASSERT_TRUE (pickerShown) << "Alt+G showed no picker";
     click (window, 779, 278);
     ASSERT_TRUE (waitFor ([] (const auto& s) { return std::string (s.activePresetId) == "triad"; })) << probe().activePresetId;
-    pumpMessages (800); // the picker fades out
-
+    // The picker fades out (tile 0's red band goes); then the picture settles.
+    bool pickerGone = false;
+    for (int attempt = 0; attempt < 30 && ! pickerGone; ++attempt)
+    {
+        pumpMessages (100);
+        const auto c = x.capture (window, [] { pumpMessages (20); }).getPixelAt (100, 215);
+        pickerGone = c.getRed() <= c.getGreen() + 2;
+    }
+    ASSERT_TRUE (pickerGone) << "the picker stayed";
+    pumpMessages (300);
     image = shot (window, "gate_chrome_triad");
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getPixelAt (80, 676).getARGB() & 0xffffffu, 0x0000ffu) << "the triad's accent dot";

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <map>
@@ -148,13 +149,12 @@ bool XTestDisplay::isOwnWindow (Window w)
 XTestDisplay::Window XTestDisplay::innermostWindowOfSize (int width, int height)
 {
     Window found = 0;
-    visitWindows ([&] (Window w)
-                  {
-                      XWindowAttributes a {};
-                      if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable
-                          && isOwnWindow (w))
-                          found = w;
-                  });
+    visitWindows ([&] (Window w) {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable
+            && isOwnWindow (w))
+            found = w;
+    });
     return found;
 }
 
@@ -191,11 +191,10 @@ juce::String XTestDisplay::titleOf (Window w)
 XTestDisplay::Window XTestDisplay::findWindowTitled (const juce::String& title)
 {
     Window found = 0;
-    visitWindows ([&] (Window w)
-                  {
-                      if (found == 0 && titleOf (w) == title && isOwnWindow (w))
-                          found = w;
-                  });
+    visitWindows ([&] (Window w) {
+        if (found == 0 && titleOf (w) == title && isOwnWindow (w))
+            found = w;
+    });
     return found;
 }
 
@@ -252,6 +251,26 @@ void XTestDisplay::click (Window w, int x, int y, const std::function<void()>& p
         if (pump)
             pump();
     }
+}
+
+bool XTestDisplay::typeKeys (Window w, std::initializer_list<unsigned long> keySyms, const std::function<void()>& pump)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        return false;
+    {
+        const DisplayTurn turn;
+        XRaiseWindow (display, w);
+        XSetInputFocus (display, w, RevertToPointerRoot, CurrentTime);
+        for (const auto sym : keySyms)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) sym), True, CurrentTime);
+        for (auto it = std::rbegin (keySyms); it != std::rend (keySyms); ++it)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) *it), False, CurrentTime);
+        XSync (display, False);
+        if (pump)
+            pump();
+    }
+    return true;
 }
 
 void XTestDisplay::moveResize (Window w, int x, int y, int width, int height)
@@ -322,8 +341,7 @@ juce::Image XTestDisplay::grab (Window w)
     juce::Image image (juce::Image::RGB, a.width, a.height, false);
     {
         const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
-        const auto channel = [] (unsigned long pixel, unsigned long mask)
-        {
+        const auto channel = [] (unsigned long pixel, unsigned long mask) {
             int shift = 0;
             while (mask != 0 && (mask & 1u) == 0)
             {
