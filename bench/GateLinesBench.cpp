@@ -4,9 +4,16 @@
 // composited over them.
 // The GL frames need an X display: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=Lines
 //
-// Goal: a Lines frame at 1280 x 720 on llvmpipe within 10 ms, overlay included.
+// Last, The Gate on a contour preset beside the Aggregator, both drawing from their frame threads.
+//
+// Goals: a Lines frame at 1280 x 720 on llvmpipe within 10 ms, overlay included; the Aggregator
+// keeps 55 frames per second or more beside a Lines Gate.
 
+#include "gate/GateLauncher.h"
 #include "gate/logic/GatePresetManager.h"
+#include "gate/view/GateWindowController.h"
+#include "layers/aggregator/view/AggregatorWindowController.h"
+#include "layers/aggregator/view/LayerAggregator.h"
 #include "gate/logic/LineGeometry.h"
 #include "gate/view/GateChromeComponent.h"
 #include "gate/view/LineEngine.h"
@@ -195,4 +202,60 @@ BENCHMARK (gateLinesGlFrame)
     ->Iterations (2)
     ->UseRealTime()
     ->Unit (benchmark::kMillisecond);
+
+/** The Gate (contour, the largest style output) and the Aggregator open together. Counters: both
+    windows' frames per second. The shipped presets are put beside the benchmark program, which is
+    the bundle folder of a bare executable, for the time of the run. */
+void gateLinesBesideAggregator (benchmark::State& state)
+{
+    if (! haveDisplay())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    const auto resources = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("Contents");
+    juce::File (LUMENOID_PRESETS_SOURCE_DIR).copyDirectoryTo (resources.getChildFile ("Resources/presets"));
+
+    auto& gate = GateLauncher::get();
+    gate.open (nullptr);
+    int contour = -1;
+    const auto& list = gate.getPresets().presets;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == "contour")
+            contour = (int) i;
+    gate.getController().setActivePreset (contour);
+
+    auto& aggregator = LayerAggregator::get();
+    aggregator.releaseWindow();
+    LayerAggregator::setWindowState ({ 20, 20, 1100, 720 });
+    aggregator.toggleVisibility();
+    if (contour < 0 || ! gate.isOpen() || aggregator.controller == nullptr || ! aggregator.controller->isOpen())
+    {
+        state.SkipWithError ("no GL 3.2 core context or no contour preset");
+        gate.releaseNow();
+        aggregator.releaseWindow();
+        resources.deleteRecursively();
+        return;
+    }
+    auto* aggregatorView = aggregator.controller->getGpuView();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    double aggregatorFrames = 0, gateFrames = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto a0 = aggregatorView->getFramesDrawn();
+        const auto g0 = gate.getController().getStats().framesDrawn;
+        const auto start = std::chrono::steady_clock::now();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        aggregatorFrames += (double) (aggregatorView->getFramesDrawn() - a0);
+        gateFrames += (double) (gate.getController().getStats().framesDrawn - g0);
+    }
+    state.counters["aggregator_fps"] = aggregatorFrames / seconds;
+    state.counters["gate_fps"] = gateFrames / seconds;
+    gate.releaseNow();
+    aggregator.releaseWindow();
+    resources.deleteRecursively();
+}
+BENCHMARK (gateLinesBesideAggregator)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 } // namespace
