@@ -8,6 +8,14 @@
 //
 // Goals: a Lines frame at 1280 x 720 on llvmpipe within 10 ms, overlay included; the Aggregator
 // keeps 55 frames per second or more beside a Lines Gate.
+// Measured on the 8-core build VM beside other builds (load average about 30, so the GL figures
+// are upper bounds; medians):
+//   contour geometry, 28 rings (10,192 vertices):   0.29 ms
+//   preset scan, 8 / 100 presets:                    1.3 / 16.5 ms
+//   Lines frame with the chrome, direct (trail 0):   ribbon 20, contour 30, burst 27, triad 18 ms
+//   Lines frame with the chrome, canvas (trail 0.8): ribbon 50, contour 75, burst 59, triad 32 ms
+//   a bare clear without / with the chrome:          4.2 / 6.5 ms
+//   the Aggregator beside a contour Gate:            57 fps (The Gate 21 fps)
 
 #include "gate/GateLauncher.h"
 #include "gate/logic/GatePresetManager.h"
