@@ -1,6 +1,8 @@
 #include "gate/GateLauncher.h"
 
+#include "gate/view/GateChromeComponent.h"
 #include "gate/view/GateWindowController.h"
+#include "gate/view/LineEngine.h"
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
@@ -17,6 +19,43 @@ public:
     GateLauncher& owner;
 };
 
+/** The Line engine as the window's Lines drawer. [frame thread] */
+class GateLauncher::LinesDrawer : public GateLineDrawer
+{
+public:
+    bool gpuStarted() override { return engine.gpuStarted(); }
+    void presetApplied (const GateActivePreset& preset) override
+    {
+        patch = preset.linePatch;
+        engine.reset();
+    }
+    void draw (const GateUniforms& uniforms, int width, int height, float scale) override
+    {
+        engine.render (uniforms, patch, width, height, scale);
+        engine.frameSubmitted();
+    }
+    void gpuStopping() override { engine.gpuStopping(); }
+
+    LineEngine engine;
+    LinePatch patch;
+};
+
+/** What the chrome asks of the window, passed to the controller. [message thread] */
+class GateLauncher::ChromeTarget : public GateChromeTarget
+{
+public:
+    explicit ChromeTarget (GateWindowController& c) : controller (c) {}
+    void setActivePreset (int index) override { controller.setActivePreset (index); }
+    void toggleFullscreen() override { controller.toggleFullscreen(); }
+    void requestClose() override { controller.requestClose(); }
+    void setIntensity (float value) override { controller.intensity.store (value, std::memory_order_relaxed); }
+    float getIntensity() const override { return controller.intensity.load (std::memory_order_relaxed); }
+    bool isOpen() const override { return controller.isOpen(); }
+    bool isFullscreen() const override { return controller.hasWindow() && controller.isFullScreen(); }
+
+    GateWindowController& controller;
+};
+
 //==============================================================================
 GateLauncher& GateLauncher::get()
 {
@@ -24,7 +63,21 @@ GateLauncher& GateLauncher::get()
     return launcher;
 }
 
-GateLauncher::GateLauncher() : controller (std::make_unique<GateWindowController>()) {}
+GateLauncher::GateLauncher()
+    : controller (std::make_unique<GateWindowController>()),
+      chromeTarget (std::make_unique<ChromeTarget> (*controller))
+{
+    controller->setLineDrawer (std::make_unique<LinesDrawer>());
+    // Each opening gets a fresh chrome over the picture, with the keyboard focus so that Escape
+    // works at once; the window deletes it when it closes.
+    controller->onOpened = [this] (GateWindowController&, juce::Component& chromeParent) {
+        auto* chrome = new GateChromeComponent (*chromeTarget, presets.presets);
+        chromeParent.addAndMakeVisible (chrome);
+        chrome->setBounds (chromeParent.getLocalBounds());
+        chrome->setActiveIndex (0);
+        chrome->grabKeyboardFocus();
+    };
+}
 
 GateLauncher::~GateLauncher()
 {

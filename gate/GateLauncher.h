@@ -76,10 +76,13 @@ public:
 private:
     GateLauncher();
     class HubPullTimer;
+    class LinesDrawer;
+    class ChromeTarget;
     void stopHubPull();
 
     GatePresetManager presets;
     std::unique_ptr<GateWindowController> controller;
+    std::unique_ptr<ChromeTarget> chromeTarget;
     std::unique_ptr<HubPullTimer> pullTimer;
     GateHubMix mix;
 

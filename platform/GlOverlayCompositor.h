@@ -11,7 +11,9 @@ namespace lumenoid
 {
 /** Blends the overlay picture over a finished frame as the frame's last step: uploads the snapshot
     when it changed, then draws it across the whole drawable with premultiplied blending
-    (ONE, ONE_MINUS_SRC_ALPHA). Programs come from `shaders/overlay.vert|frag`. [frame thread] */
+    (ONE, ONE_MINUS_SRC_ALPHA), limited to the box around the picture's visible pixels (a
+    transparent picture costs no blend; most overlays cover a strip of the frame). Programs come
+    from `shaders/overlay.vert|frag`. [frame thread] */
 class GlOverlayCompositor
 {
 public:
@@ -35,5 +37,7 @@ private:
     std::uint64_t uploadedGeneration = 0;
     std::vector<std::uint32_t> scratch;
     bool hasPicture = false;
+    int pictureWidth = 0, pictureHeight = 0;
+    int boxLeft = 0, boxTop = 0, boxRight = 0, boxBottom = 0; // visible pixels, picture rows top down
 };
 } // namespace lumenoid

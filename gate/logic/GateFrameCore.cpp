@@ -50,7 +50,11 @@ bool GateFrameCore::setActivePreset (const GatePresetManager* presets, int index
     GateActivePreset p = chosen; // a Lines preset keeps the Flux patch and ribbon
     p.index = index;
     p.isLines = m.isLines;
-    if (! m.isLines)
+    if (m.isLines)
+    {
+        p.linePatch = LinePatch::fromManifest (m);
+    }
+    else
     {
         p.fluxPatch = m.isFlux ? FluxPatch::fromManifest (m) : FluxPatch::builtin (index);
         p.ribbon = m.id == "flux";

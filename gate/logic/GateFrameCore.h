@@ -6,6 +6,7 @@
 #include "gate/logic/GatePresetManager.h"
 #include "gate/logic/GateWaveform.h"
 #include "gate/logic/GateWindowState.h"
+#include "gate/logic/LinePatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,10 +16,11 @@ namespace lumenoid
 /** What the frame draws with: the engine choice and the Flux parameters of one preset. */
 struct GateActivePreset
 {
-    int index = 0;                 ///< list position
+    int index = 0; ///< list position
     bool isLines = false;
     FluxPatch fluxPatch = kBuiltinFluxPatches[0];
-    bool ribbon = false;           ///< the waveform history ribbon (the "flux" preset)
+    bool ribbon = false; ///< the waveform history ribbon (the "flux" preset)
+    LinePatch linePatch; ///< the Line engine's parameters (a Lines preset's own)
     GateIdleBehavior idleBehavior = GateIdleBehavior::Ambient;
 };
 
@@ -44,10 +46,10 @@ private:
 /** One frame's result for the window and the engines. */
 struct GateFrameResult
 {
-    GateFadeStep fade;          ///< skip: closed; postClose: post the close block, draw nothing
-    bool audio = false;         ///< the frame took a published mix
-    bool drawFlux = false;      ///< the Flux engine runs this frame with `flux`
-    bool drawLines = false;     ///< the Line engine runs this frame
+    GateFadeStep fade;      ///< skip: closed; postClose: post the close block, draw nothing
+    bool audio = false;     ///< the frame took a published mix
+    bool drawFlux = false;  ///< the Flux engine runs this frame with `flux`
+    bool drawLines = false; ///< the Line engine runs this frame
     FluxFramePlan flux;
 };
 

@@ -111,17 +111,20 @@ void GatePresetManager::appendBuiltIns (std::vector<GatePresetManifest>& list)
     }
 }
 
-void GatePresetManager::scanPresets (PresetCatalog)
+juce::File GatePresetManager::binaryContaining (const void* address)
 {
     Dl_info info {};
-    juce::File binary;
-    if (::dladdr (reinterpret_cast<void*> (&gateBundleAnchor), &info) != 0 && info.dli_fname != nullptr)
-    {
-        // The loader may give the main program (the Standalone) no name of its own.
-        binary = info.dli_fname[0] != 0
-                     ? juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (info.dli_fname))
-                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    }
+    if (::dladdr (address, &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    // The loader may give the main program (the Standalone) no name of its own.
+    if (info.dli_fname[0] == 0)
+        return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (info.dli_fname));
+}
+
+void GatePresetManager::scanPresets (PresetCatalog)
+{
+    const auto binary = binaryContaining (reinterpret_cast<const void*> (&gateBundleAnchor));
     scanPresetsFolder (binary == juce::File() ? juce::File() : presetsFolderIn (bundleFolderFor (binary)));
 }
 

@@ -41,6 +41,11 @@ public:
     /** The skip messages of the last scan, in listing order. */
     const std::vector<std::string>& getSkipMessages() const noexcept { return skipMessages; }
 
+    /** The file of the executable or shared object that holds the code at `address`, as the
+        dynamic loader names it (the running program when the loader gives it no name); an empty
+        File when the address lies in no loaded file. */
+    static juce::File binaryContaining (const void* address);
+
     /** The bundle folder for a plug-in binary (see the class comment). */
     static juce::File bundleFolderFor (const juce::File& binary);
 

@@ -4,6 +4,7 @@
 #include "platform/linux/GlHeaders.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumenoid
 {
@@ -28,10 +29,39 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
     {
         hasPicture = w > 0 && h > 0;
         if (hasPicture)
+        {
             texture.upload (scratch.data(), w, h, w * 4);
+            pictureWidth = w;
+            pictureHeight = h;
+            boxLeft = w;
+            boxTop = h;
+            boxRight = boxBottom = 0;
+            for (int y = 0; y < h; ++y)
+            {
+                const auto* row = scratch.data() + (std::size_t) y * (std::size_t) w;
+                for (int x = 0; x < w; ++x)
+                    if ((row[x] >> 24) != 0)
+                    {
+                        boxLeft = std::min (boxLeft, x);
+                        boxRight = std::max (boxRight, x + 1);
+                        boxTop = std::min (boxTop, y);
+                        boxBottom = y + 1;
+                    }
+            }
+            hasPicture = boxRight > boxLeft;
+        }
     }
     if (! hasPicture)
         return false;
+
+    // The box in drawable pixels (GL rows bottom up), widened by a pixel for the stretch's filter.
+    const double sx = (double) drawableWidth / pictureWidth, sy = (double) drawableHeight / pictureHeight;
+    const int left = std::max (0, (int) std::floor (boxLeft * sx) - 1);
+    const int right = std::min (drawableWidth, (int) std::ceil (boxRight * sx) + 1);
+    const int top = std::max (0, (int) std::floor (boxTop * sy) - 1);
+    const int bottom = std::min (drawableHeight, (int) std::ceil (boxBottom * sy) + 1);
+    glEnable (GL_SCISSOR_TEST);
+    glScissor (left, drawableHeight - bottom, right - left, bottom - top);
 
     glViewport (0, 0, drawableWidth, drawableHeight);
     applyGlBlend (GlBlendMode::Premultiplied);
@@ -40,6 +70,7 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
     glUniform1i (program.getUniformLocation ("overlay"), 0);
     glBindVertexArray (emptyVertexArray);
     glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    glDisable (GL_SCISSOR_TEST);
     return true;
 }
 

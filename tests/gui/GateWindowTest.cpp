@@ -1,7 +1,5 @@
-#include "PlatformTestSupport.h"
+#include "GateTestSupport.h"
 
-#include "gate/GateLauncher.h"
-#include "gate/view/GateWindowController.h"
 #include "platform/BorderlessWindow.h"
 
 #include <gtest/gtest.h>
@@ -12,30 +10,8 @@ namespace
 {
 using namespace lumenoid::testing;
 
-class GateWindowTest : public ::testing::Test
+class GateWindowTest : public GateWindowFixture
 {
-protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-        launcher().releaseNow();
-    }
-
-    void TearDown() override
-    {
-        if (hasDisplay())
-            launcher().releaseNow();
-    }
-
-    static GateLauncher& launcher() { return GateLauncher::get(); }
-    static GateWindowController& controller() { return launcher().getController(); }
-
-    /** Pumps until more than `moreThan` frames have been drawn in all (bounded). */
-    static bool waitForFrames (std::uint64_t moreThan)
-    {
-        return pumpUntil ([&] { return controller().getStats().framesDrawn > moreThan; }, 10000);
-    }
 };
 
 TEST_F (GateWindowTest, ToggleOpensCentredAndASecondToggleClosesIt)

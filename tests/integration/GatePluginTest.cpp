@@ -187,6 +187,10 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     EXPECT_EQ (rootY, 180);
     ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.alpha == 1.0f; }, 10000));
 
+    // The Gate's chrome took the keyboard when it opened (Alt+G there opens its picker): a click
+    // gives it back to the editor, whose Alt+G closes The Gate.
+    ASSERT_TRUE (x.pointerClick (editor, 6, 6, [] { pumpMessages (60); }));
+    pumpMessages (200);
     ASSERT_TRUE (pressAlt (x.display, XK_g));
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     bool gone = false;

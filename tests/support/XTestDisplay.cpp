@@ -361,6 +361,26 @@ void XTestDisplay::raise (Window w)
     XSync (display, False);
 }
 
+bool XTestDisplay::typeKeys (Window w, std::initializer_list<unsigned long> keySyms, const std::function<void()>& pump)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        return false;
+    {
+        const DisplayTurn turn;
+        XRaiseWindow (display, w);
+        XSetInputFocus (display, w, RevertToPointerRoot, CurrentTime);
+        for (const auto sym : keySyms)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) sym), True, CurrentTime);
+        for (auto it = std::rbegin (keySyms); it != std::rend (keySyms); ++it)
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, (KeySym) *it), False, CurrentTime);
+        XSync (display, False);
+        if (pump)
+            pump();
+    }
+    return true;
+}
+
 void XTestDisplay::moveResize (Window w, int x, int y, int width, int height)
 {
     XMoveResizeWindow (display, w, x, y, (unsigned) width, (unsigned) height);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <initializer_list>
 
 struct _XDisplay; // Xlib's Display; Xlib's macros stay out of the files that include this
 
@@ -57,6 +58,11 @@ public:
         handle it. Test programs on one display take turns at this. */
     void click (Window w, int x, int y, const std::function<void()>& pump);
 
+    /** Types a key chord into `w` through the XTEST extension, as a keyboard would (JUCE ignores
+        key events sent with XSendEvent): raises `w`, gives it the input focus, presses the keys
+        (X key symbols, modifiers first) and releases them in reverse order, then calls `pump`.
+        False when the server has no XTEST. Test programs on one display take turns at this. */
+    bool typeKeys (Window w, std::initializer_list<unsigned long> keySyms, const std::function<void()>& pump);
 
     /** Moves the pointer to (x, y) of `w` (window coordinates), without a click. */
     void movePointer (Window w, int x, int y);

@@ -1,5 +1,6 @@
 #include "layers/aggregator/view/LayerPanelComponent.h"
 
+#include "gate/GateLauncher.h"
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
 #include "plugin/hub/HubReader.h"
@@ -68,9 +69,12 @@ LayerPanelComponent::LayerPanelComponent (AggregatorDisplaySettings& s, Lumenoid
     barsButton.onClick = [this] { cycleBars(); };
     addAndMakeVisible (barsButton);
 
+    // The Gate opens (or closes) with the sidebar as its host; an owner may take the click over.
     gateButton.onClick = [this] {
         if (onGate)
             onGate();
+        else
+            GateLauncher::get().toggle (this);
     };
     addAndMakeVisible (gateButton);
 
@@ -447,7 +451,11 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
 
     // Colour dot with three glow steps.
     const juce::Rectangle<float> dot ((float) ((std::min (getWidth(), 20) - 12) / 2), (float) ((getHeight() - 12) / 2), 12.0f, 12.0f);
-    const struct { float grow, corner; juce::uint8 alpha; } glow[] = { { 6.72f, 4.68f, 0x36 }, { 4.48f, 4.12f, 0x24 }, { 2.24f, 3.56f, 0x12 } };
+    const struct
+    {
+        float grow, corner;
+        juce::uint8 alpha;
+    } glow[] = { { 6.72f, 4.68f, 0x36 }, { 4.48f, 4.12f, 0x24 }, { 2.24f, 3.56f, 0x12 } };
     for (const auto& step : glow)
     {
         g.setColour (colour.withAlpha (step.alpha));
@@ -467,8 +475,13 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
         if (meter.level > 0.001f)
         {
             const float f = std::max (meter.level * mw, 0.0f);
-            const struct { float d, h, corner; juce::uint8 alpha; } halo[] = {
-                { 4.8f, 14.6f, 3.2f, 0x36 }, { 3.2f, 11.4f, 2.8f, 0x24 }, { 1.6f, 8.2f, 2.4f, 0x12 } };
+            const struct
+            {
+                float d, h, corner;
+                juce::uint8 alpha;
+            } halo[] = {
+                { 4.8f, 14.6f, 3.2f, 0x36 }, { 3.2f, 11.4f, 2.8f, 0x24 }, { 1.6f, 8.2f, 2.4f, 0x12 }
+            };
             for (const auto& step : halo)
             {
                 g.setColour (colour.withAlpha (step.alpha));
@@ -496,7 +509,9 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
             g.drawRoundedRectangle (b, 6.0f, 1.0f);
             g.setFont (juce::Font (12.0f, juce::Font::bold));
             g.setColour (picked ? juce::Colours::black.withAlpha ((juce::uint8) 0xe0) : juce::Colours::white.withAlpha ((juce::uint8) 0x8c));
-            g.drawText (pickIndex == 0 ? "A" : pickIndex == 1 ? "B" : "+", b, juce::Justification::centred, false);
+            g.drawText (pickIndex == 0 ? "A" : pickIndex == 1 ? "B"
+                                                              : "+",
+                        b, juce::Justification::centred, false);
         }
     }
     else if (! layout.gain.isEmpty())

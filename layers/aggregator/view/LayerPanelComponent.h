@@ -36,6 +36,7 @@ public:
     std::function<int (int)> pickIndexOf;
     std::function<void (int)> onRowPicked;
     std::function<void()> onTick;
+    /** The Gate button's click; while empty the click toggles The Gate with the sidebar as host. */
     std::function<void()> onGate;
 
     /** The display settings as the controls show them. */

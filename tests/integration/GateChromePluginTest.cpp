@@ -1,0 +1,201 @@
+// The built plug-in's Gate with its chrome, in the test host, driven as a user would: pointer
+// clicks and keys through the X server into the plug-in's own JUCE, pixels read from the screen.
+// The bundle is a copy of the test variant whose presets are fixtures only: three Lines presets
+// (ribbon, contour, triad) on black with white ink, so what the chrome and the triad draw is known.
+#include "IntegrationSupport.h"
+#include "support/XTestDisplay.h"
+#include "testhost/PluginGateProbe.h"
+#include "testhost/RenderThread.h"
+
+#include <X11/keysym.h>
+
+#include <cmath>
+
+using namespace lumenoid;
+using namespace lumenoid::integration;
+
+namespace
+{
+const juce::String kGateTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate");
+
+/** Writes a Lines preset folder of the fixture set. */
+void writeLinesPreset (const juce::File& presets, const char* style, const char* accent)
+{
+    const auto folder = presets.getChildFile (style);
+    folder.createDirectory();
+    folder.getChildFile (juce::String (style) + ".params.json")
+        .replaceWithText (juce::String ("{ \"schemaVersion\": 1, \"id\": \"") + style + "\", \"name\": \"" + style + "\", \"author\": \"Fixture\", \"version\": \"1.0.0\", \"idleBehavior\": \"ambient\", \"tags\": [\"lines\"], "
+                          + "\"accent\": \"" + accent + "\", \"engine\": \"lines\", \"style\": \"" + style + "\", "
+                          + "\"bg\": \"#000000\", \"ink\": \"#FFFFFF\", \"trail\": 0 }");
+}
+
+/** A copy of the test variant's bundle whose presets are the fixtures. */
+juce::File fixtureBundle (TestHost::Format format, const juce::File& root)
+{
+    const auto source = builtTestVariantBundle (format);
+    const auto copy = root.getChildFile (source.getFileName());
+    copy.deleteRecursively();
+    if (! source.copyDirectoryTo (copy))
+        return {};
+    const auto presets = copy.getChildFile ("Contents/Resources/presets");
+    presets.deleteRecursively();
+    presets.createDirectory();
+    writeLinesPreset (presets, "ribbon", "#ff0000");
+    writeLinesPreset (presets, "contour", "#00ff00");
+    writeLinesPreset (presets, "triad", "#0000ff");
+    return copy;
+}
+
+class GateChromePlugin : public ::testing::TestWithParam<TestHost::Format>
+{
+protected:
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        ASSERT_TRUE (x.isOpen());
+        bundle = fixtureBundle (GetParam(), temp.getFile());
+        ASSERT_TRUE (bundle.isDirectory());
+    }
+
+    void TearDown() override { temp.getFile().deleteRecursively(); }
+
+    LumenoidGateProbeState probe() const
+    {
+        LumenoidGateProbeState s {};
+        gate.read (s);
+        return s;
+    }
+
+    /** Pumps the message loop until the probe satisfies `condition`. */
+    bool waitFor (const std::function<bool (const LumenoidGateProbeState&)>& condition, int timeoutMs = 3000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 10)
+        {
+            if (condition (probe()))
+                return true;
+            pumpMessages (10);
+        }
+        return condition (probe());
+    }
+
+    /** Types a key chord into the window. */
+    void keys (lumenoid::testing::XTestDisplay::Window w, std::initializer_list<unsigned long> syms)
+    {
+        ASSERT_TRUE (x.typeKeys (w, syms, [] { pumpMessages (100); })) << "no XTEST";
+    }
+
+    void click (lumenoid::testing::XTestDisplay::Window w, int px, int py)
+    {
+        x.click (w, px, py, [] { pumpMessages (30); });
+    }
+
+    juce::Image shot (lumenoid::testing::XTestDisplay::Window w, const char* name)
+    {
+        return x.capture (w, lumenoid::testing::screenshotDirectory().getChildFile (juce::String (name) + "_" + formatName (GetParam()) + ".png"),
+                          [] { pumpMessages (50); });
+    }
+
+    juce::TemporaryFile temp;
+    juce::File bundle;
+    lumenoid::testing::XTestDisplay x;
+    PluginGateProbe gate;
+};
+
+TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
+{
+    TestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.loadLumenoid (GetParam(), error, bundle)) << error;
+    ASSERT_NE (host.addTrack (SignalGenerator (SignalGenerator::Kind::silence), error), nullptr) << error;
+    ASSERT_TRUE (host.prepareAll (48000.0, 512, 2));
+    ASSERT_TRUE (gate.attach (host.getBinary()) && gate.hasControl());
+    RenderThread audio (host, 48000.0, 512);
+    audio.startThread();
+
+    gate.control (0);
+    ASSERT_TRUE (waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000)) << "The Gate did not open";
+    EXPECT_EQ (probe().presetCount, 3);
+    EXPECT_STREQ (probe().activePresetId, "ribbon");
+    const auto window = x.findWindowTitled (kGateTitle);
+    ASSERT_NE (window, 0u);
+
+    // The bar at 1280 x 720, intensity 0.7: the slider's fill in the accent green.
+    auto image = shot (window, "gate_chrome_bar");
+    ASSERT_TRUE (image.isValid());
+    for (int px = 840; px <= 950; px += 10)
+        for (int py : { 681, 682 })
+            EXPECT_EQ (image.getPixelAt (px, py).getARGB() & 0xffffffu, 0x6ee5a0u) << px << "," << py;
+
+    // A press at x 924 sets 0.5, and the level eases there.
+    click (window, 924, 681);
+    EXPECT_TRUE (waitFor ([] (const auto& s) { return std::abs (s.level - 0.5f) < 0.01f; })) << probe().level;
+
+    // Alt+G opens the picker (tile 0's thumbnail band shows the ribbon's red); a press on tile 2
+    // makes the triad active.
+    keys (window, { XK_Alt_L, XK_g });
+    bool pickerShown = false;
+    for (int attempt = 0; attempt < 30 && ! pickerShown; ++attempt)
+    {
+        pumpMessages (100);
+        const auto c = x.capture (window, [] { pumpMessages (20); }).getPixelAt (100, 215);
+        pickerShown = c.getRed() > c.getGreen() + 20;
+    }
+    ASSERT_TRUE (pickerShown) << "Alt+G showed no picker";
+    click (window, 779, 278);
+    ASSERT_TRUE (waitFor ([] (const auto& s) { return std::string (s.activePresetId) == "triad"; })) << probe().activePresetId;
+    // The picker fades out (tile 0's red band goes); then the picture settles.
+    bool pickerGone = false;
+    for (int attempt = 0; attempt < 30 && ! pickerGone; ++attempt)
+    {
+        pumpMessages (100);
+        const auto c = x.capture (window, [] { pumpMessages (20); }).getPixelAt (100, 215);
+        pickerGone = c.getRed() <= c.getGreen() + 2;
+    }
+    ASSERT_TRUE (pickerGone) << "the picker stayed";
+    pumpMessages (300);
+    image = shot (window, "gate_chrome_triad");
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (80, 676).getARGB() & 0xffffffu, 0x0000ffu) << "the triad's accent dot";
+    // The 22 rays at the right edge: canvas height 210 + 5m at 2.4 pixels a unit.
+    for (int k = 0; k < 22; ++k)
+    {
+        const int row = 372 + 12 * k;
+        int centre = 0;
+        for (int py = row - 1; py <= row + 1; ++py)
+        {
+            const auto c = image.getPixelAt (1278, py);
+            if (c.getRed() == c.getGreen() && c.getGreen() == c.getBlue())
+                centre = std::max (centre, (int) c.getRed());
+        }
+        EXPECT_GT (centre, 20) << "ray " << k;
+        EXPECT_EQ (image.getPixelAt (1278, row + 6).getARGB() & 0xffffffu, 0u) << "midway after ray " << k;
+    }
+
+    // Alt+F enters kiosk; Escape leaves it; a second Escape closes.
+    keys (window, { XK_Alt_L, XK_f });
+    EXPECT_TRUE (waitFor ([] (const auto& s) { return s.fullScreen == 1; }));
+    keys (window, { XK_Escape });
+    EXPECT_TRUE (waitFor ([] (const auto& s) { return s.fullScreen == 0 && s.open == 1; }));
+    keys (window, { XK_Escape });
+    EXPECT_TRUE (waitFor ([] (const auto& s) { return s.open == 0; }));
+
+    // CLOSE in kiosk leaves it, then closes.
+    gate.control (0);
+    ASSERT_TRUE (waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000));
+    const auto reopened = x.findWindowTitled (kGateTitle);
+    keys (reopened, { XK_Alt_L, XK_f });
+    ASSERT_TRUE (waitFor ([] (const auto& s) { return s.fullScreen == 1; }));
+    pumpMessages (300);
+    const auto size = x.sizeOf (reopened);
+    click (reopened, size.x - 80, size.y - 44);
+    EXPECT_TRUE (waitFor ([] (const auto& s) { return s.open == 0 && s.fullScreen == 0; }));
+
+    audio.stopThread (2000);
+    host.removeAllTracks();
+    gate.detach();
+}
+
+INSTANTIATE_TEST_SUITE_P (Built, GateChromePlugin, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });
+} // namespace
