@@ -42,7 +42,9 @@ TEST_F (GateWindowTest, ToggleOpensCentredAndASecondToggleClosesIt)
     EXPECT_TRUE (controller().getStats().fadingOut);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (pumpUntil ([] { return ! launcher().isOpen(); }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 600.0);
+    // The fade ends in a few frames, or the message thread ends it after half a second when frames
+    // stall; the bound leaves room for a loaded machine (speed itself is the benchmarks' business).
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1500.0);
     EXPECT_EQ (controller().getWindow(), nullptr);
 }
 } // namespace

@@ -201,7 +201,9 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     }
     const double took = juce::Time::getMillisecondCounterHiRes() - pressed;
     EXPECT_TRUE (gone);
-    EXPECT_LT (took, 500.0) << "The Gate went " << took << " ms after the second Alt+G";
+    // A fade, or the message thread's end of a stalled one after half a second; room for a loaded
+    // machine (speed itself is the benchmarks' business).
+    EXPECT_LT (took, 1500.0) << "The Gate went " << took << " ms after the second Alt+G";
 
     host.getTrack (0).closeEditor();
 }

@@ -183,6 +183,15 @@ bool SignalGenerator::fromTrackSpec (const juce::String& spec, SignalGenerator& 
         out = sine (hz, dbfs);
         return true;
     }
+    if (spec.startsWith ("dc:"))
+    {
+        if (! fromSpec (spec, out))
+        {
+            error = "a constant track is dc:LEVEL: " + spec;
+            return false;
+        }
+        return true;
+    }
     if (spec.startsWith ("wav:"))
     {
         SignalGenerator g;

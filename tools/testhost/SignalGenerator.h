@@ -34,8 +34,8 @@ public:
     /** A sine of `hz` with a peak of `dbfs` (0 dBFS = 1.0), phase 0 at position 0. */
     static SignalGenerator sine (double hz, double dbfs);
 
-    /** Reads one track's signal: a kind's name, "sine:HZ:DBFS" (HZ above 0, DBFS at most 0) or
-        "wav:FILE". False with `error` set for anything else or a file that cannot be read. */
+    /** Reads one track's signal: a kind's name, "sine:HZ:DBFS" (HZ above 0, DBFS at most 0),
+        "dc:LEVEL" or "wav:FILE". False with `error` set for anything else or a file that cannot be read. */
     static bool fromTrackSpec (const juce::String& spec, SignalGenerator& out, juce::String& error);
 
     /** Reads a kind from its name ("kick", "bass", "pad", "hats", "sine", "noise", "silence",

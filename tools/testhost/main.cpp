@@ -74,7 +74,6 @@ options:
   --signal NAME        passthrough signal: )" << SignalGenerator::kindNames().toStdString() << R"(
                        (default noise)
   --wav FILE           passthrough a WAV file instead of a generated signal
-  --track SIGNAL       gate: one track per use; a signal name, dc:LEVEL or sine:HZ:DBFS
   --preset ID          gate: the preset to choose
   --fullscreen         gate: full screen
   --screenshot FILE    gate: PNG of the Gate window
@@ -84,8 +83,8 @@ options:
   --blocks N           bench block count (default 2000)
   --lead-blocks N      demo: one thread per track, one track N blocks ahead (negative: behind)
   --lead-track N       demo: the track (0-based) that leads or lags (default 1)
-  --track SIGNAL       demo: one track playing SIGNAL, repeatable: a signal name above,
-                       sine:HZ:DBFS (e.g. sine:1000:-6) or wav:FILE
+  --track SIGNAL       demo, gate: one track playing SIGNAL, repeatable: a signal name above,
+                       sine:HZ:DBFS (e.g. sine:1000:-6), dc:LEVEL or wav:FILE
   --help               this text
 )";
 }
@@ -112,7 +111,6 @@ struct Options
         juce::String id;
     };
     std::vector<BenchTarget> benchTargets;
-    juce::StringArray tracks;
     juce::String preset;
     bool fullScreen = false;
     juce::File screenshot;
@@ -179,8 +177,6 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
         }
         else if (arg == "--lead-track")
             o.leadTrack = value().getIntValue();
-        else if (arg == "--track")
-            o.tracks.add (value());
         else if (arg == "--preset")
             o.preset = value();
         else if (arg == "--fullscreen")
