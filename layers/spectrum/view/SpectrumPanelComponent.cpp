@@ -297,8 +297,9 @@ void SpectrumPanelComponent::TrackRow::show (const SpectrumPanelRows::Row& r)
 
 void SpectrumPanelComponent::TrackRow::mouseUp (const juce::MouseEvent&)
 {
-    if (onClicked)
-        onClicked();
+    // A copy: what the click sets off may remove this row (its track's instance went).
+    if (auto clicked = onClicked)
+        clicked();
 }
 
 void SpectrumPanelComponent::TrackRow::paint (juce::Graphics& g)
