@@ -3,7 +3,7 @@
 // one panel tick with 128 active slots painting the 260 x 640 panel.
 //
 // Goals: each at most 3 ms median, a tenth of the 33 ms tick the editors share.
-// Measured on the 8-core build VM beside other builds (load average 8; median of 5 repetitions):
+// Measured on the 8-core build VM beside other builds (load average 13; median of 5 repetitions):
 //   readout paint with a pick and its snapshot, 840 x 640:  1.26 ms
 //   panel tick with 128 rows, painting 260 x 640:           1.71 ms
 
