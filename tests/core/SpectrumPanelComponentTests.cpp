@@ -147,6 +147,7 @@ const KeyCase keyCases[] = {
     { "AltF",            'F', 'f', kAlt,          true },
     { "CtrlAltF",        'F', 'f', kAlt | kCtrl,  true },
     { "AltFNoText",      'F', 0,   kAlt,          true },  // X11 may send no character with Alt
+    { "CtrlAltFCtrlText",'F', 6,   kAlt | kCtrl,  true },  // and Ctrl-F with Control
     { "PlainF",          'F', 'f', 0,             false },
     { "AltShiftF",       'F', 'F', kAlt | kShift, false },
     { "AltShiftFNoText", 'F', 0,   kAlt | kShift, false },

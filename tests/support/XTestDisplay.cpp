@@ -7,11 +7,14 @@
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -252,6 +255,49 @@ void XTestDisplay::click (Window w, int x, int y, const std::function<void()>& p
         if (pump)
             pump();
     }
+}
+
+namespace
+{
+using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
+using FakeKey = int (*) (Display*, unsigned, Bool, unsigned long);
+
+void* xtest()
+{
+    static void* library = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
+} // namespace
+
+bool XTestDisplay::movePointer (Window w, int x, int y)
+{
+    auto motion = xtest() != nullptr ? reinterpret_cast<FakeMotion> (dlsym (xtest(), "XTestFakeMotionEvent")) : nullptr;
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+    if (motion == nullptr || ! XTranslateCoordinates (display, w, root(), x, y, &rootX, &rootY, &child))
+        return false;
+    motion (display, DefaultScreen (display), rootX, rootY, 0);
+    XSync (display, False);
+    return true;
+}
+
+bool XTestDisplay::typeWithAlt (unsigned long keysym, bool control)
+{
+    auto key = xtest() != nullptr ? reinterpret_cast<FakeKey> (dlsym (xtest(), "XTestFakeKeyEvent")) : nullptr;
+    const auto code = XKeysymToKeycode (display, (KeySym) keysym);
+    const auto alt = XKeysymToKeycode (display, XK_Alt_L), ctrl = XKeysymToKeycode (display, XK_Control_L);
+    if (key == nullptr || code == 0 || alt == 0 || (control && ctrl == 0))
+        return false;
+    key (display, alt, True, 0);
+    if (control)
+        key (display, ctrl, True, 0);
+    key (display, code, True, 0);
+    key (display, code, False, 0);
+    if (control)
+        key (display, ctrl, False, 0);
+    key (display, alt, False, 0);
+    XSync (display, False);
+    return true;
 }
 
 void XTestDisplay::moveResize (Window w, int x, int y, int width, int height)

@@ -121,11 +121,14 @@ SpectrumPanelComponent::SpectrumPanelComponent (LumenoidInstanceHub& h) : hub (h
 SpectrumPanelComponent::~SpectrumPanelComponent()
 {
     stopTimer();
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (this);
     for (auto* b : { &liveButton, &rmsButton, &peakButton, &peakHoldButton, &subZoneButton, &freezeButton })
         b->setLookAndFeel (nullptr);
     onSettingsChanged = nullptr;
     onTracksChanged = nullptr;
     onFreezeSlotChanged = nullptr;
+    onTick = nullptr;
     viewport.setViewedComponent (nullptr, false);
     while (! rows.empty())
         rows.pop_back();
@@ -161,8 +164,48 @@ bool SpectrumPanelComponent::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
+bool SpectrumPanelComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return keyPressed (key);
+}
+
+void SpectrumPanelComponent::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == this)
+        top = nullptr;
+    if (top == keyWindow.getComponent())
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (this);
+    keyWindow = top;
+    if (keyWindow != nullptr)
+        keyWindow->addKeyListener (this);
+}
+
+//==============================================================================
+void SpectrumPanelComponent::applySettings (const SpectrumV11Settings& next, bool nextFrozen)
+{
+    if (next.energyMode != state.settings.energyMode)
+    {
+        const auto mode = next.energyMode;
+        auto& b = mode == SpectrumEnergyMode::Rms ? rmsButton : (mode == SpectrumEnergyMode::Peak ? peakButton : liveButton);
+        click (mode == SpectrumEnergyMode::Rms ? Button::Rms : (mode == SpectrumEnergyMode::Peak ? Button::Peak : Button::Live), b);
+    }
+    const std::pair<juce::TextButton*, bool> toggles[] = {
+        { &peakHoldButton, next.peakHold },
+        { &subZoneButton, next.subZone },
+        { &freezeButton, nextFrozen },
+    };
+    for (auto [b, on] : toggles)
+        if (b->getToggleState() != on)
+            b->setToggleState (on, juce::sendNotificationSync);
+}
+
 void SpectrumPanelComponent::tick()
 {
+    if (onTick)
+        onTick();
     rebuildRows();
     repaint();
 }

@@ -19,13 +19,16 @@ class LumenoidInstanceHub;
 /** The Spectrum window's side panel: "Live" / "RMS" / "Peak", "❄ peak hold", "sub zone 20—60",
     "FREEZE", one row per active hub slot (a click shows or hides the track in every layer) and,
     with the sub zone on, the meter of the loudest level between 20 and 60 Hz. Alt+F (Option+F)
-    toggles FREEZE, so the panel keeps the keyboard focus.
+    toggles FREEZE: the panel wants the keyboard focus, and it also hears the keys of its window
+    while another component of it has the focus (the window itself, as a new window's focus
+    goes; the hover readout never takes it).
 
     It tells the window controller through three callbacks, and the controller's frame thread
     publishes the meter value and the freeze slots' state into its atomics; everything else is
     message-thread state. A 33 ms timer follows the hub and repaints. [message thread] */
 class SpectrumPanelComponent : public juce::Component,
-                               private juce::Timer
+                               private juce::Timer,
+                               private juce::KeyListener
 {
 public:
     using FreezeSlot = SpectrumFreezeSlot;
@@ -41,6 +44,7 @@ public:
     std::function<void (const SpectrumV11Settings&)> onSettingsChanged; ///< every button click
     std::function<void()> onTracksChanged;                              ///< a row was clicked
     std::function<void (FreezeSlot)> onFreezeSlotChanged;               ///< never called: one slot only
+    std::function<void()> onTick;                                       ///< each tick, before the rows
 
     // Written by the frame thread, read by paint(); the two of each pair need not change together.
     std::atomic<float> subZoneDb { -90.0f };                               ///< the loudest level in 20..60 Hz, dB
@@ -53,6 +57,10 @@ public:
     /** FREEZE as its click handler last saw it. */
     bool isFrozen() const noexcept { return state.frozen; }
 
+    /** Sets the buttons as a user's clicks would (each click reports as a click does): the mode
+        button of `settings`, then the toggles that differ. */
+    void applySettings (const SpectrumV11Settings& settings, bool frozen);
+
     /** One timer tick: follow the hub's slots in the rows, then repaint. */
     void tick();
 
@@ -61,6 +69,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void parentHierarchyChanged() override;
 
     // Children, for the controller and tests.
     juce::Viewport viewport;
@@ -76,6 +85,7 @@ private:
     };
 
     void timerCallback() override { tick(); }
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     void click (SpectrumPanelButtons::Button, juce::TextButton&);
     void showModeButtons();
     void rowClicked (const TrackRow&);
@@ -87,6 +97,7 @@ private:
     SpectrumPanelButtons state;
     SpectrumPanelRows model;
     std::vector<std::unique_ptr<TrackRow>> rows;
+    juce::Component::SafePointer<juce::Component> keyWindow; // the top-level component we listen to
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumPanelComponent)
 };
