@@ -106,6 +106,17 @@ class WindowTeardownAtShutdown : public juce::DeletedAtShutdown
 public:
     static void ensureRegistered()
     {
+        // JUCE deletes its shutdown objects newest first: its timer thread must be older than
+        // this object, so that the windows' components stop their timers while it still exists.
+        // A timer thread deleted first and made again by a later timer leaves every older timer
+        // pointing into a queue that no longer holds it.
+        struct FirstTimer : public juce::Timer
+        {
+            void timerCallback() override {}
+        } first;
+        first.startTimer (1000);
+        first.stopTimer();
+
         const juce::SpinLock::ScopedLockType lock (registrationLock());
         if (instance == nullptr)
         {
