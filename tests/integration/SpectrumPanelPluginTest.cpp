@@ -156,6 +156,7 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
         { 1, { 728.6f, 120.4f }, Texts::kNearTune },
         { 2, { 501.9f, 124.6f }, Texts::kOffTune },
     };
+    juce::Image hovering;
     for (const auto& k : cases)
     {
         x.server().movePointer (window, 130, 400); // from the panel into the GL child window
@@ -163,6 +164,7 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
         hover (peakX (k.slot), 300);
         const auto image = shot ("spectrum_hover_slot" + juce::String (k.slot));
         ASSERT_TRUE (image.isValid());
+        hovering = image;
         const auto s = probe();
         const auto& t = s->traces[k.slot];
         const auto expected = juce::Colour ((juce::uint8) (t.red * 255), (juce::uint8) (t.green * 255), (juce::uint8) (t.blue * 255));
@@ -179,7 +181,11 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
     x.server().movePointer (x.server().root(), 1, 1);
     pumpMessages (250);
     auto image = shot ("spectrum_hover_left");
-    EXPECT_EQ (countInk (image, { 780, 110, 24, 24 }, 0xffc08cff, 0xff0f1e36), 0) << "no dot";
+    // The marker line of the last pick (x 501) is gone: its dots lit every fifth pair of rows.
+    int lineGone = 0;
+    for (int y = 300; y < 600; ++y)
+        lineGone += hovering.getPixelAt (501, y).getGreen() - image.getPixelAt (501, y).getGreen() > 30 ? 1 : 0;
+    EXPECT_GT (lineGone, 60) << "no marker";
     EXPECT_EQ (countInk (image, { kPanel + 12, 0, 590, 35 }, Texts::kInk, Texts::kStripBg), 0) << "the hint, in muted ink";
 
     // A click on track 2's row: its curve goes from the next frame and its eye dims; again: back.
