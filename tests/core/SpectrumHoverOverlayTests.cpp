@@ -1,7 +1,7 @@
 // The Spectrum's hover readout as a component, without a display: what its strip and marker
 // show for analysed sines, the hint, the pointer's comings and goings, and the title boxes of
 // the frame that the strip leaves free.
-#include "tests/core/SpectrumViewTestSupport.h"
+#include "support/SpectrumViewTestSupport.h"
 #include "tests/logic/SpectrumTestHub.h"
 
 #include "layers/spectrum/view/SpectrumHoverOverlay.h"

@@ -1,6 +1,6 @@
 // The Spectrum panel as a component, without a display: where its children go, the buttons and
 // the freeze key, the meter, and the track rows against an isolated hub.
-#include "tests/core/SpectrumViewTestSupport.h"
+#include "support/SpectrumViewTestSupport.h"
 
 #include "layers/spectrum/view/SpectrumPanelComponent.h"
 #include "plugin/hub/LumenoidInstanceHub.h"

@@ -3,7 +3,7 @@
 // panel's meter and freeze-slot atomics, while the message thread paints the readout, ticks the
 // panel, clicks its rows and toggles FREEZE. Meaningful under ThreadSanitizer; elsewhere it checks
 // that nothing tears down in the wrong order.
-#include "tests/core/SpectrumViewTestSupport.h"
+#include "support/SpectrumViewTestSupport.h"
 #include "tests/logic/SpectrumTestHub.h"
 
 #include "layers/spectrum/view/SpectrumHoverOverlay.h"

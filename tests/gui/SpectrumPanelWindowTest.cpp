@@ -4,6 +4,7 @@
 // while the pointer hovers. Pictures are the drawable read back after the overlay's blend
 // (window x = drawable x + 260) or captures of the window as the screen shows it.
 #include "PlatformTestSupport.h"
+#include "SpectrumTonePlayer.h"
 
 #include "layers/spectrum/view/SpectrumHoverOverlay.h"
 #include "layers/spectrum/view/SpectrumPanelComponent.h"
@@ -12,6 +13,7 @@
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/SpectrumViewTestSupport.h"
 #include "support/XTestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -29,39 +31,6 @@ using Texts = SpectrumHoverTexts;
 constexpr int kPanel = SpectrumWindowController::kPanelWidth;
 constexpr unsigned long kKeyF = 0x66; // XK_f
 
-/** Plays a sine into one hub slot as a processor would, 4096-sample blocks at 48 kHz. */
-struct Sine
-{
-    Sine (LumenoidInstanceHub& h, const char* name, double hz, double dbfs) : hub (h), frequencyHz (hz), amplitude (std::pow (10.0, dbfs / 20.0))
-    {
-        slot = hub.claimSlot (name);
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.numSamples = 4096;
-        block.sampleRate = 48000;
-        play (2);
-    }
-    ~Sine() { hub.releaseSlot (slot); }
-
-    void play (int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int i = 0; i < 4096; ++i)
-                block.left[(size_t) i] = block.right[(size_t) i] = (float) (amplitude * std::sin (2.0 * M_PI * frequencyHz * (double) (written + i) / 48000.0));
-            written += 4096;
-            hub.appendFreeze (slot, block);
-            hub.publishSnapshot (slot, block);
-        }
-    }
-
-    LumenoidInstanceHub& hub;
-    double frequencyHz, amplitude;
-    int slot = -1;
-    std::int64_t written = 0;
-    AudioDataSnapshot block;
-};
-
 struct Picture
 {
     std::vector<std::uint32_t> argb;
@@ -76,24 +45,14 @@ struct Picture
         return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]);
     }
 
-    /** Pixels of window rows y0..y1-1, columns x0..x1-1 that are `ink` over `ground` (at least
-        half covered). */
+    /** Pixels of the window box that are `ink` over `ground`, at least half covered. */
     int countInk (int x0, int x1, int y0, int y1, std::uint32_t ink, std::uint32_t ground) const
     {
-        const juce::Colour c (ink), g (ground);
-        const float dr = (float) c.getRed() - g.getRed(), dg = (float) c.getGreen() - g.getGreen(), db = (float) c.getBlue() - g.getBlue();
-        const float len2 = dr * dr + dg * dg + db * db;
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-            {
-                const auto p = at (x, y);
-                const float pr = (float) p.getRed() - g.getRed(), pg = (float) p.getGreen() - g.getGreen(), pb = (float) p.getBlue() - g.getBlue();
-                const float t = (pr * dr + pg * dg + pb * db) / len2;
-                const float er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
-                n += t >= 0.5f && std::sqrt (er * er + eg * eg + eb * eb) < 12.0f ? 1 : 0;
-            }
-        return n;
+        juce::Image image (juce::Image::ARGB, width, height, false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelAt (x, y, juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]));
+        return test::countInk (image, { x0 - kPanel, y0, x1 - x0, y1 - y0 }, ink, ground);
     }
 };
 
@@ -199,7 +158,7 @@ protected:
 //==============================================================================
 TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
 {
-    Sine a (hub, "one", 1479.98, -6), b (hub, "two", 830.61, -6), c (hub, "three", 110.0, -6);
+    TonePlayer a (hub, "one", 1479.98, -6), b (hub, "two", 830.61, -6), c (hub, "three", 110.0, -6);
     ASSERT_TRUE (open());
     EXPECT_EQ (overlay()->getParentComponent(), controller->getPlotArea());
     frames (40);
@@ -251,7 +210,7 @@ TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
 
 TEST_F (SpectrumPanelWindowTest, RowClicksHideAndShowACurveInTheNextFrame)
 {
-    Sine a (hub, "one", 1000.0, -6), b (hub, "two", 250.0, -6), c (hub, "three", 4000.0, -6);
+    TonePlayer a (hub, "one", 1000.0, -6), b (hub, "two", 250.0, -6), c (hub, "three", 4000.0, -6);
     ASSERT_TRUE (open());
     frames (10);
     ASSERT_EQ (panel()->getRows().size(), 3u);
@@ -280,7 +239,7 @@ TEST_F (SpectrumPanelWindowTest, RowClicksHideAndShowACurveInTheNextFrame)
 
 TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
 {
-    Sine a (hub, "A3", 220.0, -6), c (hub, "C4", 261.63, -9), e (hub, "E4", 329.63, -12);
+    TonePlayer a (hub, "A3", 220.0, -6), c (hub, "C4", 261.63, -9), e (hub, "E4", 329.63, -12);
     ASSERT_TRUE (open());
     frames (40);
     EXPECT_EQ (badgePixels (readBack ("spectrum_live_badge.png")), 0) << "no badge while live";
@@ -327,7 +286,7 @@ TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
 
 TEST_F (SpectrumPanelWindowTest, FrozenSpikeOfASilencedTrackStillReads)
 {
-    Sine a (hub, "one", 1479.98, -6), b (hub, "two", 830.61, -6);
+    TonePlayer a (hub, "one", 1479.98, -6), b (hub, "two", 830.61, -6);
     ASSERT_TRUE (open());
     frames (40);
     const int spikeX = peakX (0);
@@ -344,7 +303,7 @@ TEST_F (SpectrumPanelWindowTest, FrozenSpikeOfASilencedTrackStillReads)
 
 TEST_F (SpectrumPanelWindowTest, SubZoneMeterReadsA40HzSine)
 {
-    Sine low (hub, "low", 40.0, -6);
+    TonePlayer low (hub, "low", 40.0, -6);
     ASSERT_TRUE (open());
     frames (20);
     // A real click on "sub zone 20—60".
@@ -378,7 +337,7 @@ TEST_F (SpectrumPanelWindowTest, SubZoneMeterReadsA40HzSine)
 
 TEST_F (SpectrumPanelWindowTest, ReleasedWhileHoveringAndTicking)
 {
-    Sine a (hub, "one", 440.0, -6);
+    TonePlayer a (hub, "one", 440.0, -6);
     ASSERT_TRUE (open());
     frames (10);
     ASSERT_TRUE (hoverAt (peakX (0), 300));

@@ -8,6 +8,7 @@
 #include "layers/spectrum/logic/SpectrumHoverPick.h"
 #include "layers/spectrum/logic/SpectrumPanelLayout.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/SpectrumViewTestSupport.h"
 #include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
 
@@ -23,22 +24,9 @@ const juce::String kSpectrumTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 S
 constexpr int kSpecTile = 1, kPanel = 260;
 constexpr unsigned long kKeyF = 0x66;
 
-/** Pixels of a capture's box that are `ink` over `ground`, at least half covered. */
 int countInk (const juce::Image& shot, juce::Rectangle<int> box, std::uint32_t ink, std::uint32_t ground)
 {
-    const juce::Colour c (ink), g (ground);
-    const float dr = (float) c.getRed() - g.getRed(), dg = (float) c.getGreen() - g.getGreen(), db = (float) c.getBlue() - g.getBlue();
-    int n = 0;
-    for (int y = box.getY(); y < box.getBottom(); ++y)
-        for (int x = box.getX(); x < box.getRight(); ++x)
-        {
-            const auto p = shot.getPixelAt (x, y);
-            const float pr = (float) p.getRed() - g.getRed(), pg = (float) p.getGreen() - g.getGreen(), pb = (float) p.getBlue() - g.getBlue();
-            const float t = (pr * dr + pg * dg + pb * db) / (dr * dr + dg * dg + db * db);
-            const float er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
-            n += t >= 0.5f && std::sqrt (er * er + eg * eg + eb * eb) < 14.0f ? 1 : 0;
-        }
-    return n;
+    return lumenoid::test::countInk (shot, box, ink, ground, 0.5f, 14.0f);
 }
 
 int badgePixels (const juce::Image& shot)

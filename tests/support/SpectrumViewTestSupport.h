@@ -23,7 +23,7 @@ inline juce::Image paintedImage (juce::Component& c)
 /** Pixels of `area` that are `ink` laid over `ground` with a coverage of at least `minCoverage`:
     what text or a shape in that colour leaves, anti-aliased, on that ground. */
 inline int countInk (const juce::Image& image, juce::Rectangle<int> area, std::uint32_t ink, std::uint32_t ground,
-                     float minCoverage = 0.5f)
+                     float minCoverage = 0.5f, float tolerance = 12.0f)
 {
     const juce::Colour c (ink), g (ground);
     const float dr = (float) c.getRed() - g.getRed(), dg = (float) c.getGreen() - g.getGreen(), db = (float) c.getBlue() - g.getBlue();
@@ -37,7 +37,7 @@ inline int countInk (const juce::Image& image, juce::Rectangle<int> area, std::u
             const float pr = (float) p.getRed() - g.getRed(), pg = (float) p.getGreen() - g.getGreen(), pb = (float) p.getBlue() - g.getBlue();
             const float t = (pr * dr + pg * dg + pb * db) / len2; // coverage along ground -> ink
             const float er = pr - t * dr, eg = pg - t * dg, eb = pb - t * db;
-            if (t >= minCoverage && std::sqrt (er * er + eg * eg + eb * eb) < 12.0f)
+            if (t >= minCoverage && std::sqrt (er * er + eg * eg + eb * eb) < tolerance)
                 ++n;
         }
     return n;
