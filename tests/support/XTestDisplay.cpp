@@ -259,7 +259,6 @@ void XTestDisplay::click (Window w, int x, int y, const std::function<void()>& p
 
 namespace
 {
-using FakeMotion = int (*) (Display*, int, int, int, unsigned long);
 using FakeKey = int (*) (Display*, unsigned, Bool, unsigned long);
 
 void* xtest()
@@ -268,18 +267,6 @@ void* xtest()
     return library;
 }
 } // namespace
-
-bool XTestDisplay::movePointer (Window w, int x, int y)
-{
-    auto motion = xtest() != nullptr ? reinterpret_cast<FakeMotion> (dlsym (xtest(), "XTestFakeMotionEvent")) : nullptr;
-    int rootX = 0, rootY = 0;
-    ::Window child = 0;
-    if (motion == nullptr || ! XTranslateCoordinates (display, w, root(), x, y, &rootX, &rootY, &child))
-        return false;
-    motion (display, DefaultScreen (display), rootX, rootY, 0);
-    XSync (display, False);
-    return true;
-}
 
 bool XTestDisplay::typeWithAlt (unsigned long keysym, bool control)
 {

@@ -65,11 +65,6 @@ public:
         bar's close button does; a bare X server has no title bars. */
     void sendDeleteWindow (Window w);
 
-    /** Moves the pointer to (x, y) of `w` through the XTEST extension, as a mouse would: the
-        server sends motion and crossing events to whatever windows lie there. False without
-        XTEST. */
-    bool movePointer (Window w, int x, int y);
-
     /** Presses and releases the key of `keysym` (an X keysym, e.g. 0x66 for "f") through XTEST,
         with Alt held (and Control too when `control`). False without XTEST or such a key. */
     bool typeWithAlt (unsigned long keysym, bool control = false);
