@@ -75,7 +75,7 @@ protected:
         audio = std::make_unique<RenderThread> (*host, 48000.0, 512);
         audio->startThread();
         pumpMessages (600);
-        window = x.openLayerFromTile (kSpecTile, kSpectrumTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
+        window = x.openWindowFromTile (kSpecTile, kSpectrumTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
         return window != 0 && frames (40);
     }
 
