@@ -4,7 +4,7 @@
 // while the pointer hovers. Pictures are the drawable read back after the overlay's blend
 // (window x = drawable x + 260) or captures of the window as the screen shows it.
 #include "PlatformTestSupport.h"
-#include "SpectrumTonePlayer.h"
+#include "SpectrumWindowTestSupport.h"
 
 #include "layers/spectrum/view/SpectrumHoverOverlay.h"
 #include "layers/spectrum/view/SpectrumPanelComponent.h"
@@ -31,30 +31,16 @@ using Texts = SpectrumHoverTexts;
 constexpr int kPanel = SpectrumWindowController::kPanelWidth;
 constexpr unsigned long kKeyF = 0x66; // XK_f
 
-struct Picture
+/** Pixels of the window box x0..x1-1, y0..y1-1 of a picture that are `ink` over `ground`, at
+    least half covered. */
+int countInk (const Picture& p, int x0, int x1, int y0, int y1, std::uint32_t ink, std::uint32_t ground)
 {
-    std::vector<std::uint32_t> argb;
-    int width = 0, height = 0;
-
-    /** At window coordinates (the drawable starts at the panel's edge). */
-    juce::Colour at (int windowX, int y) const
-    {
-        const int x = windowX - kPanel;
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return {};
-        return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]);
-    }
-
-    /** Pixels of the window box that are `ink` over `ground`, at least half covered. */
-    int countInk (int x0, int x1, int y0, int y1, std::uint32_t ink, std::uint32_t ground) const
-    {
-        juce::Image image (juce::Image::ARGB, width, height, false);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixelAt (x, y, juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]));
-        return test::countInk (image, { x0 - kPanel, y0, x1 - x0, y1 - y0 }, ink, ground);
-    }
-};
+    juce::Image image (juce::Image::ARGB, p.width, p.height, false);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.setPixelAt (x, y, juce::Colour (p.argb[(size_t) y * (size_t) p.width + (size_t) x]));
+    return test::countInk (image, { x0 - kPanel, y0, x1 - x0, y1 - y0 }, ink, ground);
+}
 
 int badgePixels (const Picture& p)
 {
@@ -192,8 +178,8 @@ TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
         const auto dot = p.at ((int) (pick.markerX + kPanel), (int) pick.markerY);
         const auto colour = juce::Colour ((juce::uint8) (pick.red * 255), (juce::uint8) (pick.green * 255), (juce::uint8) (pick.blue * 255));
         EXPECT_TRUE (colourNear (dot.getARGB(), colour.getARGB(), 2)) << k.note << " dot " << dot.toString();
-        const int green = p.countInk (kPanel + 12, kPanel + 600, 0, 35, Texts::kInTune, Texts::kStripBg);
-        const int amber = p.countInk (kPanel + 12, kPanel + 600, 0, 35, Texts::kNearTune, Texts::kStripBg);
+        const int green = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kInTune, Texts::kStripBg);
+        const int amber = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kNearTune, Texts::kStripBg);
         EXPECT_EQ (green > 0, k.tune == Texts::kInTune) << k.note << " " << green;
         EXPECT_EQ (amber > 0, k.tune == Texts::kNearTune) << k.note << " " << amber;
     }

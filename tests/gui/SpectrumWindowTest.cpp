@@ -3,7 +3,7 @@
 // Pictures are read back from the GL drawable (the part of the window right of the 260-point
 // panel), at scale 1, so drawable x = window x - 260.
 #include "PlatformTestSupport.h"
-#include "SpectrumTonePlayer.h"
+#include "SpectrumWindowTestSupport.h"
 
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"
@@ -23,21 +23,6 @@ namespace
 using namespace lumenoid::testing;
 
 constexpr int kPanel = SpectrumWindowController::kPanelWidth;
-
-struct Picture
-{
-    std::vector<std::uint32_t> argb;
-    int width = 0, height = 0;
-
-    /** The pixel at window coordinates (the drawable starts at the panel's edge). */
-    juce::Colour at (int windowX, int y) const
-    {
-        const int x = windowX - kPanel;
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return {};
-        return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]);
-    }
-};
 
 /** Track 1's purple (0xffc08cff) core or glow, not the blue grid nor the amber clash bands. */
 bool isTrackOnePixel (juce::Colour c)

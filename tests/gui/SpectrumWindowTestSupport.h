@@ -1,9 +1,13 @@
 #pragma once
 
+#include "layers/spectrum/view/SpectrumWindowController.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace lumenoid::testing
 {
@@ -48,5 +52,20 @@ struct TonePlayer
     int slot = -1;
     std::int64_t written = 0;
     AudioDataSnapshot block;
+};
+/** A frame read back from the Spectrum's drawable, which starts at the panel's edge. */
+struct Picture
+{
+    std::vector<std::uint32_t> argb;
+    int width = 0, height = 0;
+
+    /** The pixel at window coordinates. */
+    juce::Colour at (int windowX, int y) const
+    {
+        const int x = windowX - SpectrumWindowController::kPanelWidth;
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {};
+        return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]);
+    }
 };
 } // namespace lumenoid::testing
