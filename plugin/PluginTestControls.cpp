@@ -4,6 +4,7 @@
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "gate/GateProbe.h"
 #include "layers/spectrum/LayerSpectrum.h"
+#include "layers/spectrum/view/SpectrumPanelComponent.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"
 #include "plugin/hub/HubProbe.h"
 #include "platform/GlProgram.h"
@@ -46,7 +47,11 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumSettings
                                                                                                    : lumenoid::SpectrumEnergyMode::Live;
                                          settings.peakHold = peakHold != 0;
                                          settings.subZone = subZone != 0;
-                                         controller->panelSettingsChanged (settings, frozen != 0);
+                                         // Through the panel's buttons, as clicks, so that the panel shows them.
+                                         if (auto* panel = controller->getPanelComponent())
+                                             panel->applySettings (settings, frozen != 0);
+                                         else
+                                             controller->panelSettingsChanged (settings, frozen != 0);
                                      });
     return 1;
 }

@@ -26,6 +26,24 @@ typedef struct LumenoidSpectrumProbeClash
     float level;
 } LumenoidSpectrumProbeClash;
 
+/* The analysis of what the frozen plot shows (key, peaks, levels of the summed spectrum, the
+   interval of the two loudest tracks); valid only while frozen with at least one trace. */
+typedef struct LumenoidSpectrumProbeMetrics
+{
+    int32_t valid;
+    char key[4];              /* the tonic, e.g. "A" */
+    int32_t minor;
+    float keyScore;
+    int32_t peakCount;        /* 0..4, strongest first */
+    char peakNotes[4][12];
+    float peakHz[4];
+    float dominantHz, centroidHz, slopeDbPerOctave, crestDb;
+    int32_t fundamentalCount; /* 0..2, loudest first */
+    char fundamentalNames[2][64];
+    float fundamentalHz[2];
+    char clashText[80];       /* "interval ~ 5th — watch shared harmonics", UTF-8; empty without two */
+} LumenoidSpectrumProbeMetrics;
+
 typedef struct LumenoidSpectrumProbeState
 {
     int32_t hasWindow;        /* a Spectrum window exists */
@@ -41,6 +59,9 @@ typedef struct LumenoidSpectrumProbeState
     LumenoidSpectrumProbeClash clashes[3];
     float subZoneDb;          /* -114 .. +6 */
     int32_t subZoneValid;
+    int32_t hasFrozenA;       /* freeze slots holding a spectrum after the last capture */
+    int32_t hasFrozenB;
+    LumenoidSpectrumProbeMetrics metrics;
 } LumenoidSpectrumProbeState;
 
 /** Fills `out` with the Spectrum's last frame; returns 1 when a Spectrum window exists, else 0

@@ -3,6 +3,7 @@
 // Pictures are read back from the GL drawable (the part of the window right of the 260-point
 // panel), at scale 1, so drawable x = window x - 260.
 #include "PlatformTestSupport.h"
+#include "SpectrumWindowTestSupport.h"
 
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"
@@ -22,64 +23,6 @@ namespace
 using namespace lumenoid::testing;
 
 constexpr int kPanel = SpectrumWindowController::kPanelWidth;
-
-/** Plays a sine (or silence) into one hub slot as a processor would, 4096-sample blocks at 48 kHz. */
-struct TonePlayer
-{
-    TonePlayer (LumenoidInstanceHub& h, const char* name, double hz, double dbfs) : hub (h), frequencyHz (hz), amplitude (std::pow (10.0, dbfs / 20.0))
-    {
-        slot = hub.claimSlot (name);
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.numSamples = 4096;
-        block.sampleRate = 48000;
-        play (2);
-    }
-    ~TonePlayer() { hub.releaseSlot (slot); }
-
-    void play (int blocks)
-    {
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int i = 0; i < 4096; ++i)
-            {
-                const auto v = (float) (amplitude * std::sin (2.0 * M_PI * frequencyHz * (double) (written + i) / 48000.0));
-                block.left[(size_t) i] = v;
-                block.right[(size_t) i] = v;
-            }
-            written += 4096;
-            hub.appendFreeze (slot, block);
-            hub.publishSnapshot (slot, block);
-        }
-    }
-
-    void silence()
-    {
-        amplitude = 0.0;
-        play (2);
-    }
-
-    LumenoidInstanceHub& hub;
-    double frequencyHz, amplitude;
-    int slot = -1;
-    std::int64_t written = 0;
-    AudioDataSnapshot block;
-};
-
-struct Picture
-{
-    std::vector<std::uint32_t> argb;
-    int width = 0, height = 0;
-
-    /** The pixel at window coordinates (the drawable starts at the panel's edge). */
-    juce::Colour at (int windowX, int y) const
-    {
-        const int x = windowX - kPanel;
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return {};
-        return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]);
-    }
-};
 
 /** Track 1's purple (0xffc08cff) core or glow, not the blue grid nor the amber clash bands. */
 bool isTrackOnePixel (juce::Colour c)

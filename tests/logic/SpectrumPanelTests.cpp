@@ -123,6 +123,8 @@ TEST (SpectrumPanelKeys, AltFTogglesFreeze)
         { "AltUpperCaseCharacter", 'F', 'F', true, false, false },
         { "AltOtherCharacter", 'G', 'g', true, false, false },
         { "AltFWithoutCharacter", 'F', 0, true, false, true }, // X11
+        { "CtrlAltFAsControlCharacter", 'F', 0x06, true, false, true }, // X11 with Control: Ctrl-F
+        { "CtrlAltShiftFAsControlCharacter", 'F', 0x06, true, true, false },
         { "AltShiftFWithoutCharacter", 'F', 0, true, true, false },
         { "AltOtherKeyWithoutCharacter", 'G', 0, true, false, false },
         { "FWithoutCharacterOrAlt", 'F', 0, false, false, false },

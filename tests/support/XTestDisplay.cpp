@@ -9,6 +9,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -378,6 +380,24 @@ bool XTestDisplay::typeKeys (Window w, std::initializer_list<unsigned long> keyS
         if (pump)
             pump();
     }
+    return true;
+}
+
+bool XTestDisplay::typeWithAlt (unsigned long keysym, bool control)
+{
+    const auto code = XKeysymToKeycode (display, (KeySym) keysym);
+    const auto alt = XKeysymToKeycode (display, XK_Alt_L), ctrl = XKeysymToKeycode (display, XK_Control_L);
+    if (! haveXTest (display) || code == 0 || alt == 0 || (control && ctrl == 0))
+        return false;
+    XTestFakeKeyEvent (display, alt, True, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent (display, ctrl, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+    if (control)
+        XTestFakeKeyEvent (display, ctrl, False, CurrentTime);
+    XTestFakeKeyEvent (display, alt, False, CurrentTime);
+    XSync (display, False);
     return true;
 }
 

@@ -91,6 +91,10 @@ public:
     /** Raises `w`'s top-level window above its siblings (pointer input then reaches it). */
     void raise (Window w);
 
+    /** Presses and releases the key of `keysym` (an X keysym, e.g. 0x66 for "f") through XTEST,
+        with Alt held (and Control too when `control`). False without XTEST or such a key. */
+    bool typeWithAlt (unsigned long keysym, bool control = false);
+
     /** Moves `w` to (x, y) of the screen and sizes it. */
     void moveResize (Window w, int x, int y, int width, int height);
 

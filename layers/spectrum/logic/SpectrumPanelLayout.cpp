@@ -110,8 +110,9 @@ bool isSpectrumFreezeKey (int keyCode, std::uint32_t textCharacter, bool alt, bo
 {
     if (! alt)
         return false;
-    if (textCharacter != 0)
+    if (textCharacter >= 0x20)
         return textCharacter == 'f';
+    // None, or the control character X11 gives with Control held: the key decides.
     return ! shift && (keyCode == 'F' || keyCode == 'f');
 }
 } // namespace lumenoid

@@ -80,8 +80,9 @@ struct SpectrumPanelButtons
 
 //==============================================================================
 /** The panel's freeze key: Alt (Option) and the text character 'f', whatever other modifiers are
-    held. X11 may deliver Alt+F with no text character; then the key code of F without Shift
-    counts as 'f'. An upper-case 'F', another character or no Alt is not the freeze key.
+    held. X11 may deliver Alt+F with no text character, and Control+Alt+F with the control
+    character Ctrl-F; then the key code of F without Shift counts as 'f'. An upper-case 'F',
+    another character or no Alt is not the freeze key.
     `keyCode` is JUCE's (letters in upper case), `textCharacter` 0 when none. */
 bool isSpectrumFreezeKey (int keyCode, std::uint32_t textCharacter, bool alt, bool shift) noexcept;
 } // namespace lumenoid

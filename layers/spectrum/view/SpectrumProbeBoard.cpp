@@ -7,6 +7,44 @@
 
 namespace lumenoid
 {
+namespace
+{
+template <size_t N>
+void copyText (char (&dst)[N], const char* src) noexcept
+{
+    std::memset (dst, 0, N);
+    std::memcpy (dst, src, strnlen (src, N - 1));
+}
+
+void copyMetrics (const SpectrumFreezeMetrics& m, LumenoidSpectrumProbeMetrics& out) noexcept
+{
+    out = {};
+    if (! m.valid)
+        return;
+    out.valid = 1;
+    copyText (out.key, m.key);
+    out.minor = m.minor ? 1 : 0;
+    out.keyScore = m.keyScore;
+    out.peakCount = std::clamp (m.peakCount, 0, 4);
+    for (int i = 0; i < out.peakCount; ++i)
+    {
+        copyText (out.peakNotes[i], m.peaks[i].note);
+        out.peakHz[i] = m.peaks[i].hz;
+    }
+    out.dominantHz = m.dominantHz;
+    out.centroidHz = m.centroidHz;
+    out.slopeDbPerOctave = m.slopeDbPerOctave;
+    out.crestDb = m.crestDb;
+    out.fundamentalCount = std::clamp (m.fundamentalCount, 0, 2);
+    for (int i = 0; i < out.fundamentalCount; ++i)
+    {
+        copyText (out.fundamentalNames[i], m.fundamentals[i].name);
+        out.fundamentalHz[i] = m.fundamentals[i].hz;
+    }
+    copyText (out.clashText, m.clashText);
+}
+} // namespace
+
 SpectrumProbeBoard& SpectrumProbeBoard::get()
 {
     // Never destroyed: a frame thread left behind at process exit may still publish into it.
@@ -16,6 +54,9 @@ SpectrumProbeBoard& SpectrumProbeBoard::get()
 
 void SpectrumProbeBoard::publishFrame (const SpectrumFrame& frame, std::uint64_t drawn, std::uint64_t analysed) noexcept
 {
+    LumenoidSpectrumProbeMetrics metrics;
+    copyMetrics (frame.getDisplayedMetrics(), metrics); // under the frame's metrics mutex, not both
+
     const std::lock_guard<std::mutex> lock (mutex);
     auto& s = state;
     s.framesDrawn = drawn;
@@ -47,6 +88,10 @@ void SpectrumProbeBoard::publishFrame (const SpectrumFrame& frame, std::uint64_t
 
     s.subZoneDb = frame.getSubZoneDb();
     s.subZoneValid = frame.isSubZoneValid() ? 1 : 0;
+
+    s.hasFrozenA = frame.hasFrozenA() ? 1 : 0;
+    s.hasFrozenB = frame.hasFrozenB() ? 1 : 0;
+    s.metrics = metrics;
 }
 
 void SpectrumProbeBoard::setWindow (bool hasWindow, bool visible) noexcept

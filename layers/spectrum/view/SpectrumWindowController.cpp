@@ -1,6 +1,8 @@
 #include "layers/spectrum/view/SpectrumWindowController.h"
 
 #include "layers/spectrum/view/SpectrumGlRenderer.h"
+#include "layers/spectrum/view/SpectrumHoverOverlay.h"
+#include "layers/spectrum/view/SpectrumPanelComponent.h"
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "layers/spectrum/view/SpectrumWindowDelegate.h"
 #include "platform/GpuWindow.h"
@@ -67,6 +69,8 @@ SpectrumWindowController::~SpectrumWindowController()
                     parent->removeChildComponent (content->overlay.get());
             content->overlay.reset();
         }
+        overlayView = nullptr;
+        panelView = nullptr;
         gpuWindow->release();
     }
     gpuWindow.reset();
@@ -137,6 +141,7 @@ void SpectrumWindowController::open (juce::Component*)
 
     opened = true;
     prepareLabels();
+    buildPanelAndOverlay();
     const auto r = gpuWindow->getContentRect();
     layoutContent (r.w, r.h);
     publishWindowState();
@@ -193,6 +198,38 @@ void SpectrumWindowController::layoutContent (int width, int height)
     }
 }
 
+void SpectrumWindowController::buildPanelAndOverlay()
+{
+    auto panel = std::make_unique<SpectrumPanelComponent> (hub);
+    auto* p = panel.get();
+    panelSettingsChanged (p->getSettings(), p->isFrozen());
+    p->onSettingsChanged = [this, p] (const SpectrumV11Settings& settings) {
+        panelSettingsChanged (settings, p->isFrozen());
+        if (overlayView != nullptr)
+            overlayView->setFrozen (p->isFrozen());
+    };
+    p->onTracksChanged = [this] { panelTracksChanged(); };
+    p->onFreezeSlotChanged = [this] (SpectrumFreezeSlot slot) { panelFreezeSlotChanged (slot); };
+    p->onTick = [this, p] {
+        // What the frames published since the last tick; the panel's paint reads its own copy.
+        p->subZoneDb.store (getSubZoneDb(), std::memory_order_relaxed);
+        p->subZoneValid.store (isSubZoneValid(), std::memory_order_relaxed);
+        p->hasFrozenA.store (frozenAFilled.load (std::memory_order_acquire), std::memory_order_relaxed);
+        p->hasFrozenB.store (frozenBFilled.load (std::memory_order_acquire), std::memory_order_relaxed);
+        // The readout leaves the badge free while the frames draw it, whoever froze them.
+        if (overlayView != nullptr)
+            overlayView->setFrozen (frameFrozen.load (std::memory_order_acquire));
+    };
+    setPanel (std::move (panel));
+
+    auto overlay = std::make_unique<SpectrumHoverOverlay>();
+    overlay->snapshotSource = [this] { return getHoverSnapshot(); };
+    setOverlay (std::move (overlay));
+
+    // The freeze key goes to the panel; the readout never takes the focus.
+    p->grabKeyboardFocus();
+}
+
 juce::Component* SpectrumWindowController::getPanel() const noexcept { return content != nullptr ? content->panel.get() : nullptr; }
 
 void SpectrumWindowController::setPanel (std::unique_ptr<juce::Component> panel)
@@ -202,6 +239,7 @@ void SpectrumWindowController::setPanel (std::unique_ptr<juce::Component> panel)
     content->removeChildComponent (content->panel.get());
     content->panel = std::move (panel);
     content->addAndMakeVisible (*content->panel);
+    panelView = dynamic_cast<SpectrumPanelComponent*> (content->panel.get());
     const auto r = gpuWindow->getContentRect();
     layoutContent (r.w, r.h);
 }
@@ -216,6 +254,7 @@ void SpectrumWindowController::setOverlay (std::unique_ptr<juce::Component> over
     if (content->overlay != nullptr)
         area->removeChildComponent (content->overlay.get());
     content->overlay = std::move (overlay);
+    overlayView = dynamic_cast<SpectrumHoverOverlay*> (content->overlay.get());
     if (content->overlay != nullptr)
         area->addAndMakeVisible (*content->overlay);
     const auto r = gpuWindow->getContentRect();
@@ -301,6 +340,9 @@ void SpectrumWindowController::analyseFrame() noexcept
     }
     subZoneDb.store (frame.getSubZoneDb(), std::memory_order_release);
     subZoneValid.store (frame.isSubZoneValid(), std::memory_order_release);
+    frozenAFilled.store (frame.hasFrozenA(), std::memory_order_release);
+    frozenBFilled.store (frame.hasFrozenB(), std::memory_order_release);
+    frameFrozen.store (frame.isFrozen(), std::memory_order_release);
 
     const auto analysed = framesAnalysed.fetch_add (1, std::memory_order_acq_rel) + 1;
     SpectrumProbeBoard::get().publishFrame (frame, framesDrawnHere, analysed);

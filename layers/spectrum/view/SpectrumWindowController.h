@@ -22,6 +22,8 @@ class GpuAreaComponent;
 class GpuWindow;
 class LayerWindow;
 class SpectrumGlRenderer;
+class SpectrumHoverOverlay;
+class SpectrumPanelComponent;
 class SpectrumWindowDelegate;
 
 /** A clash marker as handed to JUCE components: its frequency and level. */
@@ -124,6 +126,10 @@ public:
     juce::Component* getOverlay() const noexcept;
     void setOverlay (std::unique_ptr<juce::Component> overlay);
 
+    /** The panel and the hover readout once open() built them; null before. */
+    SpectrumPanelComponent* getPanelComponent() const noexcept { return panelView; }
+    SpectrumHoverOverlay* getHoverOverlay() const noexcept { return overlayView; }
+
     GpuView* getGpuView() const noexcept;
     LayerWindow* getWindow() const noexcept;
     GpuAreaComponent* getPlotArea() const noexcept;
@@ -139,6 +145,7 @@ private:
     void hiddenFrame() override;
     void gpuStopping() override;
 
+    void buildPanelAndOverlay();
     void prepareLabels();
     void publishWindowState();
 
@@ -163,11 +170,15 @@ private:
     int clashDisplayCount = 0;                                      // guarded by clashMutex
     std::atomic<float> subZoneDb { -114.0f };
     std::atomic<bool> subZoneValid { false };
+    std::atomic<bool> frozenAFilled { false }, frozenBFilled { false }; // after each capture
+    std::atomic<bool> frameFrozen { false };                           // the last frame drew frozen
     std::atomic<std::uint64_t> framesAnalysed { 0 };
     std::uint64_t framesDrawnHere = 0; // frame thread
 
     std::unique_ptr<GpuWindow> gpuWindow;
     Content* content = nullptr;
+    SpectrumPanelComponent* panelView = nullptr; // owned by the content
+    SpectrumHoverOverlay* overlayView = nullptr; // owned by the content
     std::unique_ptr<SpectrumWindowDelegate> delegate;
 
     AliveToken alive;

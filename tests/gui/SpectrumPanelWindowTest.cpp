@@ -1,0 +1,337 @@
+// The Spectrum window with its panel and hover readout, in process on an isolated hub, driven by
+// real X input (XTEST pointer motion, clicks and Alt+F): the readout over the GL plot, the track
+// rows, the freeze key with its badge and the freeze analysis, the sub-zone meter, and release
+// while the pointer hovers. Pictures are the drawable read back after the overlay's blend
+// (window x = drawable x + 260) or captures of the window as the screen shows it.
+#include "PlatformTestSupport.h"
+#include "SpectrumWindowTestSupport.h"
+
+#include "layers/spectrum/view/SpectrumHoverOverlay.h"
+#include "layers/spectrum/view/SpectrumPanelComponent.h"
+#include "layers/spectrum/view/SpectrumProbeBoard.h"
+#include "layers/spectrum/view/SpectrumWindowController.h"
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
+#include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/SpectrumViewTestSupport.h"
+#include "support/XTestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace lumenoid
+{
+namespace
+{
+using namespace lumenoid::testing;
+using Texts = SpectrumHoverTexts;
+
+constexpr int kPanel = SpectrumWindowController::kPanelWidth;
+constexpr unsigned long kKeyF = 0x66; // XK_f
+
+/** Pixels of the window box x0..x1-1, y0..y1-1 of a picture that are `ink` over `ground`, at
+    least half covered. */
+int countInk (const Picture& p, int x0, int x1, int y0, int y1, std::uint32_t ink, std::uint32_t ground)
+{
+    juce::Image image (juce::Image::ARGB, p.width, p.height, false);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.setPixelAt (x, y, juce::Colour (p.argb[(size_t) y * (size_t) p.width + (size_t) x]));
+    return test::countInk (image, { x0 - kPanel, y0, x1 - x0, y1 - y0 }, ink, ground);
+}
+
+int badgePixels (const Picture& p)
+{
+    int badge = 0;
+    for (int y = 11; y <= 25; ++y)
+        for (int x = kPanel + 140; x <= kPanel + 230; ++x)
+        {
+            const auto c = p.at (x, y);
+            badge += std::abs (c.getRed() - 127) <= 12 && std::abs (c.getGreen() - 192) <= 12 && std::abs (c.getBlue() - 226) <= 12 ? 1 : 0;
+        }
+    return badge;
+}
+
+class SpectrumPanelWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE (x.isOpen());
+    }
+
+    void TearDown() override
+    {
+        if (window != 0)
+            x.movePointer (x.root(), 1, 1); // off the window for the next test
+        controller.reset();
+    }
+
+    bool open()
+    {
+        controller = std::make_unique<SpectrumWindowController> (hub);
+        controller->open();
+        if (! controller->hasWindow())
+        {
+            ADD_FAILURE() << "the Spectrum window did not open";
+            return false;
+        }
+        x.moveResize (window = x.findWindowTitled (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Spectrum")), 40, 40, 1100, 640);
+        pumpFor (200);
+        return window != 0 && panel() != nullptr && overlay() != nullptr;
+    }
+
+    SpectrumPanelComponent* panel() const { return controller->getPanelComponent(); }
+    SpectrumHoverOverlay* overlay() const { return controller->getHoverOverlay(); }
+
+    void frames (int n)
+    {
+        const auto target = controller->getFramesAnalysed() + (std::uint64_t) n;
+        EXPECT_TRUE (pumpUntil ([&] { return controller->getFramesAnalysed() >= target; }, 10000));
+    }
+
+    Picture readBack (const char* name)
+    {
+        Picture p;
+        EXPECT_TRUE (controller->getGpuView()->readBackNextFrame (p.argb, p.width, p.height, 5000));
+        savePng (p.argb, p.width, p.height, name);
+        return p;
+    }
+
+    std::unique_ptr<LumenoidSpectrumProbeState> probe()
+    {
+        auto s = std::make_unique<LumenoidSpectrumProbeState>();
+        SpectrumProbeBoard::get().read (*s);
+        return s;
+    }
+
+    /** The window x over the loudest column of trace `i` of the hover snapshot. */
+    int peakX (int i) const
+    {
+        const auto snapshot = controller->getHoverSnapshot();
+        const auto& row = snapshot.traces[i].levels;
+        const auto peak = (int) (std::max_element (std::begin (row), std::end (row)) - std::begin (row));
+        return kPanel + (int) std::lround (58.0 + 760.0 * peak / 255.0);
+    }
+
+    /** The pointer to (wx, y) of the window; waits until the readout has painted a pick there. */
+    bool hoverAt (int wx, int y)
+    {
+        x.movePointer (window, wx, y);
+        return pumpUntil ([&] {
+            return overlay()->isHovering() && std::abs (overlay()->getMousePosition().x - (float) (wx - kPanel)) < 0.5f
+                   && overlay()->getLastPick().valid;
+        },
+                          3000);
+    }
+
+    /** Clicks track row `i` of the panel with the real pointer. */
+    void clickRow (int i)
+    {
+        x.click (window, 100, 182 + 34 * i + 17, [] { pumpFor (60); });
+    }
+
+    LumenoidInstanceHub hub;
+    XTestDisplay x;
+    XTestDisplay::Window window = 0;
+    std::unique_ptr<SpectrumWindowController> controller;
+};
+
+//==============================================================================
+TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
+{
+    TonePlayer a (hub, "one", 1479.98, -6), b (hub, "two", 830.61, -6), c (hub, "three", 110.0, -6);
+    ASSERT_TRUE (open());
+    EXPECT_EQ (overlay()->getParentComponent(), controller->getPlotArea());
+    frames (40);
+
+    const struct
+    {
+        int trace;
+        float dotX, dotY; // in the window's content
+        std::uint32_t tune;
+        const char* note;
+    } cases[] = {
+        { 0, 791.6f, 122.2f, Texts::kInTune, "F#6" },
+        { 1, 728.6f, 120.4f, Texts::kNearTune, "G#5" },
+        { 2, 501.9f, 124.6f, Texts::kOffTune, "G#2" },
+    };
+    for (const auto& k : cases)
+    {
+        // The pointer crosses from the panel into the GL child window: JUCE sees a leave of the
+        // NotifyInferior kind, which is no exit.
+        x.movePointer (window, 130, 400);
+        pumpFor (50);
+        ASSERT_TRUE (hoverAt (peakX (k.trace), 300)) << k.note;
+        pumpFor (150);
+        EXPECT_TRUE (overlay()->isHovering());
+        const auto pick = overlay()->getLastPick();
+        EXPECT_STREQ (pick.note, k.note);
+        EXPECT_NEAR (pick.markerX + kPanel, k.dotX, 0.05f);
+        EXPECT_NEAR (pick.markerY, k.dotY, 0.05f);
+
+        const auto p = readBack ((juce::String ("spectrum_hover_") + k.note + ".png").toRawUTF8());
+        const auto dot = p.at ((int) (pick.markerX + kPanel), (int) pick.markerY);
+        const auto colour = juce::Colour ((juce::uint8) (pick.red * 255), (juce::uint8) (pick.green * 255), (juce::uint8) (pick.blue * 255));
+        EXPECT_TRUE (colourNear (dot.getARGB(), colour.getARGB(), 2)) << k.note << " dot " << dot.toString();
+        const int green = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kInTune, Texts::kStripBg);
+        const int amber = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kNearTune, Texts::kStripBg);
+        EXPECT_EQ (green > 0, k.tune == Texts::kInTune) << k.note << " " << green;
+        EXPECT_EQ (amber > 0, k.tune == Texts::kNearTune) << k.note << " " << amber;
+    }
+
+    // Leaving the window brings back the hint.
+    x.movePointer (x.root(), 1, 1);
+    EXPECT_TRUE (pumpUntil ([&] { return ! overlay()->isHovering(); }, 3000));
+    pumpFor (100);
+    readBack ("spectrum_hover_left.png");
+    EXPECT_FALSE (overlay()->getLastPick().valid);
+    EXPECT_FALSE (overlay()->isRepainting());
+    EXPECT_FALSE (overlay()->hasKeyboardFocus (true));
+}
+
+TEST_F (SpectrumPanelWindowTest, RowClicksHideAndShowACurveInTheNextFrame)
+{
+    TonePlayer a (hub, "one", 1000.0, -6), b (hub, "two", 250.0, -6), c (hub, "three", 4000.0, -6);
+    ASSERT_TRUE (open());
+    frames (10);
+    ASSERT_EQ (panel()->getRows().size(), 3u);
+    ASSERT_EQ (probe()->traceCount, 3);
+    const auto eye = [&] {
+        const auto shot = x.capture (window, [] { pumpFor (60); });
+        const auto c = shot.getPixelAt (260 - 17, 182 + 34 + 17);
+        return c.getRed() + c.getGreen() + c.getBlue();
+    };
+    const int bright = eye();
+
+    clickRow (1);
+    EXPECT_FALSE (hub.slots[(size_t) b.slot].shownInLayers.load());
+    frames (2);
+    auto s = probe();
+    ASSERT_EQ (s->traceCount, 2);
+    EXPECT_EQ (s->traces[0].hubSlot, a.slot);
+    EXPECT_EQ (s->traces[1].hubSlot, c.slot);
+    EXPECT_LT (eye(), bright - 200) << "its eye dims";
+
+    clickRow (1);
+    frames (2);
+    EXPECT_EQ (probe()->traceCount, 3);
+    EXPECT_EQ (eye(), bright);
+}
+
+TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
+{
+    TonePlayer a (hub, "A3", 220.0, -6), c (hub, "C4", 261.63, -9), e (hub, "E4", 329.63, -12);
+    ASSERT_TRUE (open());
+    frames (40);
+    EXPECT_EQ (badgePixels (readBack ("spectrum_live_badge.png")), 0) << "no badge while live";
+    EXPECT_EQ (probe()->metrics.valid, 0);
+
+    ASSERT_TRUE (hoverAt (peakX (0), 300)); // the readout is there while freezing
+    ASSERT_TRUE (x.typeWithAlt (kKeyF));
+    EXPECT_TRUE (pumpUntil ([&] { return panel()->isFrozen(); }, 3000)) << "Alt+F reached the panel";
+    frames (3);
+    auto p = readBack ("spectrum_frozen_badge.png");
+    EXPECT_GT (badgePixels (p), 5) << "the badge shows through the readout's strip";
+    EXPECT_TRUE (overlay()->getLastPick().valid);
+
+    auto s = probe();
+    EXPECT_EQ (s->frozen, 1);
+    EXPECT_EQ (s->hasFrozenA, 1);
+    EXPECT_EQ (s->hasFrozenB, 0);
+    ASSERT_EQ (s->metrics.valid, 1);
+    EXPECT_STREQ (s->metrics.key, "A");
+    EXPECT_EQ (s->metrics.minor, 1);
+    EXPECT_NEAR (s->metrics.keyScore, 0.877f, 0.0005f);
+    ASSERT_GE (s->metrics.peakCount, 3);
+    EXPECT_STREQ (s->metrics.peakNotes[0], "A3");
+    EXPECT_STREQ (s->metrics.peakNotes[1], "C4");
+    EXPECT_STREQ (s->metrics.peakNotes[2], "E4");
+    EXPECT_STREQ (s->metrics.clashText, "interval ~ min 3rd \xe2\x80\x94 watch shared harmonics");
+    EXPECT_TRUE (pumpUntil ([&] { return panel()->hasFrozenA.load(); }, 1000));
+
+    // Hiding the second track drops its frozen curve; showing it brings it back.
+    clickRow (1);
+    frames (2);
+    EXPECT_EQ (probe()->traceCount, 2);
+    clickRow (1);
+    frames (2);
+    EXPECT_EQ (probe()->traceCount, 3);
+
+    // Ctrl+Alt+F unfreezes too: no analysis is shown live.
+    ASSERT_TRUE (x.typeWithAlt (kKeyF, true));
+    EXPECT_TRUE (pumpUntil ([&] { return ! panel()->isFrozen(); }, 3000));
+    frames (3);
+    EXPECT_EQ (probe()->metrics.valid, 0);
+    EXPECT_EQ (badgePixels (readBack ("spectrum_unfrozen_badge.png")), 0);
+}
+
+TEST_F (SpectrumPanelWindowTest, FrozenSpikeOfASilencedTrackStillReads)
+{
+    TonePlayer a (hub, "one", 1479.98, -6), b (hub, "two", 830.61, -6);
+    ASSERT_TRUE (open());
+    frames (40);
+    const int spikeX = peakX (0);
+    ASSERT_TRUE (x.typeWithAlt (kKeyF));
+    ASSERT_TRUE (pumpUntil ([&] { return panel()->isFrozen(); }, 3000));
+    frames (3);
+    a.amplitude = 0;
+    a.play (2); // silenced: more than 4096 silent samples
+    frames (10);
+    ASSERT_TRUE (hoverAt (spikeX, 300));
+    EXPECT_STREQ (overlay()->getLastPick().note, "F#6");
+    EXPECT_STREQ (overlay()->getLastPick().track, "one");
+}
+
+TEST_F (SpectrumPanelWindowTest, SubZoneMeterReadsA40HzSine)
+{
+    TonePlayer low (hub, "low", 40.0, -6);
+    ASSERT_TRUE (open());
+    frames (20);
+    // A real click on "sub zone 20—60".
+    x.click (window, 130, 135, [] { pumpFor (60); });
+    ASSERT_TRUE (panel()->getSettings().subZone);
+    frames (20);
+    ASSERT_TRUE (pumpUntil ([&] { return panel()->subZoneValid.load(); }, 2000));
+    EXPECT_NEAR (panel()->subZoneDb.load(), -7.0f, 0.05f);
+    pumpFor (100);
+    const auto l = SpectrumPanelLayout::forPanel (260, 640, true, 1);
+    auto shot = x.capture (window, juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots/spectrum_meter_hot.png"), [] { pumpFor (60); });
+    ASSERT_TRUE (shot.isValid());
+    int hot = 0;
+    for (int y = (int) l.meterStatus.y; y < (int) (l.meterStatus.y + l.meterStatus.height); ++y)
+        for (int px = 18; px < 240; ++px)
+            hot += colourNear (shot.getPixelAt (px, y).getARGB(), SpectrumSubZoneTexts::kHotColour, 40) ? 1 : 0;
+    EXPECT_GT (hot, 5) << "\"hot — watch headroom\"";
+
+    low.amplitude = std::pow (10.0, -20.0 / 20.0);
+    low.play (3);
+    frames (40);
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (panel()->subZoneDb.load() + 21.0f) < 0.05f; }, 3000)) << panel()->subZoneDb.load();
+    pumpFor (100);
+    shot = x.capture (window, juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots/spectrum_meter_ok.png"), [] { pumpFor (60); });
+    hot = 0;
+    for (int y = (int) l.meterStatus.y; y < (int) (l.meterStatus.y + l.meterStatus.height); ++y)
+        for (int px = 18; px < 240; ++px)
+            hot += colourNear (shot.getPixelAt (px, y).getARGB(), SpectrumSubZoneTexts::kHotColour, 40) ? 1 : 0;
+    EXPECT_EQ (hot, 0) << "\"headroom ok\"";
+}
+
+TEST_F (SpectrumPanelWindowTest, ReleasedWhileHoveringAndTicking)
+{
+    TonePlayer a (hub, "one", 440.0, -6);
+    ASSERT_TRUE (open());
+    frames (10);
+    ASSERT_TRUE (hoverAt (peakX (0), 300));
+    ASSERT_TRUE (overlay()->isRepainting());
+    x.movePointer (window, peakX (0) + 20, 310); // events on their way
+    controller.reset();
+    pumpFor (200);
+    SUCCEED();
+}
+} // namespace
+} // namespace lumenoid
