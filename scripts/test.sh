@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds Release, runs the unit, GUI (under Xvfb),
+# Runs every test: installs what is missing, builds Release, runs the unit and format checks, GUI (under Xvfb),
 # integration and JACK tests, then the sanitizer runs (ThreadSanitizer on the hub's seqlock,
 # AddressSanitizer on windows and teardown, and a bounded fuzz run of the saved-state reader).
 # Set LUMENOID_QUICK=1 to skip the sanitizer builds.
@@ -110,7 +110,7 @@ stage() {
 XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24")
 CTEST=(ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS")
 
-stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|core|realtime)$'
+stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|core|realtime|lint)$'
 stage gui "${XVFB[@]}" "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j 1 -L '^(gui|integration)$'
 stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
