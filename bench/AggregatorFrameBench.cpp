@@ -245,8 +245,7 @@ void BM_AggregatorMemory (benchmark::State& state)
             auto frame = std::make_unique<ScopeFrame>();
             auto renderer = std::make_unique<LayerScopeRenderer>();
             auto published = std::make_unique<AlignTraceSnapshot>();
-            auto frameOnce = [&] (const ScopeFrameInputs& in)
-            {
+            auto frameOnce = [&] (const ScopeFrameInputs& in) {
                 frame->compute (hub.get(), in);
                 std::swap (*published, frame->getAlignSnapshot());
                 const auto area = frame->placeScope (2200, 1440, 2.0f);

@@ -50,11 +50,25 @@ void* operator new (std::size_t n, std::align_val_t a) { return allocate (n, (st
 void* operator new[] (std::size_t n, std::align_val_t a) { return allocate (n, (std::size_t) a); }
 void* operator new (std::size_t n, const std::nothrow_t&) noexcept
 {
-    try { return allocate (n, 0); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (n, 0);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
 {
-    try { return allocate (n, 0); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (n, 0);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }

@@ -13,8 +13,7 @@ namespace lumenoid::bench
     false without a display. */
 inline bool ensureGui()
 {
-    static const bool installed = []
-    {
+    static const bool installed = [] {
         lumenoid::testing::installStrictXErrorHandler();
         lumenoid::testing::provideDesktopAtoms();
         return true;

@@ -37,8 +37,8 @@ namespace
 {
 using namespace lumenoid;
 
-constexpr int kMeasureMs = 1000;    // one benchmark iteration pumps the message loop this long
-constexpr int kSlowFrameMs = 100;   // the slow window's frame time
+constexpr int kMeasureMs = 1000;     // one benchmark iteration pumps the message loop this long
+constexpr int kSlowFrameMs = 100;    // the slow window's frame time
 constexpr int kTimerIntervalMs = 33; // the editors' meter timer
 constexpr int kWarmUpMs = 3000;      // past the first frames, which fault in the lane caches once
 
@@ -118,27 +118,26 @@ struct SineFeeder
     explicit SineFeeder (double hz)
     {
         slot = LumenoidInstanceHub::get().claimSlot ("Bench");
-        thread = std::thread ([this, hz]
-                              {
-                                  AudioDataSnapshot block;
-                                  block.left.assign (512, 0.0f);
-                                  block.right.assign (512, 0.0f);
-                                  block.numSamples = 512;
-                                  block.sampleRate = 48000;
-                                  block.isPlaying = true;
-                                  std::int64_t written = 0;
-                                  while (! stop.load())
-                                  {
-                                      for (int i = 0; i < 512; ++i)
-                                          block.left[(size_t) i] = block.right[(size_t) i] = (float) (0.7 * std::sin (2.0 * M_PI * hz * (double) (written + i) / 48000.0));
-                                      written += 512;
-                                      block.ppqPosition = (double) written / 24000.0;
-                                      block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-                                      LumenoidInstanceHub::get().publishSnapshot (slot, block);
-                                      LumenoidInstanceHub::get().appendFreeze (slot, block);
-                                      std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 samples at 48 kHz
-                                  }
-                              });
+        thread = std::thread ([this, hz] {
+            AudioDataSnapshot block;
+            block.left.assign (512, 0.0f);
+            block.right.assign (512, 0.0f);
+            block.numSamples = 512;
+            block.sampleRate = 48000;
+            block.isPlaying = true;
+            std::int64_t written = 0;
+            while (! stop.load())
+            {
+                for (int i = 0; i < 512; ++i)
+                    block.left[(size_t) i] = block.right[(size_t) i] = (float) (0.7 * std::sin (2.0 * M_PI * hz * (double) (written + i) / 48000.0));
+                written += 512;
+                block.ppqPosition = (double) written / 24000.0;
+                block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
+                LumenoidInstanceHub::get().publishSnapshot (slot, block);
+                LumenoidInstanceHub::get().appendFreeze (slot, block);
+                std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 samples at 48 kHz
+            }
+        });
     }
     ~SineFeeder()
     {

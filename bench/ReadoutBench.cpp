@@ -133,7 +133,8 @@ void BM_AlignDecor (benchmark::State& state)
     for (auto _ : state)
     {
         copyAlignSnapshot (published, copy, {});
-        const auto d = buildAlignScopeDecor (copy, tb, kTwoMarks, [&] (int) { return name; }, 0.5f);
+        const auto d = buildAlignScopeDecor (
+            copy, tb, kTwoMarks, [&] (int) { return name; }, 0.5f);
         const auto items = paintAlignScopeDecor (d, plot, 1, 16, [] (const juce::String& s) { return 6.0f * (float) s.length(); });
         benchmark::DoNotOptimize (items);
     }

@@ -96,9 +96,9 @@ private:
     std::unique_ptr<Native> native;
 
     mutable std::mutex requestMutex;
-    GpuLayerGeometry requested;          // guarded by requestMutex
+    GpuLayerGeometry requested;            // guarded by requestMutex
     std::uint64_t requestedGeneration = 1; // guarded by requestMutex
-    std::uintptr_t parentWindow = 0;     // guarded by requestMutex
+    std::uintptr_t parentWindow = 0;       // guarded by requestMutex
 
     GpuLayerGeometry applied;            // frame thread
     const char* failure = nullptr;       // frame thread

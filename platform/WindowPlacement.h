@@ -19,8 +19,8 @@ struct PlacementRect
 /** The rules by which a layer window opens from a saved content rectangle. */
 struct PlacementRules
 {
-    int minWidth = 520;     ///< a saved width must be above this to be used ...
-    int minHeight = 320;    ///< ... and a saved height above this
+    int minWidth = 520;      ///< a saved width must be above this to be used ...
+    int minHeight = 320;     ///< ... and a saved height above this
     int defaultWidth = 1100; ///< used when the saved width is not
     int defaultHeight = 720; ///< used when the saved height is not
 };

@@ -322,14 +322,12 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // a time (a block up to that size is copied once, and the copy is what gets published). The
     // same pass takes the block peaks.
     float peakL = 0.0f, peakR = 0.0f;
-    auto fillStaging = [&] (int from, int count, float& pL, float& pR) noexcept
-    {
+    auto fillStaging = [&] (int from, int count, float& pL, float& pR) noexcept {
         copyFiniteTrackingPeak (staging.left.data(), left + from, count, pL);
         copyFiniteTrackingPeak (staging.right.data(), right + from, count, pR);
         staging.numSamples = count;
     };
-    auto refillStaging = [&] (int from, int count) noexcept
-    {
+    auto refillStaging = [&] (int from, int count) noexcept {
         float unusedL = 0.0f, unusedR = 0.0f;
         fillStaging (from, count, unusedL, unusedR);
     };
@@ -348,8 +346,7 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const float* l = staging.left.data();
         int lastAbove = -1;
 
-        auto detect = [&] (int i) noexcept
-        {
+        auto detect = [&] (int i) noexcept {
             lp += (l[i] - lp) * coeff;
             const float a = std::abs (lp);
             env += (a - env) * (a > env ? kLowEndAttack : kLowEndRelease);

@@ -15,13 +15,12 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidAggregatorDispla
     // Never create a message manager from here: a binary without one has no window to set.
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return 0;
-    juce::MessageManager::callAsync ([mode, sum, bars]
-                                     {
-                                         // Through the sidebar's controls, so that it shows what the scope draws.
-                                         auto& controller = lumenoid::LayerAggregator::get().controller;
-                                         if (controller != nullptr)
-                                             controller->applyDisplayControls (mode, sum != 0, bars);
-                                     });
+    juce::MessageManager::callAsync ([mode, sum, bars] {
+        // Through the sidebar's controls, so that it shows what the scope draws.
+        auto& controller = lumenoid::LayerAggregator::get().controller;
+        if (controller != nullptr)
+            controller->applyDisplayControls (mode, sum != 0, bars);
+    });
     return 1;
 }
 
@@ -36,23 +35,22 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumSettings
 {
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return 0;
-    juce::MessageManager::callAsync ([=]
-                                     {
-                                         auto& controller = lumenoid::LayerSpectrum::get().controller;
-                                         if (controller == nullptr)
-                                             return;
-                                         // As the panel's buttons send them: any other mode reads as live.
-                                         lumenoid::SpectrumV11Settings settings;
-                                         settings.energyMode = energyMode == 1 || energyMode == 2 ? (lumenoid::SpectrumEnergyMode) energyMode
-                                                                                                   : lumenoid::SpectrumEnergyMode::Live;
-                                         settings.peakHold = peakHold != 0;
-                                         settings.subZone = subZone != 0;
-                                         // Through the panel's buttons, as clicks, so that the panel shows them.
-                                         if (auto* panel = controller->getPanelComponent())
-                                             panel->applySettings (settings, frozen != 0);
-                                         else
-                                             controller->panelSettingsChanged (settings, frozen != 0);
-                                     });
+    juce::MessageManager::callAsync ([=] {
+        auto& controller = lumenoid::LayerSpectrum::get().controller;
+        if (controller == nullptr)
+            return;
+        // As the panel's buttons send them: any other mode reads as live.
+        lumenoid::SpectrumV11Settings settings;
+        settings.energyMode = energyMode == 1 || energyMode == 2 ? (lumenoid::SpectrumEnergyMode) energyMode
+                                                                 : lumenoid::SpectrumEnergyMode::Live;
+        settings.peakHold = peakHold != 0;
+        settings.subZone = subZone != 0;
+        // Through the panel's buttons, as clicks, so that the panel shows them.
+        if (auto* panel = controller->getPanelComponent())
+            panel->applySettings (settings, frozen != 0);
+        else
+            controller->panelSettingsChanged (settings, frozen != 0);
+    });
     return 1;
 }
 
@@ -60,15 +58,14 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumTrackSho
 {
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return 0;
-    juce::MessageManager::callAsync ([=]
-                                     {
-                                         // A track row's click: the flag first, then the frozen list follows.
-                                         if (! lumenoid::LumenoidInstanceHub::isValidIndex (slot))
-                                             return;
-                                         lumenoid::LumenoidInstanceHub::get().slots[(size_t) slot].shownInLayers.store (shown != 0, std::memory_order_relaxed);
-                                         if (auto& controller = lumenoid::LayerSpectrum::get().controller)
-                                             controller->panelTracksChanged();
-                                     });
+    juce::MessageManager::callAsync ([=] {
+        // A track row's click: the flag first, then the frozen list follows.
+        if (! lumenoid::LumenoidInstanceHub::isValidIndex (slot))
+            return;
+        lumenoid::LumenoidInstanceHub::get().slots[(size_t) slot].shownInLayers.store (shown != 0, std::memory_order_relaxed);
+        if (auto& controller = lumenoid::LayerSpectrum::get().controller)
+            controller->panelTracksChanged();
+    });
     return 1;
 }
 

@@ -6,8 +6,7 @@ namespace lumenoid
 {
 const juce::String& LookFonts::monoTypefaceName()
 {
-    static const juce::String name = []
-    {
+    static const juce::String name = [] {
         const auto installed = juce::Font::findAllTypefaceNames();
         for (const char* wanted : { Look::kMonoTypeface, Look::kMonoFallbackTypeface })
             if (installed.contains (wanted))

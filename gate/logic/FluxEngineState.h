@@ -58,7 +58,7 @@ FluxUniforms makeFluxUniforms (const GateUniforms& u, const FluxPatch& patch, Fl
 /** What the GL side of the Flux engine does in one frame. */
 struct FluxFramePlan
 {
-    FluxFieldSize field;    ///< size of fields A and B
+    FluxFieldSize field;       ///< size of fields A and B
     bool remakeFields = false; ///< the fields are missing or of another size
     bool reseed = false;       ///< clear field A to the background before the passes
     int rows = 1;              ///< history rows uploaded (the first rows of getHistory)

@@ -45,7 +45,9 @@ std::size_t codePoints (const std::string& text, char32_t* out, std::size_t capa
     for (std::size_t i = 0; i < text.size(); ++count)
     {
         const auto lead = (unsigned char) text[i];
-        const int extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+        const int extra = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2
+                                         : lead >= 0xc0   ? 1
+                                                          : 0;
         char32_t c = extra == 0 ? lead : (char32_t) (lead & (0x3f >> extra));
         std::size_t k = 1;
         for (; k <= (std::size_t) extra && i + k < text.size() && ((unsigned char) text[i + k] & 0xc0) == 0x80; ++k)

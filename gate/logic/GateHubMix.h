@@ -23,7 +23,11 @@ struct GateSnapshotCache
     GateSnapshotCache();
 
     /** Takes `busy` without waiting; false when the other side holds it. [any thread] */
-    bool tryAcquire() noexcept { std::int32_t expected = 0; return busy.compare_exchange_strong (expected, 1, std::memory_order_acquire, std::memory_order_relaxed); }
+    bool tryAcquire() noexcept
+    {
+        std::int32_t expected = 0;
+        return busy.compare_exchange_strong (expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+    }
 
     /** Frees `busy`. [the holder] */
     void release() noexcept { busy.exchange (0, std::memory_order_release); }

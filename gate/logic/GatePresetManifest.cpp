@@ -21,7 +21,11 @@ void GatePresetManifest::applyPalette (const std::string& paletteId)
 
     // Earlier pairs win: "mid" over "dot" for "line", "hi" over "hot" for "node".
     static const std::pair<const char*, const char*> kFillFrom[] = {
-        { "line", "mid" }, { "node", "hi" }, { "line", "dot" }, { "node", "hot" }, { "rim", "warn" },
+        { "line", "mid" },
+        { "node", "hi" },
+        { "line", "dot" },
+        { "node", "hot" },
+        { "rim", "warn" },
     };
     for (const auto& [target, source] : kFillFrom)
     {

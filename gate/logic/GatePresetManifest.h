@@ -82,8 +82,8 @@ struct GatePresetManifest
     float lineInk[3] = { 0.9569f, 0.9569f, 0.949f };
     float lineTint[3] = { 1.0f, 1.0f, 1.0f };
     bool lineHasTint = false;
-    std::int32_t lineCount = 18;   // 4 to 40
-    float lineWidth = 0.9f;        // 0.4 to 4
-    float lineTrail = 0.2f;        // 0 to 1
+    std::int32_t lineCount = 18; // 4 to 40
+    float lineWidth = 0.9f;      // 0.4 to 4
+    float lineTrail = 0.2f;      // 0 to 1
 };
 } // namespace lumenoid

@@ -74,7 +74,8 @@ GatePresetReader::Result GatePresetReader::readFileBytes (const juce::File& file
     if (fd < 0)
         return fail (errno == ENOENT ? "no preset file" : "cannot be opened");
 
-    struct stat info {};
+    struct stat info
+    {};
     Result result { true, {} };
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
         result = fail ("not a regular file");
@@ -177,7 +178,8 @@ GatePresetReader::Result GatePresetReader::checkBeforeParsing (const char* text,
         if (integerDigits > kMaxIntegerDigits)
             return fail ("number literal too long");
         if (at (i) == '.')
-            for (++i; isDigit (at (i)); ++i) {}
+            for (++i; isDigit (at (i)); ++i)
+            {}
         if (at (i) == 'e' || at (i) == 'E')
         {
             ++i;
@@ -361,7 +363,8 @@ const char* GatePresetReader::validateAndBuildManifest (const juce::var& parsed,
         readColourText (juce::String::fromUTF8 (m.accent.c_str()), m.fluxInk);
         readColourIfString (find (parsed, "bg"), m.fluxBg);
         const auto flow = convertedText ("flow", "orbit");
-        m.flow = flow == "rise" ? 1 : flow == "convect" ? 2 : 0;
+        m.flow = flow == "rise" ? 1 : flow == "convect" ? 2
+                                                        : 0;
         const auto* symmetry = find (parsed, "symmetry");
         m.symmetry = std::clamp (symmetry != nullptr ? toSaturatedInt (*symmetry) : 0, 0, 12);
         m.rot = clamp01 (number ("rot", 0.0f));

@@ -10,9 +10,9 @@ namespace lumenoid
 /** The audio features one Line frame is driven by (a subset of The Gate's per-frame uniforms). */
 struct LineFrameInput
 {
-    float time = 0.0f;       // seconds
-    float level = 0.0f;      // eased intensity
-    float idleLevel = 1.0f;  // 1 awake, falls toward 0 in silence
+    float time = 0.0f;      // seconds
+    float level = 0.0f;     // eased intensity
+    float idleLevel = 1.0f; // 1 awake, falls toward 0 in silence
     float bassEnergy = 0.0f;
     float midsEnergy = 0.0f;
     float highsEnergy = 0.0f;
@@ -37,11 +37,11 @@ public:
 
     struct Spark
     {
-        float angle = 0.0f;        // radians
-        float innerRadius = 0.0f;  // canvas units from the centre
+        float angle = 0.0f;       // radians
+        float innerRadius = 0.0f; // canvas units from the centre
         float outerRadius = 0.0f;
-        float age = 0.0f;          // seconds
-        float life = 0.0f;         // seconds
+        float age = 0.0f;  // seconds
+        float life = 0.0f; // seconds
         bool persistent = false;
     };
 
@@ -115,9 +115,9 @@ class LineCanvasState
 public:
     enum class Background
     {
-        ClearWindow,  // direct mode
-        ClearCanvas,  // canvas mode, nothing valid to fade from
-        FadeCanvas    // canvas mode, fade canvas A into B
+        ClearWindow, // direct mode
+        ClearCanvas, // canvas mode, nothing valid to fade from
+        FadeCanvas   // canvas mode, fade canvas A into B
     };
 
     struct Frame

@@ -11,7 +11,9 @@ LinePatch LinePatch::fromManifest (const GatePresetManifest& m)
     LinePatch p;
     if (! m.isLines)
         return p;
-    p.style = m.lineStyle == "contour" ? 1 : m.lineStyle == "burst" ? 2 : m.lineStyle == "triad" ? 3 : 0;
+    p.style = m.lineStyle == "contour" ? 1 : m.lineStyle == "burst" ? 2
+                                         : m.lineStyle == "triad"   ? 3
+                                                                    : 0;
     std::copy (m.lineBg, m.lineBg + 3, p.bg);
     std::copy (m.lineInk, m.lineInk + 3, p.ink);
     std::copy (m.lineTint, m.lineTint + 3, p.tint);

@@ -53,7 +53,7 @@ private:
     void setStripUniforms (const float rgb[3], float alpha, float halfWidthPx, float aaPx, int width, int height);
 
     GlProgram strips;
-    GlVertexRing vertexRing; ///< a vec2 position and a float edge coordinate per vertex
+    GlVertexRing vertexRing;       ///< a vec2 position and a float edge coordinate per vertex
     std::vector<float> uploadData; // fade quad, then the strips; cleared, not freed
     int colourLocation = -1, viewportLocation = -1, halfWidthLocation = -1, aaLocation = -1;
     unsigned int canvasFramebuffer = 0, canvasTexture = 0;

@@ -15,10 +15,9 @@ bool callAsyncWhileAlive (const AliveToken& alive, std::function<void()> call)
     if (mm == nullptr || mm->hasStopMessageBeenSent())
         return false;
 
-    return juce::MessageManager::callAsync ([alive, fn = std::move (call)]
-                                           {
-                                               if (isAlive (alive))
-                                                   fn();
-                                           });
+    return juce::MessageManager::callAsync ([alive, fn = std::move (call)] {
+        if (isAlive (alive))
+            fn();
+    });
 }
 } // namespace lumenoid

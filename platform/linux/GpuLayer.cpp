@@ -31,10 +31,9 @@ namespace
     Once per process. [frame thread] */
 void keepFrameMemoryOnHeap()
 {
-    static const bool done = []
-    {
+    static const bool done = [] {
         constexpr std::size_t kBlockBytes = (std::size_t) 32 * 1024 * 1024 - (std::size_t) 64 * 1024; // within glibc's upper bound
-        void* volatile block = std::malloc (kBlockBytes); // volatile: the pair must not be elided
+        void* volatile block = std::malloc (kBlockBytes);                                             // volatile: the pair must not be elided
         std::free (block);
         return true;
     }();
@@ -183,8 +182,7 @@ bool GpuLayer::attach()
     if (auto* codes = x->addExtension (n->display))
         x->setExtensionError (n->display, codes->extension, trapError);
 
-    auto fail = [&n, this] (const char* why)
-    {
+    auto fail = [&n, this] (const char* why) {
         failure = why;
         if (n->context != nullptr)
             glXDestroyContext (n->display, n->context);

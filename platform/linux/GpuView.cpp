@@ -147,9 +147,9 @@ public:
 
     std::mutex attachMutex;
     std::condition_variable attachCondition;
-    int attachResult = 0;  // guarded by attachMutex: 0 pending, 1 ok, -1 failed
-    bool vblank = false;   // guarded by attachMutex
-    std::string failure;   // guarded by attachMutex
+    int attachResult = 0; // guarded by attachMutex: 0 pending, 1 ok, -1 failed
+    bool vblank = false;  // guarded by attachMutex
+    std::string failure;  // guarded by attachMutex
 
     int lastWidth = 0, lastHeight = 0; // frame thread
 

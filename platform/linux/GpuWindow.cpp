@@ -23,18 +23,15 @@ bool GpuWindow::open (const PlacementRect& saved)
     // window, and a window that shows must stay (no flash of a window that goes again).
     window = std::make_unique<LayerWindow> (options.title, options.background, options.minWidth, options.minHeight);
     window->setContent (content.get());
-    window->onCloseButton = [this]
-    {
+    window->onCloseButton = [this] {
         if (onCloseButton)
             onCloseButton();
     };
-    window->onResized = [this]
-    {
+    window->onResized = [this] {
         if (onResized)
             onResized();
     };
-    window->onMoved = [this]
-    {
+    window->onMoved = [this] {
         // Possibly onto a screen with another pixel scale: the GPU area follows.
         if (view != nullptr)
             view->updateGeometry();

@@ -14,10 +14,11 @@ ScopedFlushDenormals::ScopedFlushDenormals() noexcept
     _mm_setcsr (previous | kFtz | kDaz);
 #elif defined(__aarch64__)
     std::uint64_t fpcr;
-    asm volatile ("mrs %0, fpcr" : "=r"(fpcr));
+    asm volatile("mrs %0, fpcr"
+                 : "=r"(fpcr));
     previous = (std::uint32_t) fpcr;
     constexpr std::uint64_t kFz = 1ull << 24;
-    asm volatile ("msr fpcr, %0" ::"r"(fpcr | kFz));
+    asm volatile("msr fpcr, %0" ::"r"(fpcr | kFz));
 #endif
 }
 
@@ -27,7 +28,7 @@ ScopedFlushDenormals::~ScopedFlushDenormals() noexcept
     _mm_setcsr (previous);
 #elif defined(__aarch64__)
     std::uint64_t fpcr = previous;
-    asm volatile ("msr fpcr, %0" ::"r"(fpcr));
+    asm volatile("msr fpcr, %0" ::"r"(fpcr));
 #endif
 }
 } // namespace lumenoid::rt

@@ -30,8 +30,7 @@ void ColourPickerBox::open (juce::Colour current, juce::Rectangle<int> screenAre
     // another box meanwhile.
     std::weak_ptr<bool> weakAlive = alive;
     const auto* thisBox = box.get();
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([this, weakAlive, thisBox] (int)
-                          {
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([this, weakAlive, thisBox] (int) {
                               if (weakAlive.lock() != nullptr && box.get() == thisBox)
                                   close();
                           }),

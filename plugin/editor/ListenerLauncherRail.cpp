@@ -20,8 +20,7 @@ ListenerLauncherRail::ListenerLauncherRail()
 void ListenerLauncherRail::forwardClicks()
 {
     for (size_t i = 0; i < tiles.size(); ++i)
-        tiles[i].onClick = [this, i]
-        {
+        tiles[i].onClick = [this, i] {
             if (handlers[i])
                 handlers[i]();
         };

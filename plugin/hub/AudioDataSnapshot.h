@@ -10,8 +10,8 @@ namespace lumenoid
     its levels and loudness, the low-end detector and the host transport. A plain copyable record. */
 struct AudioDataSnapshot
 {
-    std::vector<float> left;  ///< 4096 elements in a slot and in every copy readSnapshot makes
-    std::vector<float> right; ///< the left samples again for mono input
+    std::vector<float> left;     ///< 4096 elements in a slot and in every copy readSnapshot makes
+    std::vector<float> right;    ///< the left samples again for mono input
     std::int32_t numSamples = 0; ///< samples of this block held at the start of left/right, 0..4096
     double sampleRate = 0;       ///< Hz; readers use 48000 when it is 0 or below
     bool lowEndHit = false;

@@ -229,8 +229,7 @@ void LumenoidInstanceHub::appendFreeze (int slot, const AudioDataSnapshot& block
 
 bool LumenoidInstanceHub::readSnapshot (int slot, AudioDataSnapshot& out) const
 {
-    return HubReader::readConsistent (*this, slot, [&out] (const AudioDataSnapshot& snap)
-    {
+    return HubReader::readConsistent (*this, slot, [&out] (const AudioDataSnapshot& snap) {
         const auto n = snap.left.size(); // storage never moves after the first claim
         out.left.resize (n);
         out.right.resize (n);

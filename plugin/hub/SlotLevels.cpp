@@ -7,8 +7,7 @@ namespace lumenoid
 bool SlotLevels::read (const LumenoidInstanceHub& hub, int slot, SlotLevels& out) noexcept
 {
     SlotLevels copy;
-    const bool ok = HubReader::readConsistent (hub, slot, [&copy] (const AudioDataSnapshot& snap) noexcept
-    {
+    const bool ok = HubReader::readConsistent (hub, slot, [&copy] (const AudioDataSnapshot& snap) noexcept {
         copy.peakL = rt::relaxedLoad (snap.peakL);
         copy.peakR = rt::relaxedLoad (snap.peakR);
         copy.rmsL = rt::relaxedLoad (snap.rmsL);

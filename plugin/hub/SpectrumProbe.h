@@ -13,9 +13,9 @@ extern "C" {
 
 typedef struct LumenoidSpectrumProbeTrace
 {
-    int32_t hubSlot;        /* -1 when unknown */
+    int32_t hubSlot; /* -1 when unknown */
     char name[64];
-    float levels[3][256];   /* live, average, peak hold; 0 (-114 dB) .. 1 (+6 dB) */
+    float levels[3][256]; /* live, average, peak hold; 0 (-114 dB) .. 1 (+6 dB) */
     float red, green, blue;
 } LumenoidSpectrumProbeTrace;
 
@@ -31,35 +31,35 @@ typedef struct LumenoidSpectrumProbeClash
 typedef struct LumenoidSpectrumProbeMetrics
 {
     int32_t valid;
-    char key[4];              /* the tonic, e.g. "A" */
+    char key[4]; /* the tonic, e.g. "A" */
     int32_t minor;
     float keyScore;
-    int32_t peakCount;        /* 0..4, strongest first */
+    int32_t peakCount; /* 0..4, strongest first */
     char peakNotes[4][12];
     float peakHz[4];
     float dominantHz, centroidHz, slopeDbPerOctave, crestDb;
     int32_t fundamentalCount; /* 0..2, loudest first */
     char fundamentalNames[2][64];
     float fundamentalHz[2];
-    char clashText[80];       /* "interval ~ 5th — watch shared harmonics", UTF-8; empty without two */
+    char clashText[80]; /* "interval ~ 5th — watch shared harmonics", UTF-8; empty without two */
 } LumenoidSpectrumProbeMetrics;
 
 typedef struct LumenoidSpectrumProbeState
 {
-    int32_t hasWindow;        /* a Spectrum window exists */
-    int32_t visible;          /* and shows */
-    uint64_t framesDrawn;     /* frames drawn since the window opened */
-    uint64_t framesAnalysed;  /* frames whose analysis ran, drawn or hidden */
+    int32_t hasWindow;       /* a Spectrum window exists */
+    int32_t visible;         /* and shows */
+    uint64_t framesDrawn;    /* frames drawn since the window opened */
+    uint64_t framesAnalysed; /* frames whose analysis ran, drawn or hidden */
     int32_t frozen;
-    int32_t energyMode;       /* 0 live, 1 rms, 2 peak */
+    int32_t energyMode; /* 0 live, 1 rms, 2 peak */
     int32_t peakHold, subZone;
-    int32_t traceCount;       /* the render list, 0..16 */
+    int32_t traceCount; /* the render list, 0..16 */
     LumenoidSpectrumProbeTrace traces[16];
-    int32_t clashCount;       /* 0..3, loudest first */
+    int32_t clashCount; /* 0..3, loudest first */
     LumenoidSpectrumProbeClash clashes[3];
-    float subZoneDb;          /* -114 .. +6 */
+    float subZoneDb; /* -114 .. +6 */
     int32_t subZoneValid;
-    int32_t hasFrozenA;       /* freeze slots holding a spectrum after the last capture */
+    int32_t hasFrozenA; /* freeze slots holding a spectrum after the last capture */
     int32_t hasFrozenB;
     LumenoidSpectrumProbeMetrics metrics;
 } LumenoidSpectrumProbeState;

@@ -33,8 +33,7 @@ TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
         ASSERT_EQ (hub->claimSlot ("Track"), i);
 
     std::atomic<bool> stop { false };
-    std::thread writer ([&]
-    {
+    std::thread writer ([&] {
         AudioDataSnapshot block;
         block.left.assign (4096, 0.0f);
         block.right.assign (4096, 0.0f);
@@ -57,8 +56,7 @@ TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
             }
         }
     });
-    std::thread messageThread ([&]
-    {
+    std::thread messageThread ([&] {
         for (int k = 0; ! stop.load (std::memory_order_relaxed); ++k)
         {
             hub->slots[1].polarityInverted.store ((k & 1) != 0);
@@ -109,8 +107,7 @@ TEST (AggregatorFrameStress, SnapshotPublishesBesideRefreshesAndDecorations)
     block.numSamples = 4096;
     block.isPlaying = true;
     std::uint64_t position = 0;
-    auto play = [&] (int blocks)
-    {
+    auto play = [&] (int blocks) {
         for (int b = 0; b < blocks; ++b, position += 4096)
         {
             for (int i = 0; i < 4096; ++i)
@@ -130,8 +127,7 @@ TEST (AggregatorFrameStress, SnapshotPublishesBesideRefreshesAndDecorations)
     AlignTraceSnapshot published;
     std::atomic<bool> stop { false };
     std::atomic<int> readouts { 0 };
-    std::thread messageThread ([&]
-    {
+    std::thread messageThread ([&] {
         AlignMarkerMap markers;
         PhaseCorrelationSmoother smoother;
         AlignTraceSnapshot copy;

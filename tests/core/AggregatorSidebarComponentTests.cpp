@@ -345,7 +345,8 @@ const GateClickCase gateClickCases[] = {
 };
 // clang-format on
 
-class GateButtonClicks : public ::testing::TestWithParam<GateClickCase> {};
+class GateButtonClicks : public ::testing::TestWithParam<GateClickCase>
+{};
 
 TEST_P (GateButtonClicks, OnlyAReleaseInsideAfterAPressClicks)
 {
@@ -358,12 +359,18 @@ TEST_P (GateButtonClicks, OnlyAReleaseInsideAfterAPressClicks)
     auto at = [&] (float x) { return mouseAt (button, { x, 10.0f }); };
     for (const auto& s : GetParam().steps)
     {
-        if (s == "enter") button.mouseEnter (at (20));
-        else if (s == "exit") button.mouseExit (at (300));
-        else if (s == "down") button.mouseDown (at (20));
-        else if (s == "upIn") button.mouseUp (at (20));
-        else if (s == "upOut") button.mouseUp (at (300));
-        else if (s == "upAtWidth") button.mouseUp (at (244));
+        if (s == "enter")
+            button.mouseEnter (at (20));
+        else if (s == "exit")
+            button.mouseExit (at (300));
+        else if (s == "down")
+            button.mouseDown (at (20));
+        else if (s == "upIn")
+            button.mouseUp (at (20));
+        else if (s == "upOut")
+            button.mouseUp (at (300));
+        else if (s == "upAtWidth")
+            button.mouseUp (at (244));
     }
     EXPECT_EQ (clicks, GetParam().clicks);
     EXPECT_FALSE (button.isPressed());

@@ -52,7 +52,7 @@ struct LayoutCase
 {
     const char* name;
     bool withSlot;
-    std::function<juce::Component& (LumenoidAudioProcessorEditor&)> child;
+    std::function<juce::Component&(LumenoidAudioProcessorEditor&)> child;
     juce::Rectangle<int> expected;
     friend void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -149,8 +149,7 @@ TEST_F (EditorComponent, TicksNeverShowATornBlockWhileTheRenderThreadPublishes)
     auto& p = holders.holding (0);
     auto editor = editorFor (p);
     std::atomic<bool> done { false };
-    std::thread render ([&]
-    {
+    std::thread render ([&] {
         for (int i = 1; i <= 20000; ++i)
         {
             const float v = (float) (i % 1000) / 1000.0f + 0.001f;
@@ -378,8 +377,7 @@ TEST_F (EditorComponent, MetersPaintTicksAndFills)
 {
     DidizaMeters meters;
     meters.setSize (400, 22);
-    const auto onBlack = [&meters]
-    {
+    const auto onBlack = [&meters] {
         juce::Image image (juce::Image::RGB, meters.getWidth(), meters.getHeight(), true);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);

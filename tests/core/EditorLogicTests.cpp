@@ -36,7 +36,8 @@ const LoudnessCase loudnessCases[] = {
 };
 // clang-format on
 
-class EditorLoudnessLine : public ::testing::TestWithParam<LoudnessCase> {};
+class EditorLoudnessLine : public ::testing::TestWithParam<LoudnessCase>
+{};
 } // namespace
 
 TEST_P (EditorLoudnessLine, ShowsOneDecimalOrDashes)
@@ -85,7 +86,8 @@ const MeterCase meterCases[] = {
 };
 // clang-format on
 
-class EditorMeterScale : public ::testing::TestWithParam<MeterCase> {};
+class EditorMeterScale : public ::testing::TestWithParam<MeterCase>
+{};
 } // namespace
 
 TEST_P (EditorMeterScale, IsLinearInDecibelsFromMinus60To0)
@@ -132,7 +134,8 @@ const TileCase tileCases[] = {
 };
 // clang-format on
 
-class EditorTileLayout : public ::testing::TestWithParam<TileCase> {};
+class EditorTileLayout : public ::testing::TestWithParam<TileCase>
+{};
 } // namespace
 
 TEST_P (EditorTileLayout, SplitsTheRail)
@@ -190,7 +193,8 @@ const ShortcutCase shortcutCases[] = {
 };
 // clang-format on
 
-class EditorShortcutTable : public ::testing::TestWithParam<ShortcutCase> {};
+class EditorShortcutTable : public ::testing::TestWithParam<ShortcutCase>
+{};
 } // namespace
 
 TEST_P (EditorShortcutTable, MatchesOnlyAltAlone)
@@ -230,7 +234,8 @@ const OverlayCase overlayCases[] = {
 };
 // clang-format on
 
-class EditorPerfOverlayLines : public ::testing::TestWithParam<OverlayCase> {};
+class EditorPerfOverlayLines : public ::testing::TestWithParam<OverlayCase>
+{};
 } // namespace
 
 TEST_P (EditorPerfOverlayLines, ReadAsDrawn)
@@ -285,7 +290,8 @@ const FlagCase flagCases[] = {
 };
 // clang-format on
 
-class EditorPerfFlag : public ::testing::TestWithParam<FlagCase> {};
+class EditorPerfFlag : public ::testing::TestWithParam<FlagCase>
+{};
 } // namespace
 
 TEST_P (EditorPerfFlag, FirstCharacterDecides)

@@ -87,7 +87,10 @@ TEST (GateFrameStress, FramesRunBesideThePullPresetChoicesAndCloses)
         switch (tick % 9)
         {
             case 1: core.setActivePreset (&presets, tick % 5); break;
-            case 4: fullscreen = tick % 2 == 0; state.requestClose (fullscreen); break;
+            case 4:
+                fullscreen = tick % 2 == 0;
+                state.requestClose (fullscreen);
+                break;
             case 6: state.fullscreenExited(); break;
             case 7: state.requestClose (false); break;
             default: break;

@@ -15,8 +15,8 @@ namespace
 struct Track
 {
     int blockSize = 512;
-    float level = 0.5f;   ///< every left sample
-    float right = 0.25f;  ///< every right sample
+    float level = 0.5f;  ///< every left sample
+    float right = 0.25f; ///< every right sample
     bool shown = true;
     bool inverted = false;
     double rate = 48000;
@@ -79,7 +79,8 @@ const MixCase mixCases[] = {
 };
 // clang-format on
 
-class HubMix : public ::testing::TestWithParam<MixCase> {};
+class HubMix : public ::testing::TestWithParam<MixCase>
+{};
 
 TEST_P (HubMix, SumsPolaritySignedSamplesOverTheRootOfTheCount)
 {

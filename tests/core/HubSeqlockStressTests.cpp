@@ -113,14 +113,12 @@ TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r)
     {
-        readers.emplace_back ([&, r]
-        {
+        readers.emplace_back ([&, r] {
             auto& result = results[(size_t) r];
             AudioDataSnapshot copy;
             std::vector<float> ringL, ringR;
             std::uint64_t lastWritten = 0;
-            auto readOnce = [&]
-            {
+            auto readOnce = [&] {
                 if (hub->readSnapshot (slot, copy))
                 {
                     ++result.successes;
@@ -185,8 +183,7 @@ TEST (HubSeqlockStress, ClaimReleaseAndNameTrafficBesideTheRenderThread)
     constexpr int kWrites = kBlocks / 10;
     std::atomic<bool> done { false };
 
-    std::thread writer ([&]
-    {
+    std::thread writer ([&] {
         AudioDataSnapshot block;
         block.left.assign (512, 0.25f);
         block.right.assign (512, -0.25f);
@@ -197,8 +194,7 @@ TEST (HubSeqlockStress, ClaimReleaseAndNameTrafficBesideTheRenderThread)
             hub->appendFreeze (slot, block);
         }
     });
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         AudioDataSnapshot copy;
         std::vector<float> l, r;
         while (! done.load (std::memory_order_acquire))
@@ -210,8 +206,7 @@ TEST (HubSeqlockStress, ClaimReleaseAndNameTrafficBesideTheRenderThread)
             (void) hub->slots[0].shownInLayers.load (std::memory_order_relaxed);
         }
     });
-    std::thread messageThread ([&]
-    {
+    std::thread messageThread ([&] {
         for (int i = 0; i < kCycles * 50; ++i)
         {
             hub->setName (slot, "Name " + std::to_string (i), (i % 2) == 0);

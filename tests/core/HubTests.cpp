@@ -516,10 +516,10 @@ TEST (Hub, ReadSnapshotGivesUpOnAWriterMidBlock)
 struct RingCase
 {
     const char* name;
-    int appended;   // samples appended so far, counting up from 0
-    int blockSize;  // in blocks of this size
+    int appended;  // samples appended so far, counting up from 0
+    int blockSize; // in blocks of this size
     int maxSamples;
-    int expected;   // samples returned; they are the newest ones
+    int expected; // samples returned; they are the newest ones
     friend void PrintTo (const RingCase& c, std::ostream* os) { *os << c.name; }
 };
 constexpr int kRing = InstanceSlot::kFreezeSamples;

@@ -84,11 +84,10 @@ TEST_P (EbuTech3341, MeetsTheReferenceAndLibebur128)
 
 INSTANTIATE_TEST_SUITE_P (Rates, EbuTech3341,
                           ::testing::Combine (::testing::ValuesIn (ebuCases), ::testing::Values (44100.0, 48000.0, 96000.0)),
-                          [] (const auto& info)
-                          {
-                              return std::string (std::get<0> (info.param).name) + "_"
-                                     + std::to_string ((int) std::get<1> (info.param)) + "Hz";
-                          });
+                          [] (const auto& info) {
+    return std::string (std::get<0> (info.param).name) + "_"
+           + std::to_string ((int) std::get<1> (info.param)) + "Hz";
+});
 
 //==============================================================================
 TEST (LoudnessMeter, FilterCoefficientsAt48kHzAreTheTabulatedOnes)

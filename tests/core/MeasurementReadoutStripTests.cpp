@@ -62,7 +62,8 @@ const MeterCase meterCases[] = {
 };
 // clang-format on
 
-class StripPhaseMeter : public ::testing::TestWithParam<MeterCase> {};
+class StripPhaseMeter : public ::testing::TestWithParam<MeterCase>
+{};
 
 TEST_P (StripPhaseMeter, BandFillAndNeedle)
 {
@@ -135,8 +136,7 @@ TEST_F (StripComponent, CopyButtonReadsCopiedInTheAccentGreen)
 {
     // The strongest pixel of the button (outline and label, anti-aliased onto the background):
     // the accent green 0xff6ee5a0 after a copy, the dim ink before.
-    auto strongest = [this]
-    {
+    auto strongest = [this] {
         const auto image = paintStrip (strip);
         juce::Colour best;
         for (int y = 128; y < 152; ++y)

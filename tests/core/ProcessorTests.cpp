@@ -469,7 +469,8 @@ const BarStartCase barStartCases[] = {
 };
 // clang-format on
 
-class ProcessorBarStart : public ::testing::TestWithParam<BarStartCase> {};
+class ProcessorBarStart : public ::testing::TestWithParam<BarStartCase>
+{};
 
 TEST_P (ProcessorBarStart, CountedFromTheSongStartWhenTheHostLeavesItOut)
 {
@@ -671,7 +672,8 @@ struct BlockEndCase
 
 const BlockEndCase blockEndCases[] = { { "Block512", 512 }, { "Block4096", 4096 }, { "Block8192", 8192 }, { "Block10000", 10000 } };
 
-class ProcessorBlockEnd : public ::testing::TestWithParam<BlockEndCase> {};
+class ProcessorBlockEnd : public ::testing::TestWithParam<BlockEndCase>
+{};
 
 TEST_P (ProcessorBlockEnd, TheSnapshotPairsTheWholeBlocksEndWithTheRingCount)
 {

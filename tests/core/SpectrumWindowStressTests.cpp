@@ -30,46 +30,43 @@ TEST (SpectrumWindowStress, FrameBesideWriterPanelAndReaders)
     constexpr int kBlocks = LUMENOID_STRESS_BLOCKS / 10;
     std::atomic<bool> done { false };
 
-    std::thread writer ([&]
-                        {
-                            AudioDataSnapshot block;
-                            block.left.assign (512, 0.0f);
-                            block.right.assign (512, 0.0f);
-                            block.numSamples = 512;
-                            block.sampleRate = 48000;
-                            for (int n = 0; n < kBlocks; ++n)
-                            {
-                                for (int i = 0; i < 512; ++i)
-                                    block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (0.13 * (n * 512 + i));
-                                for (int slot : { a, b })
-                                {
-                                    hub.appendFreeze (slot, block);
-                                    hub.publishSnapshot (slot, block);
-                                }
-                            }
-                            done = true;
-                        });
+    std::thread writer ([&] {
+        AudioDataSnapshot block;
+        block.left.assign (512, 0.0f);
+        block.right.assign (512, 0.0f);
+        block.numSamples = 512;
+        block.sampleRate = 48000;
+        for (int n = 0; n < kBlocks; ++n)
+        {
+            for (int i = 0; i < 512; ++i)
+                block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (0.13 * (n * 512 + i));
+            for (int slot : { a, b })
+            {
+                hub.appendFreeze (slot, block);
+                hub.publishSnapshot (slot, block);
+            }
+        }
+        done = true;
+    });
 
-    std::thread frames ([&]
-                        {
-                            // At least a few frames, however the threads are scheduled.
-                            for (int f = 0; ! done || f < 20; ++f)
-                                controller.analyseFrame();
-                        });
+    std::thread frames ([&] {
+        // At least a few frames, however the threads are scheduled.
+        for (int f = 0; ! done || f < 20; ++f)
+            controller.analyseFrame();
+    });
 
-    std::thread readers ([&]
-                         {
-                             auto state = std::make_unique<LumenoidSpectrumProbeState>();
-                             std::array<SpectrumClashDisplay, SpectrumWindowController::kMaxClashes> clashes;
-                             while (! done)
-                             {
-                                 const auto hover = controller.getHoverSnapshot();
-                                 EXPECT_LE (hover.count, 16);
-                                 EXPECT_LE (controller.getClashDisplay (clashes), 3);
-                                 EXPECT_GE (controller.getSubZoneDb(), -114.0f);
-                                 SpectrumProbeBoard::get().read (*state);
-                             }
-                         });
+    std::thread readers ([&] {
+        auto state = std::make_unique<LumenoidSpectrumProbeState>();
+        std::array<SpectrumClashDisplay, SpectrumWindowController::kMaxClashes> clashes;
+        while (! done)
+        {
+            const auto hover = controller.getHoverSnapshot();
+            EXPECT_LE (hover.count, 16);
+            EXPECT_LE (controller.getClashDisplay (clashes), 3);
+            EXPECT_GE (controller.getSubZoneDb(), -114.0f);
+            SpectrumProbeBoard::get().read (*state);
+        }
+    });
 
     // The message thread's side: the panel's buttons and track rows.
     int n = 0;

@@ -71,8 +71,7 @@ TEST_F (StateOffMessageThread, SaveRightAfterRestoreGivesBackWhatWasRestored)
     std::atomic<int> mismatches { 0 };
     std::atomic<int> checked { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < kRounds; ++i)
         {
             const auto round = roundNumber (i);
@@ -122,8 +121,7 @@ TEST_F (StateOffMessageThread, RestoreOffTheMessageThreadIsAppliedByTheMessageTh
     const auto block = blockFor (round);
 
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         p.setStateInformation (block.getData(), (int) block.getSize());
         done.store (true, std::memory_order_release);
     });

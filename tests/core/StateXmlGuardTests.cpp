@@ -59,7 +59,8 @@ const DepthCase depthCases[] = {
 };
 // clang-format on
 
-class StateXmlGuardDepth : public ::testing::TestWithParam<DepthCase> {};
+class StateXmlGuardDepth : public ::testing::TestWithParam<DepthCase>
+{};
 } // namespace
 
 TEST_P (StateXmlGuardDepth, MeasuresWhatTheParserWouldNest)
@@ -114,7 +115,8 @@ const Utf8Case utf8Cases[] = {
 };
 // clang-format on
 
-class StateXmlGuardUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+class StateXmlGuardUtf8 : public ::testing::TestWithParam<Utf8Case>
+{};
 } // namespace
 
 TEST_P (StateXmlGuardUtf8, AcceptsOnlyWellFormedText)
@@ -128,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P (Table, StateXmlGuardUtf8, ::testing::ValuesIn (utf8Cas
 
 TEST (StateXmlGuard, TextWithBrokenUtf8IsNotParsed)
 {
-    const std::string text = "<R><a></\xe2" "b></R>";
+    const std::string text = "<R><a></\xe2"
+                             "b></R>";
     EXPECT_EQ (StateXmlGuard::measureDepth (text.data(), text.size()), 2);
     EXPECT_FALSE (StateXmlGuard::isSafeToParse (text.data(), text.size()));
 }

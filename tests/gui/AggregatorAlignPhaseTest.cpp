@@ -25,7 +25,7 @@ namespace
 {
 using namespace lumenoid::testing;
 
-constexpr int kBlock = 480;                // 200 blocks a bar
+constexpr int kBlock = 480; // 200 blocks a bar
 constexpr std::int64_t kSamplesPerBeat = 24000;
 constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
 constexpr std::int64_t kLate = 240;
@@ -133,11 +133,10 @@ protected:
         transport.play (200);
         auto& c = open();
         c.applyDisplayControls (mode, false, 1);
-        EXPECT_TRUE (pumpUntil ([&]
-                                {
-                                    transport.play (2);
-                                    return c.getPublishedTimebase().hasTraces;
-                                },
+        EXPECT_TRUE (pumpUntil ([&] {
+            transport.play (2);
+            return c.getPublishedTimebase().hasTraces;
+        },
                                 3000));
         EXPECT_EQ (c.getStrip()->getModel().hint, "Freeze to place measurement marks");
         EXPECT_EQ (c.getStrip()->getHeight(), 118);
@@ -300,11 +299,10 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     clickAt (c, atKick.x, atKick.y);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().size() == 1; }, 2000));
     c.displaySettings.freeze = false;
-    EXPECT_TRUE (pumpUntil ([&]
-                            {
-                                transport.play (1);
-                                return c.getAlignMarkers().empty() && ! c.getPublishedTimebase().frozen;
-                            },
+    EXPECT_TRUE (pumpUntil ([&] {
+        transport.play (1);
+        return c.getAlignMarkers().empty() && ! c.getPublishedTimebase().frozen;
+    },
                             3000))
         << "going live clears the marks";
     EXPECT_FALSE (c.buildAlignDecor (0.5f).valid);
@@ -363,8 +361,7 @@ TEST_F (AggregatorAlignPhase, PhaseReadsTheInvertedKickAsCancellingAndTheFlipAsR
     c.applyDisplayControls (0, false, 1); // overlay
 
     // Probed over time: after two seconds of playing the smoothed value has settled.
-    auto playFor = [&] (int ms)
-    {
+    auto playFor = [&] (int ms) {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
         while (juce::Time::getMillisecondCounter() < end)
         {

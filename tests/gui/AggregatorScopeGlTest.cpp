@@ -68,8 +68,8 @@ TEST (AggregatorScopeGl, ExecutesTheDrawListWithItsBlendModes)
     ASSERT_TRUE (window.view.readBackNextFrame (px, w, h, 3000));
     savePng (px, w, h, "aggregator_scope_gl_blend.png");
     const auto at = [&] (int x, int y) { return px[(size_t) (y * w + x)]; };
-    EXPECT_TRUE (colourNear (at (30, 35), 0xffff0000, 2)) << std::hex << at (30, 35);  // 0.5 + 0.5 red
-    EXPECT_TRUE (colourNear (at (90, 35), 0xff808000, 2)) << std::hex << at (90, 35);  // half green over it
+    EXPECT_TRUE (colourNear (at (30, 35), 0xffff0000, 2)) << std::hex << at (30, 35);   // 0.5 + 0.5 red
+    EXPECT_TRUE (colourNear (at (90, 35), 0xff808000, 2)) << std::hex << at (90, 35);   // half green over it
     EXPECT_TRUE (colourNear (at (150, 80), 0xff000000, 0)) << std::hex << at (150, 80); // untouched
     // Pixel rows run downwards: y = 10..60 is the top half of the 100-pixel drawable.
     EXPECT_TRUE (colourNear (at (30, 80), 0xff000000, 0));

@@ -99,12 +99,11 @@ TEST_F (AggregatorWindowLiveTest, OpenedWindowShowsALiveScopeOfTheActiveSlots)
     ASSERT_TRUE (layer.controller->isOpen());
     auto* view = layer.controller->getGpuView();
 
-    ASSERT_TRUE (pumpUntil ([&]
-                            {
-                                kick.play (1);
-                                bass.play (1);
-                                return layer.controller->getPublishedTimebase().hasTraces;
-                            },
+    ASSERT_TRUE (pumpUntil ([&] {
+        kick.play (1);
+        bass.play (1);
+        return layer.controller->getPublishedTimebase().hasTraces;
+    },
                             3000));
     const auto tb = layer.controller->getPublishedTimebase();
     EXPECT_EQ (tb.laneCount, 2);
@@ -144,11 +143,10 @@ TEST_F (AggregatorWindowLiveTest, FreezeSwitchFreezesTheTracesAndAsksForAMarkerC
     layer.toggleVisibility();
     ASSERT_TRUE (layer.controller->isOpen());
     auto& c = *layer.controller;
-    ASSERT_TRUE (pumpUntil ([&]
-                            {
-                                track.play (1);
-                                return c.getPublishedTimebase().hasTraces;
-                            },
+    ASSERT_TRUE (pumpUntil ([&] {
+        track.play (1);
+        return c.getPublishedTimebase().hasTraces;
+    },
                             3000));
     const int clearsBefore = c.getMarkerClearCount();
     c.displaySettings.freeze = true;

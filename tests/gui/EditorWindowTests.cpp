@@ -217,8 +217,7 @@ TEST_F (EditorWindow, TheAggTileLightsWhileTheAggregatorWindowIsShown)
     auto& layer = LayerAggregator::get();
     LayerAggregator::setWindowState ({ 600, 80, 900, 600 });
     auto& agg = editor->launcherRail.tiles[0];
-    const auto faceOf = [this] (int tile)
-    {
+    const auto faceOf = [this] (int tile) {
         return editor->launcherRail.getPosition() + editor->launcherRail.tiles[(size_t) tile].getBounds().getPosition() + juce::Point<int> (4, 32);
     };
     const auto idle = screenshot ("tiles-idle");

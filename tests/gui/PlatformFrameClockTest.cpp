@@ -89,11 +89,10 @@ TEST (FrameClock, StopWaitsForTheFrameUnderWay)
     clock.start();
     ASSERT_TRUE (waitFor ([&] { return client.inFrame.load(); }));
 
-    std::thread releaser ([&]
-                          {
-                              std::this_thread::sleep_for (std::chrono::milliseconds (40));
-                              client.blockFrames = false;
-                          });
+    std::thread releaser ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+        client.blockFrames = false;
+    });
     clock.stop(); // must not return while the frame is still running
     EXPECT_TRUE (client.frameReturned.load());
     EXPECT_FALSE (client.inFrame.load());

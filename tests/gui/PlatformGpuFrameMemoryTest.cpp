@@ -110,11 +110,11 @@ double pageFaultsPerSteadyFrame()
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kGlibcMalloc = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 constexpr bool kGlibcMalloc = false;
-#else
+ #else
 constexpr bool kGlibcMalloc = true;
-#endif
+ #endif
 #else
 constexpr bool kGlibcMalloc = true;
 #endif

@@ -178,7 +178,8 @@ TEST_F (GpuWindowTest, ProgramsThatDoNotCompileLeaveTheWindowShowingItsClearColo
     err.restore();
     const auto text = err.text();
     EXPECT_EQ (countOf (text, "did not compile"), 1) << text;
-    EXPECT_TRUE (text.contains ("undefinedThing")) << "the compiler's log:\n" << text;
+    EXPECT_TRUE (text.contains ("undefinedThing")) << "the compiler's log:\n"
+                                                   << text;
 }
 
 TEST_F (GpuWindowTest, OpenShowsOnlyWithAContextHideStopsFramesReleaseGoesInOrder)

@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE (pumpUntil ([&] { return controller->getFramesAnalysed() >= target; }, 10000));
     }
 
-    Picture readBack(const char* name)
+    Picture readBack (const char* name)
     {
         Picture p;
         EXPECT_TRUE (controller->getGpuView()->readBackNextFrame (p.argb, p.width, p.height, 5000));

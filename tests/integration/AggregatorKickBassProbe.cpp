@@ -26,7 +26,7 @@ bool near (juce::Colour c, juce::uint32 argb, int tolerance)
 {
     const auto want = juce::Colour (argb);
     return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-        && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
+           && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
 }
 
 // The SUM trace's core: (234, 255, 243) at opacity 0.92 over whatever lies below.

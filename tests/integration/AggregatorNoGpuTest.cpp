@@ -214,8 +214,7 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
     if (kind == NoGpu::glNewerThan31Refused)
         env["MESA_GL_VERSION_OVERRIDE"] = "3.1";
 
-    const auto log = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots")
-                         .getChildFile (juce::String ("no_gpu_") + formatName (format) + (kind == NoGpu::noGlxOnTheServer ? "_noglx" : "_gl31") + ".log");
+    const auto log = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile (juce::String ("no_gpu_") + formatName (format) + (kind == NoGpu::noGlxOnTheServer ? "_noglx" : "_gl31") + ".log");
     log.getParentDirectory().createDirectory();
     ChildProcess host ({ LUMENOID_TESTHOST_PATH, "demo", "--format", format == TestHost::Format::vst3 ? "vst3" : "lv2", "--seconds", "10" },
                        env, log);
@@ -229,7 +228,8 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
         std::this_thread::sleep_for (std::chrono::milliseconds (25));
         editor = x.findInnermostOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     }
-    ASSERT_NE (editor, 0u) << "the plug-in's editor in the test host; its output:\n" << log.loadFileAsString();
+    ASSERT_NE (editor, 0u) << "the plug-in's editor in the test host; its output:\n"
+                           << log.loadFileAsString();
     std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the editor has painted and takes clicks
 
     // Real pointer clicks (XTEST). One can be lost while the editor settles: a toggle counts once
@@ -271,7 +271,8 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
                                      << log.loadFileAsString();
     const auto output = log.loadFileAsString();
     EXPECT_FALSE (output.contains ("X error reached")) << output;
-    EXPECT_TRUE (output.contains ("slot ")) << "the demo printed its tracks at the end:\n" << output;
+    EXPECT_TRUE (output.contains ("slot ")) << "the demo printed its tracks at the end:\n"
+                                            << output;
 }
 
 std::string caseName (const ::testing::TestParamInfo<Case>& info)

@@ -93,8 +93,7 @@ void probeBeats (const juce::Image& shot, const std::vector<Lane>& kicks, const 
     const auto g = ScopePlot::forFrozen (1).geometry (shot, lanes);
     ASSERT_GT (g.width, 1500) << "the window took the wide size";
     const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * g.width;
-    auto laneOf = [] (const Lane& l, const std::vector<Lane>& all, const Lane& b)
-    {
+    auto laneOf = [] (const Lane& l, const std::vector<Lane>& all, const Lane& b) {
         int lane = 0;
         for (const auto& k : all)
             lane += k.slot < l.slot ? 1 : 0;
@@ -268,11 +267,10 @@ INSTANTIATE_TEST_SUITE_P (Built, AggregatorParallelTracks,
                           ::testing::Values (ParallelCase { TestHost::Format::vst3, 1, 1 }, ParallelCase { TestHost::Format::vst3, 1, -1 },
                                              ParallelCase { TestHost::Format::vst3, 2, 1 }, ParallelCase { TestHost::Format::lv2, 0, 1 },
                                              ParallelCase { TestHost::Format::lv2, 2, -1 }),
-                          [] (const auto& info)
-                          {
-                              return std::string (formatName (info.param.format)) + "_track" + std::to_string (info.param.leadTrack)
-                                     + (info.param.leadBlocks < 0 ? "_behind" : "_ahead");
-                          });
+                          [] (const auto& info) {
+    return std::string (formatName (info.param.format)) + "_track" + std::to_string (info.param.leadTrack)
+           + (info.param.leadBlocks < 0 ? "_behind" : "_ahead");
+});
 //==============================================================================
 TEST (TestHostParallelDemo, EveryTrackOnItsOwnThreadWithOneAheadOrBehind)
 {

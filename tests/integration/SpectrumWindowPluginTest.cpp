@@ -130,7 +130,9 @@ protected:
             {
                 const auto p = a.getPixelAt (px, y), q = b.getPixelAt (px, y);
                 n += (std::abs (p.getRed() - q.getRed()) > 24 || std::abs (p.getGreen() - q.getGreen()) > 24
-                      || std::abs (p.getBlue() - q.getBlue()) > 24) ? 1 : 0;
+                      || std::abs (p.getBlue() - q.getBlue()) > 24)
+                         ? 1
+                         : 0;
             }
         return n;
     }

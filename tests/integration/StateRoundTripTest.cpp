@@ -31,7 +31,9 @@ TEST_P (StateRoundTrip, AFreshInstanceSavesWhatItWasGiven)
     const auto again = second->saveState();
 
     EXPECT_EQ (again.getSize(), saved.getSize());
-    EXPECT_TRUE (again == saved) << "first:\n" << saved.toString() << "\nsecond:\n" << again.toString();
+    EXPECT_TRUE (again == saved) << "first:\n"
+                                 << saved.toString() << "\nsecond:\n"
+                                 << again.toString();
 }
 
 TEST_P (StateRoundTrip, GarbageStateIsIgnoredAndTheInstanceKeepsWorking)

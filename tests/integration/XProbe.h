@@ -61,12 +61,11 @@ struct XProbe
     Window findInnermostOfSize (int width, int height)
     {
         Window result = 0;
-        find (root(), [&] (Window w)
-              {
-                  if (hasSize (w, width, height))
-                      result = w;
-                  return false;
-              });
+        find (root(), [&] (Window w) {
+            if (hasSize (w, width, height))
+                result = w;
+            return false;
+        });
         return result;
     }
 

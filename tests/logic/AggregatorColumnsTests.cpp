@@ -38,7 +38,8 @@ const SpanCase spanCases[] = {
 };
 // clang-format on
 
-class ColumnSpanCases : public ::testing::TestWithParam<SpanCase> {};
+class ColumnSpanCases : public ::testing::TestWithParam<SpanCase>
+{};
 
 TEST_P (ColumnSpanCases, CoversTheExpectedSamples)
 {
@@ -93,7 +94,8 @@ const PeakCase peakCases[] = {
 };
 // clang-format on
 
-class DecimatePeakCases : public ::testing::TestWithParam<PeakCase> {};
+class DecimatePeakCases : public ::testing::TestWithParam<PeakCase>
+{};
 
 TEST_P (DecimatePeakCases, ReducesToExpectedColumns)
 {
@@ -140,8 +142,7 @@ TEST (LowEndEnvelope, ConstantInputRisesWithTheAttackAndFallsWithTheRelease)
 TEST (LowEndEnvelope, PassesLowNotesAndRejectsHighOnes)
 {
     constexpr double rate = 48000;
-    auto peakFor = [&] (double hz)
-    {
+    auto peakFor = [&] (double hz) {
         std::vector<float> sine (24000);
         for (size_t i = 0; i < sine.size(); ++i)
             sine[i] = (float) std::sin (2.0 * 3.14159265358979 * hz * (double) i / rate);
@@ -176,7 +177,8 @@ const ResponseCase responseCases[] = {
 };
 // clang-format on
 
-class LowEndFilterResponse : public ::testing::TestWithParam<ResponseCase> {};
+class LowEndFilterResponse : public ::testing::TestWithParam<ResponseCase>
+{};
 
 TEST_P (LowEndFilterResponse, MatchesTheFifthOrderButterworthMagnitude)
 {
@@ -303,7 +305,8 @@ const CacheCase cacheCases[] = {
 };
 // clang-format on
 
-class ColumnCacheCases : public ::testing::TestWithParam<CacheCase> {};
+class ColumnCacheCases : public ::testing::TestWithParam<CacheCase>
+{};
 
 TEST_P (ColumnCacheCases, PeaksEqualTheDirectReduction)
 {
@@ -353,7 +356,8 @@ const CacheCase envelopeCases[] = {
 };
 // clang-format on
 
-class ColumnCacheEnvelope : public ::testing::TestWithParam<CacheCase> {};
+class ColumnCacheEnvelope : public ::testing::TestWithParam<CacheCase>
+{};
 
 TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
 {
@@ -375,8 +379,7 @@ TEST_P (ColumnCacheEnvelope, FollowsTheEnvelopeWithinOneBlockOfEachColumnEdge)
     // touch. Wider ones move their edges by less than one 8-sample block. Either way a value lies
     // between the direct envelope's largest value over the column shrunk and widened by a block
     // at each edge.
-    auto largest = [&] (std::int64_t begin, std::int64_t end)
-    {
+    auto largest = [&] (std::int64_t begin, std::int64_t end) {
         float m = 0.0f;
         for (auto j = std::max<std::int64_t> (begin, 0); j < std::min<std::int64_t> (end, (std::int64_t) direct.size()); ++j)
             m = std::max (m, direct[(size_t) j]);
@@ -436,7 +439,7 @@ TEST (ColumnCache, FreshEnvelopeWhenFewerSamplesThanColumns)
         std::vector<float> expected (2048, kUnwritten), env (2048, kUnwritten);
         lowEndEnvelopeInto (signal, {}, count, -1.0f, expected, 0, 2048, 8700, 48000.0);
         ASSERT_TRUE (cache->computeColumns (ScopeLaneColumnCache::MonoSource (signal.data(), 0), 8700, count, -1.0f,
-                                           nullptr, env.data(), 2048, true));
+                                            nullptr, env.data(), 2048, true));
         EXPECT_EQ (env, expected) << count << " samples";
     }
 }
@@ -451,15 +454,18 @@ TEST (ColumnCache, LowPassColumnsCarryTheSignAndFollowTheFilter)
     const auto cache = cacheFedWith (signal);
     const ScopeLaneColumnCache::MonoSource source (signal.data(), 0);
 
-    struct Stretch { std::uint64_t first; int count; };
+    struct Stretch
+    {
+        std::uint64_t first;
+        int count;
+    };
     for (const auto st : { Stretch { 1000, 96000 }, Stretch { 50003, 5001 }, Stretch { 70001, 700 } })
     {
         std::vector<float> lp (2048, kUnwritten), flipped (2048, kUnwritten);
         ASSERT_TRUE (cache->computeColumns (source, st.first, st.count, 1.0f, nullptr, nullptr, 2048, false, lp.data()));
         ASSERT_TRUE (cache->computeColumns (source, st.first, st.count, -1.0f, nullptr, nullptr, 2048, false, flipped.data()));
 
-        auto largest = [&] (std::int64_t begin, std::int64_t end)
-        {
+        auto largest = [&] (std::int64_t begin, std::int64_t end) {
             float m = 0.0f;
             for (auto j = std::max<std::int64_t> (begin, 0); j < std::min<std::int64_t> (end, (std::int64_t) direct.size()); ++j)
                 m = std::max (m, std::fabs (direct[(size_t) j]));
@@ -488,8 +494,7 @@ TEST (ColumnCache, LowPassColumnsCarryTheSignAndFollowTheFilter)
 std::vector<float> gridAlignedPeaks (const std::vector<float>& samples, std::uint64_t origin, int columns)
 {
     const auto n = (std::int64_t) samples.size();
-    auto snap = [&] (std::int64_t relative)
-    {
+    auto snap = [&] (std::int64_t relative) {
         const auto absolute = origin + (std::uint64_t) relative;
         return (std::int64_t) ((absolute + 8) / 16 * 16 - origin);
     };

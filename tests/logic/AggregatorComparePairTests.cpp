@@ -32,7 +32,8 @@ const PickIndexCase pickIndexCases[] = {
 };
 // clang-format on
 
-class ComparePickIndex : public ::testing::TestWithParam<PickIndexCase> {};
+class ComparePickIndex : public ::testing::TestWithParam<PickIndexCase>
+{};
 
 TEST_P (ComparePickIndex, RoleOfASlot)
 {
@@ -64,7 +65,8 @@ const RowPickCase rowPickCases[] = {
 };
 // clang-format on
 
-class CompareRowPick : public ::testing::TestWithParam<RowPickCase> {};
+class CompareRowPick : public ::testing::TestWithParam<RowPickCase>
+{};
 
 TEST_P (CompareRowPick, EditsThePair)
 {
@@ -107,7 +109,8 @@ const TickCase tickCases[] = {
 };
 // clang-format on
 
-class CompareTick : public ::testing::TestWithParam<TickCase> {};
+class CompareTick : public ::testing::TestWithParam<TickCase>
+{};
 
 TEST_P (CompareTick, KeepsThePairValid)
 {
@@ -144,7 +147,8 @@ const MarkSlotCase markSlotCases[] = {
 };
 // clang-format on
 
-class CompareMarkSlot : public ::testing::TestWithParam<MarkSlotCase> {};
+class CompareMarkSlot : public ::testing::TestWithParam<MarkSlotCase>
+{};
 
 TEST_P (CompareMarkSlot, RepairedAgainstThePair)
 {

@@ -64,7 +64,8 @@ const SkipCase skipCases[] = {
 };
 // clang-format on
 
-class DrawListTraceSkip : public ::testing::TestWithParam<SkipCase> {};
+class DrawListTraceSkip : public ::testing::TestWithParam<SkipCase>
+{};
 
 TEST_P (DrawListTraceSkip, DrawsThreeRibbonsOrNone)
 {
@@ -92,8 +93,7 @@ TEST (DrawList, LongTracesAreResampledKeepingBothEnds)
     ASSERT_EQ (core.count, 2 * kMaxTracePoints);
 
     // The midpoint of a vertex pair is the trace point itself.
-    auto pointAt = [&] (int k)
-    {
+    auto pointAt = [&] (int k) {
         const auto a = vertexOf (r, core, 2 * k), b = vertexOf (r, core, 2 * k + 1);
         return Vertex { (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f };
     };
@@ -150,7 +150,8 @@ const WidthCase widthCases[] = {
 };
 // clang-format on
 
-class DrawListCoreWidth : public ::testing::TestWithParam<WidthCase> {};
+class DrawListCoreWidth : public ::testing::TestWithParam<WidthCase>
+{};
 
 TEST_P (DrawListCoreWidth, CoreHalfWidth)
 {
@@ -188,7 +189,8 @@ const GridCase gridCases[] = {
 };
 // clang-format on
 
-class DrawListGridLine : public ::testing::TestWithParam<GridCase> {};
+class DrawListGridLine : public ::testing::TestWithParam<GridCase>
+{};
 
 TEST_P (DrawListGridLine, PlacedOrSkipped)
 {

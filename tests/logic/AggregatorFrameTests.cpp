@@ -46,7 +46,8 @@ const WindowCase windowCases[] = {
 };
 // clang-format on
 
-class FrameWindow : public ::testing::TestWithParam<WindowCase> {};
+class FrameWindow : public ::testing::TestWithParam<WindowCase>
+{};
 
 TEST_P (FrameWindow, LengthFromBarsAtHostTempo)
 {
@@ -84,7 +85,8 @@ const RangeCase rangeCases[] = {
 };
 // clang-format on
 
-class FrameVisibleRange : public ::testing::TestWithParam<RangeCase> {};
+class FrameVisibleRange : public ::testing::TestWithParam<RangeCase>
+{};
 
 TEST_P (FrameVisibleRange, FromZoomAndCentre)
 {
@@ -122,7 +124,8 @@ const PlacementCase placementCases[] = {
 };
 // clang-format on
 
-class FramePlacement : public ::testing::TestWithParam<PlacementCase> {};
+class FramePlacement : public ::testing::TestWithParam<PlacementCase>
+{};
 
 TEST_P (FramePlacement, VisibleSamplesAndColumns)
 {
@@ -159,7 +162,8 @@ const AnchorCase anchorCases[] = {
 };
 // clang-format on
 
-class FrameAnchor : public ::testing::TestWithParam<AnchorCase> {};
+class FrameAnchor : public ::testing::TestWithParam<AnchorCase>
+{};
 
 TEST_P (FrameAnchor, SamplesFromTheBarLine)
 {
@@ -346,7 +350,8 @@ const MomentCase momentCases[] = {
 };
 // clang-format on
 
-class FrameMomentOfTheBar : public ::testing::TestWithParam<MomentCase> {};
+class FrameMomentOfTheBar : public ::testing::TestWithParam<MomentCase>
+{};
 
 TEST_P (FrameMomentOfTheBar, GridAndTimebaseDescribeTheDrawnSpan)
 {
@@ -356,8 +361,7 @@ TEST_P (FrameMomentOfTheBar, GridAndTimebaseDescribeTheDrawnSpan)
     const double barStart = 3.0 * beatsPerBar; // the fourth bar: the ring holds more than any window
     const double ppq = barStart + c.beatsIntoBar;
     const auto fed = (std::int64_t) std::llround (ppq * spb);
-    auto click = [spb] (std::uint64_t k)
-    { return (std::uint64_t) std::llround (std::round ((double) k / spb) * spb) == k ? 1.0f : 0.0f; };
+    auto click = [spb] (std::uint64_t k) { return (std::uint64_t) std::llround (std::round ((double) k / spb) * spb) == k ? 1.0f : 0.0f; };
 
     AggregatorScopeHub hub;
     const int slot = hub.add();
@@ -432,8 +436,10 @@ TEST (ScopeFrame, StoppedTimebaseLaneStartsAtARisingZeroCrossing)
     stopped.playing = false;
     hub.feed (clock, 1000, ramp, playing);
     // 1,000 samples below zero, then 3,000 above: the window starts at the crossing.
-    hub.feed (a, 4000, [] (std::uint64_t k) { return k < 1000 ? -0.5f : 0.5f; }, stopped);
-    hub.feed (b, 4000, [] (std::uint64_t) { return 0.25f; }, stopped);
+    hub.feed (
+        a, 4000, [] (std::uint64_t k) { return k < 1000 ? -0.5f : 0.5f; }, stopped);
+    hub.feed (
+        b, 4000, [] (std::uint64_t) { return 0.25f; }, stopped);
 
     auto in = overlayInputs (1);
     in.compareMode = true;
@@ -627,7 +633,8 @@ TEST (ScopeFrame, SurvivesHostileTransportsSamplesAndInputs)
             t.denominator = (int) (rng() % 40) - 5;
             t.playing = rng() % 2 == 0;
             const auto wild = (float) specials[rng() % std::size (specials)];
-            hub.feed (s, (std::int64_t) (rng() % 4097), [&] (std::uint64_t k) { return k % 97 == 0 ? wild : std::sin ((float) k * 0.1f); }, t);
+            hub.feed (
+                s, (std::int64_t) (rng() % 4097), [&] (std::uint64_t k) { return k % 97 == 0 ? wild : std::sin ((float) k * 0.1f); }, t);
         }
         ScopeFrameInputs in;
         in.hasSidebar = rng() % 4 != 0;

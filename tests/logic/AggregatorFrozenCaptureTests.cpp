@@ -40,7 +40,8 @@ TEST (FrozenCapture, BakesThePolarityIn)
 {
     AggregatorScopeHub hub;
     const int slot = hub.add();
-    hub.feed (slot, 1000, [] (std::uint64_t) { return 0.2f; }, {}, [] (std::uint64_t) { return 0.4f; });
+    hub.feed (
+        slot, 1000, [] (std::uint64_t) { return 0.2f; }, {}, [] (std::uint64_t) { return 0.4f; });
     hub.get().slots[(size_t) slot].polarityInverted = true;
 
     ScopeFrame frame;
@@ -177,8 +178,7 @@ TEST (FrozenCapture, KeepsItsPictureWhileTheRingMovesOn)
 
     ScopeFrame frame;
     auto in = frozenInputs (8);
-    auto columnsAt = [&] (float zoom, double centre)
-    {
+    auto columnsAt = [&] (float zoom, double centre) {
         in.viewZoom = zoom;
         in.viewCentre = centre;
         frame.compute (hub.get(), in);

@@ -89,7 +89,8 @@ const SkewCase skewCases[] = {
 };
 // clang-format on
 
-class LaneTime : public ::testing::TestWithParam<SkewCase> {};
+class LaneTime : public ::testing::TestWithParam<SkewCase>
+{};
 
 TEST_P (LaneTime, LiveLanesOfTheSameAudioCoincide)
 {
@@ -161,7 +162,7 @@ TEST (LaneTime, TheBassReads240SamplesAfterTheKickWhicheverTrackRunsAhead)
         auto in = test::scopeInputs (1);
         constexpr double kW = (double) kBar;
         const double beatPosition = kW - (double) (kNow - (10 * kBar + kBeat)); // window position of beat 2
-        in.viewZoom = 192.0f; // 500 samples
+        in.viewZoom = 192.0f;                                                   // 500 samples
         in.viewCentre = (beatPosition + 200.0) / kW;
         ScopeFrame frame;
         frame.compute (pair.hub.get(), in);

@@ -101,7 +101,11 @@ TEST (ScopeHoverReadout, WorkedExample)
     const auto r = ScopeHoverReadout::build (frozenBar(), 214, 296, 824, 556);
     ASSERT_TRUE (r.visible);
     const std::vector<std::string> expected {
-        "\xce\x94 grid  +5.00 ms  +240 smp", "t  505.0 ms", "bar 10  \xc2\xb7  beat 2.01", "smp  24240", "lvl  -inf dB",
+        "\xce\x94 grid  +5.00 ms  +240 smp",
+        "t  505.0 ms",
+        "bar 10  \xc2\xb7  beat 2.01",
+        "smp  24240",
+        "lvl  -inf dB",
     };
     EXPECT_EQ (r.lines, expected);
     EXPECT_FLOAT_EQ (r.boxX, 228);
@@ -178,9 +182,12 @@ TEST (ScopeHoverReadout, NothingUntilTheTimeBaseIsReady)
     for (auto breakIt : { 0, 1, 2 })
     {
         auto tb = frozenBar();
-        if (breakIt == 0) tb.hasTraces = false;
-        if (breakIt == 1) tb.bpm = 0;
-        if (breakIt == 2) tb.visibleBeats = 0;
+        if (breakIt == 0)
+            tb.hasTraces = false;
+        if (breakIt == 1)
+            tb.bpm = 0;
+        if (breakIt == 2)
+            tb.visibleBeats = 0;
         EXPECT_FALSE (ScopeHoverReadout::build (tb, 214, 296, 824, 556).visible) << breakIt;
     }
     // Without a valid plot the fixed insets are used.

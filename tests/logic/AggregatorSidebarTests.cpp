@@ -43,7 +43,8 @@ const SidebarCase sidebarCases[] = {
 };
 // clang-format on
 
-class SidebarLayoutAt : public ::testing::TestWithParam<SidebarCase> {};
+class SidebarLayoutAt : public ::testing::TestWithParam<SidebarCase>
+{};
 
 TEST_P (SidebarLayoutAt, PlacesEveryControl)
 {
@@ -188,8 +189,10 @@ TEST (SidebarRowGain, WheelStepsAndUnity)
 
 TEST (SidebarRowGain, TextAndColourChoice)
 {
-    EXPECT_EQ (gainText (1.0f), "\xc3\x97" "1.00");
-    EXPECT_EQ (gainText (12.5f), "\xc3\x97" "12.5");
+    EXPECT_EQ (gainText (1.0f), "\xc3\x97"
+                                "1.00");
+    EXPECT_EQ (gainText (12.5f), "\xc3\x97"
+                                 "12.5");
     EXPECT_FALSE (gainIsAccented (1.0f));
     EXPECT_FALSE (gainIsAccented (1.005f));
     EXPECT_TRUE (gainIsAccented (12.5f));
@@ -213,7 +216,8 @@ const NameCase nameCases[] = {
 };
 // clang-format on
 
-class SidebarNameCommit : public ::testing::TestWithParam<NameCase> {};
+class SidebarNameCommit : public ::testing::TestWithParam<NameCase>
+{};
 
 TEST_P (SidebarNameCommit, TrimsAndCutsByCharacter)
 {

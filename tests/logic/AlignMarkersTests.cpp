@@ -78,7 +78,8 @@ const ThresholdCase thresholdCases[] = {
 };
 // clang-format on
 
-class OnsetThreshold : public ::testing::TestWithParam<ThresholdCase> {};
+class OnsetThreshold : public ::testing::TestWithParam<ThresholdCase>
+{};
 
 TEST_P (OnsetThreshold, WeakPeaksBelowItAreNotOnsets)
 {
@@ -135,7 +136,8 @@ const OnsetCase onsetCases[] = {
 };
 // clang-format on
 
-class OnsetSearch : public ::testing::TestWithParam<OnsetCase> {};
+class OnsetSearch : public ::testing::TestWithParam<OnsetCase>
+{};
 
 TEST_P (OnsetSearch, FindsCandidatesInColumnOrder)
 {
@@ -207,7 +209,8 @@ const SnapCase snapCases[] = {
 };
 // clang-format on
 
-class AlignSnapping : public ::testing::TestWithParam<SnapCase> {};
+class AlignSnapping : public ::testing::TestWithParam<SnapCase>
+{};
 
 TEST_P (AlignSnapping, StoresTheMarker)
 {
@@ -274,7 +277,8 @@ const PickCase pickCases[] = {
 };
 // clang-format on
 
-class AlignPicks : public ::testing::TestWithParam<PickCase> {};
+class AlignPicks : public ::testing::TestWithParam<PickCase>
+{};
 
 TEST_P (AlignPicks, MeasuresTheFirstTwoMarks)
 {
@@ -332,7 +336,8 @@ const OverlayCase overlayCases[] = {
 };
 // clang-format on
 
-class OverlayClick : public ::testing::TestWithParam<OverlayCase> {};
+class OverlayClick : public ::testing::TestWithParam<OverlayCase>
+{};
 
 TEST_P (OverlayClick, ResolvesTheTrace)
 {
@@ -401,7 +406,8 @@ const PlotHitCase plotHitCases[] = {
 };
 // clang-format on
 
-class PlotHit : public ::testing::TestWithParam<PlotHitCase> {};
+class PlotHit : public ::testing::TestWithParam<PlotHitCase>
+{};
 
 TEST_P (PlotHit, FindsLaneAndFraction)
 {
@@ -452,7 +458,8 @@ const MouseDownCase mouseDownCases[] = {
 };
 // clang-format on
 
-class AlignMouseDowns : public ::testing::TestWithParam<MouseDownCase> {};
+class AlignMouseDowns : public ::testing::TestWithParam<MouseDownCase>
+{};
 
 TEST_P (AlignMouseDowns, GrabsOrPlaces)
 {

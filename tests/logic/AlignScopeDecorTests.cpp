@@ -127,13 +127,15 @@ const LabelCase labelCases[] = {
 };
 // clang-format on
 
-class AlignMarkerLabel : public ::testing::TestWithParam<LabelCase> {};
+class AlignMarkerLabel : public ::testing::TestWithParam<LabelCase>
+{};
 
 TEST_P (AlignMarkerLabel, ShortNameInAtMost31Bytes)
 {
     const auto hub = fromCodePoints (GetParam().hubName);
-    const auto d = buildAlignScopeDecor (snapshotOf (1), timebase (true), { { 10, { true, 0.5f, false } } },
-                                         [&] (int) { return hub; }, 0.0f);
+    const auto d = buildAlignScopeDecor (
+        snapshotOf (1), timebase (true), { { 10, { true, 0.5f, false } } },
+        [&] (int) { return hub; }, 0.0f);
     ASSERT_EQ (d.markers.size(), 1u);
     EXPECT_LE (std::strlen (d.markers[0].name), 31u);
     EXPECT_EQ (codePoints (juce::String::fromUTF8 (d.markers[0].name)), GetParam().label);
@@ -265,7 +267,8 @@ const RowCase rowCases[] = {
 };
 // clang-format on
 
-class AlignMarkerRow : public ::testing::TestWithParam<RowCase> {};
+class AlignMarkerRow : public ::testing::TestWithParam<RowCase>
+{};
 
 TEST_P (AlignMarkerRow, LineSpansItsRow)
 {
@@ -305,7 +308,8 @@ const BracketCase bracketCases[] = {
 };
 // clang-format on
 
-class AlignBracket : public ::testing::TestWithParam<BracketCase> {};
+class AlignBracket : public ::testing::TestWithParam<BracketCase>
+{};
 
 TEST_P (AlignBracket, BarAndLabel)
 {

@@ -42,7 +42,8 @@ const TokenCase tokenCases[] = {
     { "Empty",                  "",                              kFallback },
 };
 // clang-format on
-class ColourToken : public ::testing::TestWithParam<TokenCase> {};
+class ColourToken : public ::testing::TestWithParam<TokenCase>
+{};
 
 TEST_P (ColourToken, ReadsTheText)
 {

@@ -235,7 +235,8 @@ const SizeCase sizeCases[] = {
     {  700,  700, 616, 12.6f, 14 },
 };
 // clang-format on
-class CubeViewportSize : public ::testing::TestWithParam<SizeCase> {};
+class CubeViewportSize : public ::testing::TestWithParam<SizeCase>
+{};
 
 TEST_P (CubeViewportSize, ScaleAndFonts)
 {

@@ -76,7 +76,8 @@ const BlockCase blockCases[] = {
     {  128, 0.675f, 0.700f, 55 },
 };
 // clang-format on
-class CubeBlockSize : public ::testing::TestWithParam<BlockCase> {};
+class CubeBlockSize : public ::testing::TestWithParam<BlockCase>
+{};
 
 TEST_P (CubeBlockSize, AToneReadsTheSameAtAnyBlockSize)
 {

@@ -159,7 +159,7 @@ TEST (FluxUniforms, LoudTransientCapsTheBlobAndDormantIdleDims)
     GateUniforms u;
     u.rmsOverall = 2.0f;
     u.transient = 1.0f;
-    u.level = -1.0f;   // counts as 0
+    u.level = -1.0f;    // counts as 0
     u.idleLevel = 1.5f; // clamped
     auto f = makeFluxUniforms (u, FluxPatch::builtin (0), { 100, 50 }, 1);
     EXPECT_EQ (f.inj[0], 0.14f);

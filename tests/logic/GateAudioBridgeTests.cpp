@@ -32,7 +32,8 @@ const FeatureCase featureCases[] = {
     { "Silence",             gateBlock (512, dc (0.0f)),      0.000f, 0.000f, 0.000f },
 };
 // clang-format on
-class GateFeatures : public ::testing::TestWithParam<FeatureCase> {};
+class GateFeatures : public ::testing::TestWithParam<FeatureCase>
+{};
 
 TEST_P (GateFeatures, BandEnergiesOfA512SampleBlock)
 {
@@ -106,7 +107,9 @@ TEST (GateFeatures, StereoCorrelation)
     {
         SCOPED_TRACE (c.name);
         GateAudioBridge bridge;
-        bridge.update (gateBlock (512, [&c] (int n) { return c.level * std::sin (0.05f * (float) n); }, c.rightGain), kFrame, 0.7f);
+        bridge.update (gateBlock (
+                           512, [&c] (int n) { return c.level * std::sin (0.05f * (float) n); }, c.rightGain),
+                       kFrame, 0.7f);
         EXPECT_NEAR (bridge.uniforms.stereoCorrelation, c.expected, 1e-5f);
     }
     GateAudioBridge unequal;

@@ -88,7 +88,8 @@ TEST (GateFrameCore, AudioFromTheCacheShapesTheWaveform)
 {
     Frame f;
     f.state.beginOpen();
-    auto block = test::gateBlock (512, [] (int n) { return n < 256 ? 0.5f : -0.5f; }, 0.5f);
+    auto block = test::gateBlock (
+        512, [] (int n) { return n < 256 ? 0.5f : -0.5f; }, 0.5f);
     block.left.resize (600, 0.9f); // past numSamples: not part of the block
     publishToCache (block, f.cache);
     const auto r = f.run();

@@ -38,7 +38,13 @@ std::unique_ptr<LumenoidInstanceHub> hubWith (const std::vector<Track>& tracks)
     return hub;
 }
 
-Track track (int samples, float level = 0.1f) { Track t; t.samples = samples; t.level = level; return t; }
+Track track (int samples, float level = 0.1f)
+{
+    Track t;
+    t.samples = samples;
+    t.level = level;
+    return t;
+}
 
 struct MixCase
 {
@@ -51,10 +57,30 @@ struct MixCase
     friend void PrintTo (const MixCase& c, std::ostream* os) { *os << c.name; }
 };
 
-Track inverted() { Track t; t.inverted = true; return t; }
-Track hidden() { Track t; t.shown = false; return t; }
-Track withRate (double r) { Track t; t.rate = r; return t; }
-Track withTransient() { Track t; t.transient = 7; return t; }
+Track inverted()
+{
+    Track t;
+    t.inverted = true;
+    return t;
+}
+Track hidden()
+{
+    Track t;
+    t.shown = false;
+    return t;
+}
+Track withRate (double r)
+{
+    Track t;
+    t.rate = r;
+    return t;
+}
+Track withTransient()
+{
+    Track t;
+    t.transient = 7;
+    return t;
+}
 
 const MixCase mixCases[] = {
     { "ShortestBlockSetsTheLength", { track (512, 0.3f), track (480, 0.1f) }, 2, 480, 0.4f / std::sqrt (2.0f), 48000, -1 },
@@ -64,7 +90,8 @@ const MixCase mixCases[] = {
     { "LastPositiveRateWins", { withRate (44100), withRate (0), withRate (96000) }, 3, 512, 0.3f / std::sqrt (3.0f), 96000, -1 },
     { "AnyTransientMarksTheMix", { Track {}, withTransient() }, 2, 512, 0.2f / std::sqrt (2.0f), 48000, 0 },
 };
-class GateHubMixTable : public ::testing::TestWithParam<MixCase> {};
+class GateHubMixTable : public ::testing::TestWithParam<MixCase>
+{};
 
 TEST_P (GateHubMixTable, MixesTheShownTracks)
 {
@@ -167,7 +194,8 @@ TEST (GateHubMix, CopyForCacheLeavesTheTransport)
     EXPECT_FALSE (dst.isPlaying);
 }
 
-class GateMixLevel : public ::testing::TestWithParam<int> {};
+class GateMixLevel : public ::testing::TestWithParam<int>
+{};
 
 TEST_P (GateMixLevel, TracksOfDcTenthGiveRmsTenthRootK)
 {

@@ -63,7 +63,8 @@ const CubeMixCase cubeMixCases[] = {
     { "AnyTransientMarksTheCubeMix", { track (512), track (512, 48000, 3) }, 2, 512, 48000, 0 },
     { "NothingShown", {}, 0, 0, 48000, -1 },
 };
-class CubeLayerMix : public ::testing::TestWithParam<CubeMixCase> {};
+class CubeLayerMix : public ::testing::TestWithParam<CubeMixCase>
+{};
 
 TEST_P (CubeLayerMix, MixesTheShownTracks)
 {

@@ -216,7 +216,7 @@ TEST (LineBurst, OneSequenceFromTheSeed)
 struct DtCase
 {
     const char* name;
-    float previousTime;  // negative: first frame after a reset
+    float previousTime; // negative: first frame after a reset
     float time;
     float dt;
     friend void PrintTo (const DtCase& c, std::ostream* os) { *os << c.name; }

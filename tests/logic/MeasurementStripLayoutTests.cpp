@@ -51,7 +51,8 @@ const HeightCase heightCases[] = {
 };
 // clang-format on
 
-class StripHeight : public ::testing::TestWithParam<HeightCase> {};
+class StripHeight : public ::testing::TestWithParam<HeightCase>
+{};
 
 TEST_P (StripHeight, ByKindAndChips)
 {
@@ -124,7 +125,8 @@ const HitCase hitCases[] = {
 };
 // clang-format on
 
-class StripHitTest : public ::testing::TestWithParam<HitCase> {};
+class StripHitTest : public ::testing::TestWithParam<HitCase>
+{};
 
 TEST_P (StripHitTest, FirstControlHit)
 {
@@ -157,7 +159,8 @@ const HeaderHintCase headerHintCases[] = {
 };
 // clang-format on
 
-class StripHeaderHint : public ::testing::TestWithParam<HeaderHintCase> {};
+class StripHeaderHint : public ::testing::TestWithParam<HeaderHintCase>
+{};
 
 TEST_P (StripHeaderHint, NeedsRoom)
 {
@@ -199,7 +202,8 @@ const ColumnsCase columnsCases[] = {
 };
 // clang-format on
 
-class AlignResultLayout : public ::testing::TestWithParam<ColumnsCase> {};
+class AlignResultLayout : public ::testing::TestWithParam<ColumnsCase>
+{};
 
 TEST_P (AlignResultLayout, Columns)
 {
@@ -236,7 +240,8 @@ const MeterCase meterCases[] = {
 };
 // clang-format on
 
-class PhaseMeterLayout : public ::testing::TestWithParam<MeterCase> {};
+class PhaseMeterLayout : public ::testing::TestWithParam<MeterCase>
+{};
 
 TEST_P (PhaseMeterLayout, FillNeedleAndBand)
 {

@@ -58,7 +58,8 @@ const CorrelationCase correlationCases[] = {
 };
 // clang-format on
 
-class LowEndCorrelation : public ::testing::TestWithParam<CorrelationCase> {};
+class LowEndCorrelation : public ::testing::TestWithParam<CorrelationCase>
+{};
 
 TEST_P (LowEndCorrelation, SignedColumns)
 {
@@ -110,7 +111,8 @@ const SmoothingCase smoothingCases[] = {
 };
 // clang-format on
 
-class CorrelationSmoothing : public ::testing::TestWithParam<SmoothingCase> {};
+class CorrelationSmoothing : public ::testing::TestWithParam<SmoothingCase>
+{};
 
 TEST_P (CorrelationSmoothing, MovesByElapsedTime)
 {

@@ -111,7 +111,8 @@ const LaneNameCase laneNameCases[] = {
 };
 // clang-format on
 
-class LaneChipName : public ::testing::TestWithParam<LaneNameCase> {};
+class LaneChipName : public ::testing::TestWithParam<LaneNameCase>
+{};
 
 TEST_P (LaneChipName, FirstWordNeverShortened)
 {
@@ -139,7 +140,8 @@ const MissingCase missingCases[] = {
 };
 // clang-format on
 
-class MissingLane : public ::testing::TestWithParam<MissingCase> {};
+class MissingLane : public ::testing::TestWithParam<MissingCase>
+{};
 
 TEST_P (MissingLane, NamesTheLaneLackingAMarker)
 {

@@ -163,7 +163,8 @@ const EngineCase engineCases[] = {
 };
 // clang-format on
 
-class ScenarioReadout : public ::testing::TestWithParam<EngineCase> {};
+class ScenarioReadout : public ::testing::TestWithParam<EngineCase>
+{};
 
 TEST_P (ScenarioReadout, BuildsTheState)
 {
@@ -259,7 +260,8 @@ const NameCase nameCases[] = {
 };
 // clang-format on
 
-class ShortTrackName : public ::testing::TestWithParam<NameCase> {};
+class ShortTrackName : public ::testing::TestWithParam<NameCase>
+{};
 
 TEST_P (ShortTrackName, FirstWordOrFirstTen)
 {
@@ -290,7 +292,8 @@ const PrefixCase prefixCases[] = {
 };
 // clang-format on
 
-class Utf8Prefix : public ::testing::TestWithParam<PrefixCase> {};
+class Utf8Prefix : public ::testing::TestWithParam<PrefixCase>
+{};
 
 TEST_P (Utf8Prefix, NeverSplitsACharacter)
 {

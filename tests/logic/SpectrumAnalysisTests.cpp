@@ -97,7 +97,8 @@ const ScaleCase scaleCases[] = {
 };
 // clang-format on
 
-class SpectrumScale : public ::testing::TestWithParam<ScaleCase> {};
+class SpectrumScale : public ::testing::TestWithParam<ScaleCase>
+{};
 
 TEST_P (SpectrumScale, ColumnReadsTheLevel)
 {

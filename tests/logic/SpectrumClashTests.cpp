@@ -60,7 +60,8 @@ const ClashCase clashCases[] = {
 };
 // clang-format on
 
-class SpectrumClashes : public ::testing::TestWithParam<ClashCase> {};
+class SpectrumClashes : public ::testing::TestWithParam<ClashCase>
+{};
 
 TEST_P (SpectrumClashes, MarksTheLoudestRegions)
 {
@@ -103,7 +104,8 @@ const ToneClashCase toneCases[] = {
 };
 // clang-format on
 
-class SpectrumToneClashes : public ::testing::TestWithParam<ToneClashCase> {};
+class SpectrumToneClashes : public ::testing::TestWithParam<ToneClashCase>
+{};
 
 TEST_P (SpectrumToneClashes, AnalysedSines)
 {

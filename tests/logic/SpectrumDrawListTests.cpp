@@ -65,8 +65,7 @@ struct Frame
 
 int countKind (const SpectrumDrawList& l, float kind, float profile = -1.0f)
 {
-    return (int) std::count_if (l.getInstances().begin(), l.getInstances().end(), [=] (const Instance& i)
-                                { return i.b[3] == kind && (profile < 0.0f || i.b[1] == profile); });
+    return (int) std::count_if (l.getInstances().begin(), l.getInstances().end(), [=] (const Instance& i) { return i.b[3] == kind && (profile < 0.0f || i.b[1] == profile); });
 }
 
 std::vector<std::string> labelTexts (const SpectrumDrawList& l)
@@ -186,9 +185,8 @@ TEST (SpectrumLabels, EveryLabelAFrameShowsIsAmongThoseRasterisedForItsScale)
             EXPECT_EQ (prepared.size(), 35u);
             for (const auto& l : f.build().getLabels())
             {
-                const bool found = std::any_of (prepared.begin(), prepared.end(), [&] (const auto& p)
-                                                { return std::strcmp (p.text, l.text) == 0 && (int) p.box.width == (int) l.box.width
-                                                         && (int) p.box.height == (int) l.box.height && p.alpha == l.alpha && p.entry == l.entry; });
+                const bool found = std::any_of (prepared.begin(), prepared.end(), [&] (const auto& p) { return std::strcmp (p.text, l.text) == 0 && (int) p.box.width == (int) l.box.width
+                                                                                                               && (int) p.box.height == (int) l.box.height && p.alpha == l.alpha && p.entry == l.entry; });
                 EXPECT_TRUE (found) << l.text << " at scale " << scale;
             }
         }

@@ -104,7 +104,8 @@ const IntervalCase intervalCases[] = {
     { "WholeRange",            0, 255, "maj 7th + 9 oct" },      // 119.1
 };
 // clang-format on
-class SpectrumFreezeIntervals : public ::testing::TestWithParam<IntervalCase> {};
+class SpectrumFreezeIntervals : public ::testing::TestWithParam<IntervalCase>
+{};
 
 TEST_P (SpectrumFreezeIntervals, NamesTheIntervalOfTheTwoLoudestTracks)
 {
@@ -217,8 +218,7 @@ TEST (SpectrumFreezeMetrics, EnergyBelow40HzDoesNotMoveTheKey)
 
 TEST (SpectrumFreezeMetrics, NoteNames)
 {
-    const std::pair<float, const char*> cases[] = { { 440.0f, "A4" }, { 277.2f, "C#4" }, { 27.5f, "A0" },
-                                                     { 1479.98f, "F#6" }, { 0.0f, "" } };
+    const std::pair<float, const char*> cases[] = { { 440.0f, "A4" }, { 277.2f, "C#4" }, { 27.5f, "A0" }, { 1479.98f, "F#6" }, { 0.0f, "" } };
     for (const auto& [hz, name] : cases)
     {
         char text[12] {};

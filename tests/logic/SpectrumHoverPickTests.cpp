@@ -131,7 +131,8 @@ const TuneCase tuneCases[] = {
     { "ElevenCentsSharp", 440.0 * std::pow (2.0, 11 / 1200.0),  "A4", "+11\xc2\xa2", Texts::kOffTune },
 };
 // clang-format on
-class SpectrumHoverTune : public ::testing::TestWithParam<TuneCase> {};
+class SpectrumHoverTune : public ::testing::TestWithParam<TuneCase>
+{};
 
 TEST_P (SpectrumHoverTune, NoteCentsAndColour)
 {
@@ -151,8 +152,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SpectrumHoverTune, ::testing::ValuesIn (tuneCas
 
 TEST (SpectrumHoverPick, FrequencyTexts)
 {
-    const std::pair<float, const char*> cases[] = { { 999.9f, "1000 Hz" }, { 1000.0f, "1.0k" }, { 20.27f, "20 Hz" },
-                                                     { 19940.0f, "19.9k" }, { 1479.9f, "1.5k" } };
+    const std::pair<float, const char*> cases[] = { { 999.9f, "1000 Hz" }, { 1000.0f, "1.0k" }, { 20.27f, "20 Hz" }, { 19940.0f, "19.9k" }, { 1479.9f, "1.5k" } };
     for (const auto& [hz, text] : cases)
     {
         SpectrumHoverPick p;
@@ -210,7 +210,8 @@ const SineCase sineCases[] = {
     { "A2",    110.0,  "106 Hz", "-7.0 dB", "G#2", "+43\xc2\xa2", Texts::kOffTune },
 };
 // clang-format on
-class SpectrumHoverAnalysed : public ::testing::TestWithParam<SineCase> {};
+class SpectrumHoverAnalysed : public ::testing::TestWithParam<SineCase>
+{};
 
 TEST_P (SpectrumHoverAnalysed, ReadsTheSineUnderThePointer)
 {

@@ -36,7 +36,8 @@ const LayoutCase layoutCases[] = {
       { 12, 92, 126, 26 }, { 12, 122, 126, 26 }, { 72, 8, 66, 22 }, { 14, 160, 122, 22 }, { 0, 182, 150, 458 }, {}, 200 },
 };
 // clang-format on
-class SpectrumPanelLayoutCases : public ::testing::TestWithParam<LayoutCase> {};
+class SpectrumPanelLayoutCases : public ::testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (SpectrumPanelLayoutCases, PlacesEveryChild)
 {
@@ -122,7 +123,7 @@ TEST (SpectrumPanelKeys, AltFTogglesFreeze)
         { "AltShiftF", 'F', 'F', true, true, false },
         { "AltUpperCaseCharacter", 'F', 'F', true, false, false },
         { "AltOtherCharacter", 'G', 'g', true, false, false },
-        { "AltFWithoutCharacter", 'F', 0, true, false, true }, // X11
+        { "AltFWithoutCharacter", 'F', 0, true, false, true },          // X11
         { "CtrlAltFAsControlCharacter", 'F', 0x06, true, false, true }, // X11 with Control: Ctrl-F
         { "CtrlAltShiftFAsControlCharacter", 'F', 0x06, true, true, false },
         { "AltShiftFWithoutCharacter", 'F', 0, true, true, false },

@@ -41,7 +41,8 @@ const CorrelationCase correlationCases[] = {
     { "LeftOnlyCountsAsOne", tone750 (0.5f, 0.0f), 1.0, 1.0 },
     { "SilenceCountsAsOne", tone750 (0.0f, 0.0f), 1.0, 1.0 },
 };
-class GonioCorrelation : public ::testing::TestWithParam<CorrelationCase> {};
+class GonioCorrelation : public ::testing::TestWithParam<CorrelationCase>
+{};
 
 TEST_P (GonioCorrelation, OfTheBlock)
 {
@@ -69,7 +70,8 @@ const PositionCase positionCases[] = {
     { "AntiPhaseMinusSideRight", -1, 1, +1,  0 },
 };
 // clang-format on
-class GonioPosition : public ::testing::TestWithParam<PositionCase> {};
+class GonioPosition : public ::testing::TestWithParam<PositionCase>
+{};
 
 TEST_P (GonioPosition, AgreesWithTheLabels)
 {
@@ -215,7 +217,8 @@ const LayoutCase layoutCases[] = {
     { 560, 150, { 264, 27, 32, 32 },  { 264, 69, 32, 88 } },
 };
 // clang-format on
-class VectLayout : public ::testing::TestWithParam<LayoutCase> {};
+class VectLayout : public ::testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (VectLayout, PlotAndReadout)
 {
@@ -268,7 +271,8 @@ const ReadoutCase readoutCases[] = {
     { "MinusOne",       -1.0f,   "-1.00", "\xe2\x9a\xa0 PHASE \xe2\x80\x94 cancels in mono", 0xffff5a55, 26,       254 },
 };
 // clang-format on
-class VectReadoutCases : public ::testing::TestWithParam<ReadoutCase> {};
+class VectReadoutCases : public ::testing::TestWithParam<ReadoutCase>
+{};
 
 TEST_P (VectReadoutCases, TextsColourAndMeter)
 {

@@ -59,8 +59,7 @@ TEST_F (CountedTest, GuardSeesAllocationsAndLocksOfItsThreadOnly)
     juce::CriticalSection juceLock;
     std::mutex stdLock;
 
-    const auto c = countOnThisThread ([&]
-    {
+    const auto c = countOnThisThread ([&] {
         sink = new int (3);
         delete sink;
         rawSink = std::malloc (16);
@@ -145,8 +144,7 @@ TEST_P (RenderThread, ProcessBlockNeitherAllocatesNorLocks)
 
     p.prepareToPlay (c.rate, maxBlock);
     size_t done = 0, blocks = 0;
-    const auto counts = countOnThisThread ([&]
-    {
+    const auto counts = countOnThisThread ([&] {
         for (size_t b = 0; done < total; ++b, ++blocks)
         {
             auto& buffer = buffers[b % buffers.size()];
@@ -183,8 +181,7 @@ TEST_F (CountedTest, ReadersOnTheirOwnThreadsDoNotMakeTheRenderThreadLock)
     juce::MidiBuffer midi;
 
     std::atomic<bool> stop { false };
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         lumenoid::AudioDataSnapshot copy;
         std::vector<float> l, r;
         auto& hub = lumenoid::LumenoidInstanceHub::get();
@@ -195,8 +192,7 @@ TEST_F (CountedTest, ReadersOnTheirOwnThreadsDoNotMakeTheRenderThreadLock)
             hub.setName (p.hubSlot, "Name " + std::to_string (i % 10), false);
         }
     });
-    const auto counts = countOnThisThread ([&]
-    {
+    const auto counts = countOnThisThread ([&] {
         for (int i = 0; i < 2000; ++i)
             p.processBlock (buffer, midi);
     });
@@ -229,8 +225,7 @@ TEST_F (CountedTest, PhaseReadoutBesideTheRenderThreadLeavesItLockFree)
     std::mutex snapshotMutex;
     lumenoid::AlignTraceSnapshot published;
     std::atomic<bool> stop { false };
-    std::thread frameThread ([&]
-    {
+    std::thread frameThread ([&] {
         lumenoid::ScopeFrame frame;
         lumenoid::ScopeFrameInputs in;
         in.hasSidebar = true;
@@ -248,8 +243,7 @@ TEST_F (CountedTest, PhaseReadoutBesideTheRenderThreadLeavesItLockFree)
         }
     });
     std::atomic<int> correlated { 0 };
-    std::thread messageThread ([&]
-    {
+    std::thread messageThread ([&] {
         lumenoid::AlignMarkerMap markers;
         lumenoid::PhaseCorrelationSmoother smoother;
         lumenoid::AlignTraceSnapshot copy;
@@ -269,8 +263,7 @@ TEST_F (CountedTest, PhaseReadoutBesideTheRenderThreadLeavesItLockFree)
             hub.slots[(size_t) p.hubSlot].polarityInverted.store ((k & 1) != 0);
         }
     });
-    const auto counts = countOnThisThread ([&]
-    {
+    const auto counts = countOnThisThread ([&] {
         for (int i = 0; i < 2000; ++i)
         {
             p.processBlock (buffer, midi);
@@ -299,15 +292,13 @@ TEST_F (CountedTest, HubReadsAllocateOnlyWhileTheirVectorsFirstGrow)
     auto& hub = lumenoid::LumenoidInstanceHub::get();
     lumenoid::AudioDataSnapshot copy;
     std::vector<float> l, r;
-    const auto first = countOnThisThread ([&]
-    {
+    const auto first = countOnThisThread ([&] {
         hub.readSnapshot (p.hubSlot, copy);
         hub.readFreezeBuffer (p.hubSlot, l, r, 40000);
     });
     EXPECT_GT (first.news, 0); // the output vectors grow once
 
-    const auto later = countOnThisThread ([&]
-    {
+    const auto later = countOnThisThread ([&] {
         for (int i = 0; i < 50; ++i)
         {
             p.processBlock (buffer, midi);

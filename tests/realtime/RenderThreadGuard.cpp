@@ -17,17 +17,16 @@
 
 #if ! LUMENOID_SANITIZED
 
-#include <dlfcn.h>
-#include <pthread.h>
-#include <semaphore.h>
+ #include <dlfcn.h>
+ #include <pthread.h>
+ #include <semaphore.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
+ #include <algorithm>
+ #include <atomic>
+ #include <cstdlib>
+ #include <new>
 
-extern "C"
-{
+extern "C" {
 void* __libc_malloc (size_t);
 void* __libc_calloc (size_t, size_t);
 void* __libc_realloc (void*, size_t);
@@ -132,8 +131,7 @@ void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept { __libc_free (p); }
 
-extern "C"
-{
+extern "C" {
 void* malloc (size_t size)
 {
     countMalloc();
@@ -194,14 +192,20 @@ int sem_wait (sem_t* s)
 namespace lumenoid::test
 {
 #if LUMENOID_SANITIZED
-bool RenderThreadGuard::isAvailable() noexcept { return false; }
+bool RenderThreadGuard::isAvailable() noexcept
+{
+    return false;
+}
 RenderThreadGuard::RenderThreadGuard() noexcept {}
 RenderThreadGuard::~RenderThreadGuard() noexcept {}
 int RenderThreadGuard::newCalls() const noexcept { return 0; }
 int RenderThreadGuard::mallocCalls() const noexcept { return 0; }
 int RenderThreadGuard::lockCalls() const noexcept { return 0; }
 #else
-bool RenderThreadGuard::isAvailable() noexcept { return true; }
+bool RenderThreadGuard::isAvailable() noexcept
+{
+    return true;
+}
 
 RenderThreadGuard::RenderThreadGuard() noexcept
 {

@@ -152,13 +152,12 @@ bool XTestDisplay::isOwnWindow (Window w)
 XTestDisplay::Window XTestDisplay::innermostWindowOfSize (int width, int height)
 {
     Window found = 0;
-    visitWindows ([&] (Window w)
-                  {
-                      XWindowAttributes a {};
-                      if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable
-                          && isOwnWindow (w))
-                          found = w;
-                  });
+    visitWindows ([&] (Window w) {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height && a.map_state == IsViewable
+            && isOwnWindow (w))
+            found = w;
+    });
     return found;
 }
 
@@ -195,11 +194,10 @@ juce::String XTestDisplay::titleOf (Window w)
 XTestDisplay::Window XTestDisplay::findWindowTitled (const juce::String& title)
 {
     Window found = 0;
-    visitWindows ([&] (Window w)
-                  {
-                      if (found == 0 && titleOf (w) == title && isOwnWindow (w))
-                          found = w;
-                  });
+    visitWindows ([&] (Window w) {
+        if (found == 0 && titleOf (w) == title && isOwnWindow (w))
+            found = w;
+    });
     return found;
 }
 
@@ -469,8 +467,7 @@ juce::Image XTestDisplay::grab (Window w)
     juce::Image image (juce::Image::RGB, a.width, a.height, false);
     {
         const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
-        const auto channel = [] (unsigned long pixel, unsigned long mask)
-        {
+        const auto channel = [] (unsigned long pixel, unsigned long mask) {
             int shift = 0;
             while (mask != 0 && (mask & 1u) == 0)
             {

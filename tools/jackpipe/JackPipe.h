@@ -78,12 +78,12 @@ private:
     std::vector<std::uint8_t> playedInCycle;
     std::int64_t recordTarget = 0;
 
-    std::atomic<bool> armed { false };              // set by start(), read by the player
-    std::atomic<std::int64_t> startFrame { -1 };    // the player's first cycle, read by the recorder
-    std::atomic<std::int64_t> playerFrame { -1 };   // the cycle the player last ran in
-    std::atomic<std::int64_t> recorded { 0 };       // written by the recorder, read by the main thread
-    std::atomic<std::int64_t> nextFrame { -1 };     // recorder thread only: the cycle it expects next
-    std::atomic<bool> gap { false };                // a recorder cycle went missing
+    std::atomic<bool> armed { false };            // set by start(), read by the player
+    std::atomic<std::int64_t> startFrame { -1 };  // the player's first cycle, read by the recorder
+    std::atomic<std::int64_t> playerFrame { -1 }; // the cycle the player last ran in
+    std::atomic<std::int64_t> recorded { 0 };     // written by the recorder, read by the main thread
+    std::atomic<std::int64_t> nextFrame { -1 };   // recorder thread only: the cycle it expects next
+    std::atomic<bool> gap { false };              // a recorder cycle went missing
     std::atomic<int> xruns { 0 };
     int xrunsAtStart = 0;
 };

@@ -258,8 +258,7 @@ int main (int argc, char** argv)
     for (std::int64_t start = 0; start < length; start += block)
     {
         const auto n = std::min<std::int64_t> (block, length - start);
-        auto matches = [&] (std::int64_t from, auto&& expected)
-        {
+        auto matches = [&] (std::int64_t from, auto&& expected) {
             for (int ch = 0; ch < channels; ++ch)
                 for (std::int64_t i = 0; i < n; ++i)
                     if (bitsOf (rec[(size_t) ch][(size_t) (from + i)]) != bitsOf (expected (ch, start + i)))

@@ -71,8 +71,7 @@ bool SignalGenerator::fromSpec (const juce::String& spec, SignalGenerator& out)
         return true;
     }
     const auto parts = juce::StringArray::fromTokens (spec, ":", "");
-    const auto isNumber = [] (const juce::String& t)
-    { return t.trim().isNotEmpty() && t.trim().containsOnly ("0123456789.-+eE") && std::isfinite (t.getDoubleValue()); };
+    const auto isNumber = [] (const juce::String& t) { return t.trim().isNotEmpty() && t.trim().containsOnly ("0123456789.-+eE") && std::isfinite (t.getDoubleValue()); };
     if (parts.size() == 2 && parts[0].equalsIgnoreCase ("dc") && isNumber (parts[1]))
     {
         out = SignalGenerator (Kind::dc);

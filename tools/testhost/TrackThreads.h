@@ -56,7 +56,7 @@ private:
         std::unique_ptr<TransportPlayHead> transport;
         std::atomic<std::int64_t> rendered { 0 }; // blocks (or block parts) rendered, as positions
         std::atomic<std::int64_t> extraBlocks { 0 };
-        std::int64_t lead = 0;                     // samples ahead of the song
+        std::int64_t lead = 0; // samples ahead of the song
     };
 
     void runLane (int index);

@@ -71,7 +71,8 @@ options:
   --rate HZ            sample rate (default 48000)
   --block N            frames per block (default 512; passthrough allows more than 4096)
   --channels 1|2       mono or stereo (passthrough; default 2)
-  --signal NAME        passthrough signal: )" << SignalGenerator::kindNames().toStdString() << R"(
+  --signal NAME        passthrough signal: )"
+              << SignalGenerator::kindNames().toStdString() << R"(
                        (default noise)
   --wav FILE           passthrough a WAV file instead of a generated signal
   --preset ID          gate: the preset to choose
@@ -127,8 +128,7 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
     for (int i = 2; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        auto value = [&]() -> juce::String
-        {
+        auto value = [&]() -> juce::String {
             if (i + 1 >= argc)
             {
                 error = arg + " needs a value";
@@ -225,13 +225,12 @@ void strictXErrors()
     auto internAtom = reinterpret_cast<decltype (&XInternAtom)> (dlsym (x11, "XInternAtom"));
     if (setHandler == nullptr || openDisplay == nullptr || internAtom == nullptr)
         return;
-    setHandler ([] (Display*, XErrorEvent* e)
-                {
-                    std::fprintf (stderr, "lumenoid_testhost: X error reached the host's handler: code %d, request %d.%d\n",
-                                  (int) e->error_code, (int) e->request_code, (int) e->minor_code);
-                    xErrorsReachingHost.fetch_add (1);
-                    return 0;
-                });
+    setHandler ([] (Display*, XErrorEvent* e) {
+        std::fprintf (stderr, "lumenoid_testhost: X error reached the host's handler: code %d, request %d.%d\n",
+                      (int) e->error_code, (int) e->request_code, (int) e->minor_code);
+        xErrorsReachingHost.fetch_add (1);
+        return 0;
+    });
     if (auto* display = openDisplay (nullptr)) // stays open: the server keeps the atoms
         for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
                                   "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
@@ -458,8 +457,7 @@ int runBench (Options o)
         benches.push_back (std::move (b));
     }
 
-    auto runBlocks = [&] (Bench& b, int count)
-    {
+    auto runBlocks = [&] (Bench& b, int count) {
         for (int i = 0; i < count; ++i)
         {
             for (int ch = 0; ch < 2; ++ch)
@@ -477,8 +475,7 @@ int runBench (Options o)
     const int perRound = juce::jmax (1, o.blocks / kRounds);
     std::cout << "bench: " << perRound * kRounds << " blocks of " << o.block << " frames, stereo, " << o.rate << " Hz, median of " << kRounds
               << " rounds\n";
-    auto threadCpuUs = []
-    {
+    auto threadCpuUs = [] {
         timespec ts {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
         return (double) ts.tv_sec * 1e6 + (double) ts.tv_nsec * 1e-3;
@@ -498,8 +495,7 @@ int runBench (Options o)
             b.cpuUsPerBlock.push_back ((c1 - c0) / perRound);
         }
     }
-    auto median = [] (std::vector<double> v)
-    {
+    auto median = [] (std::vector<double> v) {
         std::sort (v.begin(), v.end());
         return v[v.size() / 2];
     };

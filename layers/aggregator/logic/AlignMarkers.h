@@ -52,7 +52,7 @@ struct ManualAlignPick
     float laterPosition = 0.0f;
     std::int32_t earlierColumn = -1; ///< lroundf (earlierPosition * 2047)
     std::int32_t laterColumn = -1;
-    std::int32_t offsetSamples = 0;  ///< later minus earlier
+    std::int32_t offsetSamples = 0; ///< later minus earlier
     double offsetMs = 0.0;
     AlignTransientHit earlierHit;
     AlignTransientHit laterHit;
@@ -162,8 +162,8 @@ AlignMouseDown decideAlignMouseDown (const ScopeTimebaseView& timebase, const Al
 /** Which parts of the snapshot a reader needs beside its header, slots, colours and gains. */
 struct AlignSnapshotParts
 {
-    bool lowEnvelope = false; ///< onset snapping
-    bool peaks = false;       ///< overlay click resolution
+    bool lowEnvelope = false;  ///< onset snapping
+    bool peaks = false;        ///< overlay click resolution
     bool lowPassPeaks = false; ///< PHASE correlation
 };
 

@@ -15,8 +15,8 @@ namespace lumenoid
 /** One snapshot trace as the ALIGN decoration colours it. */
 struct AlignLaneDecor
 {
-    std::int32_t slot = 0;   ///< hub slot of the trace
-    std::int32_t lane = 0;   ///< trace index, 0-based
+    std::int32_t slot = 0;                       ///< hub slot of the trace
+    std::int32_t lane = 0;                       ///< trace index, 0-based
     float red = 0.0f, green = 0.0f, blue = 0.0f; ///< the trace colour's bytes / 255
 };
 
@@ -27,25 +27,25 @@ struct AlignMarkerVisual
     static constexpr size_t kNameBytes = 32;
 
     std::int32_t slot = -1;
-    std::int32_t lane = 0;        ///< trace index (the lane row in LANES)
-    float position = 0.0f;        ///< 0..1 across the visible plot
-    std::int32_t ordinal = 0;     ///< 1-based number of the marker in trace order
+    std::int32_t lane = 0;    ///< trace index (the lane row in LANES)
+    float position = 0.0f;    ///< 0..1 across the visible plot
+    std::int32_t ordinal = 0; ///< 1-based number of the marker in trace order
     bool snapped = false;
-    char name[kNameBytes] {};     ///< NUL-terminated UTF-8; a cut never splits a character
+    char name[kNameBytes] {}; ///< NUL-terminated UTF-8; a cut never splits a character
 };
 
 /** What the ALIGN decoration draws over a frozen scope: the traces' colours, the markers, and the
     measured pair that the offset bracket spans. Built afresh for every paint. */
 struct AlignScopeDecor
 {
-    bool valid = false;           ///< holds data (the scope is frozen with traces)
-    std::int32_t mode = 1;        ///< LayerDisplayMode of the published time base
-    std::int32_t laneCount = 0;   ///< traces in the snapshot
-    float hoverFraction = 0.0f;   ///< the builder's argument
+    bool valid = false;         ///< holds data (the scope is frozen with traces)
+    std::int32_t mode = 1;      ///< LayerDisplayMode of the published time base
+    std::int32_t laneCount = 0; ///< traces in the snapshot
+    float hoverFraction = 0.0f; ///< the builder's argument
     ManualAlignPick pick;
-    std::vector<AlignLaneDecor> lanes;       ///< one per trace, in trace order
-    std::vector<AlignMarkerVisual> markers;  ///< one per trace with a set marker, in trace order
-    bool showBracket = false;     ///< the pick measured an offset (status 2 or 3)
+    std::vector<AlignLaneDecor> lanes;      ///< one per trace, in trace order
+    std::vector<AlignMarkerVisual> markers; ///< one per trace with a set marker, in trace order
+    bool showBracket = false;               ///< the pick measured an offset (status 2 or 3)
 };
 
 /** Builds the decoration from a copy of the published snapshot and the time base's mode and
@@ -82,7 +82,7 @@ struct AlignDecorItem
     juce::String text;
     float fontHeight = 0.0f;
     bool bold = false;
-    bool defaultTypeface = true;  ///< JUCE's default typeface (all decoration texts use it)
+    bool defaultTypeface = true; ///< JUCE's default typeface (all decoration texts use it)
     Justify justify = Justify::Centred;
 };
 

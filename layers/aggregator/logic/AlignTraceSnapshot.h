@@ -18,12 +18,12 @@ struct AlignTraceSnapshot
     /** Traces that carry signed low-pass columns: the compare pair of the PHASE meter. */
     static constexpr int kLowPassTraces = 2;
 
-    bool valid = false;               ///< the publishing frame built at least one trace
-    std::int32_t traceCount = 0;      ///< lane traces, 0..16
+    bool valid = false;          ///< the publishing frame built at least one trace
+    std::int32_t traceCount = 0; ///< lane traces, 0..16
     double bpm = 120;
     double sampleRate = 48000;
-    double visibleBeats = 4;          ///< quarter-note beats across the plot
-    std::int32_t visibleSamples = 0;  ///< samples across the plot
+    double visibleBeats = 4;         ///< quarter-note beats across the plot
+    std::int32_t visibleSamples = 0; ///< samples across the plot
     std::array<std::int32_t, kMaxTraces> slots {};
     std::array<std::uint32_t, kMaxTraces> colours {}; ///< ARGB
     std::array<std::vector<float>, kMaxTraces> lowEnvelope;

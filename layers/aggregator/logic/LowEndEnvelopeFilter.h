@@ -22,7 +22,7 @@ public:
     void setSampleRate (double sampleRate) noexcept
     {
         constexpr double kPi = 3.14159265358979323846;
-        constexpr double kTwoQFirst = 3.23606797749979;   // 2 * 1.618034
+        constexpr double kTwoQFirst = 3.23606797749979;    // 2 * 1.618034
         constexpr double kTwoQSecond = 1.2360679774997896; // 2 * 0.618034
         constexpr double kCutoffHz = 150.0, kMaxCutoffFraction = 0.45, kMinRate = 1000.0;
         constexpr double kAttackSeconds = 0.002, kReleaseSeconds = 0.06;
@@ -32,8 +32,7 @@ public:
         const double w0 = 2.0 * kPi * fc / rate;
         const double cw = std::cos (w0), sw = std::sin (w0);
 
-        auto lowPass = [&] (Biquad& q, double twoQ)
-        {
+        auto lowPass = [&] (Biquad& q, double twoQ) {
             const double alpha = sw / twoQ;
             const double a0 = 1.0 + alpha;
             q.b0 = (1.0 - cw) * 0.5 / a0;

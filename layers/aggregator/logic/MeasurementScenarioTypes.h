@@ -30,8 +30,8 @@ struct AggregatorMeasurementPrefs
     MeasurementScenario scenario = MeasurementScenario::Align;
     MeasurementDaw daw = MeasurementDaw::Ableton;
     bool alignSnapLowEnd = false;
-    std::int32_t compareA = -1;     ///< hub slot of compare lane A; -1 none
-    std::int32_t compareB = -1;     ///< hub slot of compare lane B; -1 none
+    std::int32_t compareA = -1;      ///< hub slot of compare lane A; -1 none
+    std::int32_t compareB = -1;      ///< hub slot of compare lane B; -1 none
     std::int32_t alignMarkSlot = -1; ///< hub slot that receives the next ALIGN mark; -1 none
 
     bool operator== (const AggregatorMeasurementPrefs& o) const noexcept

@@ -91,9 +91,9 @@ StripHit hitTestMeasurementStrip (int x, int y, int W, MeasurementScenario scena
     column from C, D wide, leaving room on the right for the clear (124) or copy (98) button. */
 struct AlignResultColumns
 {
-    int valueColumn = 0;  ///< C
+    int valueColumn = 0;   ///< C
     int valueBoxWidth = 0; ///< max(C - 32, 0)
-    int detailWidth = 0;  ///< D
+    int detailWidth = 0;   ///< D
 };
 AlignResultColumns alignResultColumns (int W, const MeasurementReadoutModel& model) noexcept;
 
@@ -102,12 +102,12 @@ AlignResultColumns alignResultColumns (int W, const MeasurementReadoutModel& mod
     at V + 7 + F. */
 struct PhaseMeterGeometry
 {
-    int valueWidth = 0;     ///< V
-    int valueBoxWidth = 0;  ///< max(V - 32, 0)
-    StripBox track;         ///< V + 8, 68, M, 14
-    StripBox fill;          ///< V + 8, 68, F, 14
-    StripBox tick;          ///< V + 8 + M / 2, 68, 1, 14
-    StripBox needle;        ///< V + 7 + F, 66, 2, 18
+    int valueWidth = 0;    ///< V
+    int valueBoxWidth = 0; ///< max(V - 32, 0)
+    StripBox track;        ///< V + 8, 68, M, 14
+    StripBox fill;         ///< V + 8, 68, F, 14
+    StripBox tick;         ///< V + 8 + M / 2, 68, 1, 14
+    StripBox needle;       ///< V + 7 + F, 66, 2, 18
     std::uint32_t bandColour = 0;
 };
 PhaseMeterGeometry phaseMeterGeometry (int W, float correlation) noexcept;

@@ -15,8 +15,8 @@ struct ReadoutSources
     MeasurementScenario scenario = MeasurementScenario::Align;
     MeasurementDaw daw = MeasurementDaw::Ableton;
     bool frozen = false;
-    std::function<juce::String (int slot)> hubName;     ///< the slot's name as stored, untrimmed
-    std::function<bool (int slot)> polarityInverted;    ///< asked only for slots 0..127
+    std::function<juce::String (int slot)> hubName;  ///< the slot's name as stored, untrimmed
+    std::function<bool (int slot)> polarityInverted; ///< asked only for slots 0..127
 };
 
 /** Gathers the readout engine's input. In ALIGN and PHASE with a valid snapshot holding traces:

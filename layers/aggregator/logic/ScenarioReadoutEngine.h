@@ -14,18 +14,18 @@ namespace lumenoid
 /** One ALIGN lane as the measurement strip shows it (a lane chip). */
 struct ReadoutMarkLane
 {
-    std::int32_t slot = -1;              ///< hub slot of the lane's trace
-    juce::String name;                   ///< short lane label (its first word)
-    std::uint32_t colour = 0xff6ee5a0;   ///< trace colour (ARGB), alpha always 0xff
-    bool hasMarker = false;              ///< the slot has a set alignment marker
+    std::int32_t slot = -1;            ///< hub slot of the lane's trace
+    juce::String name;                 ///< short lane label (its first word)
+    std::uint32_t colour = 0xff6ee5a0; ///< trace colour (ARGB), alpha always 0xff
+    bool hasMarker = false;            ///< the slot has a set alignment marker
 };
 
 /** One PHASE polarity button of the measurement strip. */
 struct ReadoutFlipLane
 {
-    std::int32_t slot = -1;              ///< hub slot of the compare lane
-    juce::String name;                   ///< shortTrackName of the lane's hub name
-    bool inverted = false;               ///< the slot's polarity flag
+    std::int32_t slot = -1; ///< hub slot of the compare lane
+    juce::String name;      ///< shortTrackName of the lane's hub name
+    bool inverted = false;  ///< the slot's polarity flag
 };
 
 /** What the strip draws below its header. */
@@ -42,20 +42,20 @@ struct ScenarioReadoutInput
 {
     MeasurementScenario scenario = MeasurementScenario::Align;
     MeasurementDaw daw = MeasurementDaw::Ableton;
-    ManualAlignPick pick;                ///< status, offsetSamples and offsetMs are read
-    bool tracesReady = false;            ///< a published snapshot with at least one trace (ALIGN, PHASE)
-    juce::String earlierName;            ///< hub name of the pick's earlier slot, untrimmed
-    juce::String laterName;              ///< hub name of the pick's later slot, untrimmed
-    ReadoutMarkLane lanes[2];            ///< the first two traces of the snapshot
-    std::int32_t laneCount = 0;          ///< how many of lanes are filled, 0..2
-    juce::String missingLaneName;        ///< the lane still lacking a marker when exactly one is set
-    bool frozen = false;                 ///< the scope is frozen
-    float correlation = 0.0f;            ///< smoothed correlation of the compare pair, -1..1 (PHASE)
+    ManualAlignPick pick;         ///< status, offsetSamples and offsetMs are read
+    bool tracesReady = false;     ///< a published snapshot with at least one trace (ALIGN, PHASE)
+    juce::String earlierName;     ///< hub name of the pick's earlier slot, untrimmed
+    juce::String laterName;       ///< hub name of the pick's later slot, untrimmed
+    ReadoutMarkLane lanes[2];     ///< the first two traces of the snapshot
+    std::int32_t laneCount = 0;   ///< how many of lanes are filled, 0..2
+    juce::String missingLaneName; ///< the lane still lacking a marker when exactly one is set
+    bool frozen = false;          ///< the scope is frozen
+    float correlation = 0.0f;     ///< smoothed correlation of the compare pair, -1..1 (PHASE)
     std::int32_t compareSlotA = -1;
     std::int32_t compareSlotB = -1;
     bool invertedA = false;
     bool invertedB = false;
-    juce::String compareNameA;           ///< hub name, untrimmed
+    juce::String compareNameA; ///< hub name, untrimmed
     juce::String compareNameB;
 };
 
@@ -64,19 +64,19 @@ struct MeasurementReadoutModel
 {
     juce::String title;
     ReadoutKind kind = ReadoutKind::Hint;
-    juce::String hint;                   ///< instruction line
-    juce::String valueText;              ///< the large value
-    juce::String unitText;               ///< unit and sample count after the value (ALIGN offset)
-    juce::String verdict;                ///< sentence under the value
-    juce::String dawAdvice;              ///< compensation advice for the chosen DAW
-    juce::String copyValue;              ///< the bare amount the copy button offers; empty: none
+    juce::String hint;      ///< instruction line
+    juce::String valueText; ///< the large value
+    juce::String unitText;  ///< unit and sample count after the value (ALIGN offset)
+    juce::String verdict;   ///< sentence under the value
+    juce::String dawAdvice; ///< compensation advice for the chosen DAW
+    juce::String copyValue; ///< the bare amount the copy button offers; empty: none
     std::uint32_t valueColour = 0xffcdeede;
-    float correlation = 0.0f;            ///< PHASE meter value
+    float correlation = 0.0f; ///< PHASE meter value
     ReadoutFlipLane flipA, flipB;
-    bool hasMarks = false;               ///< ALIGN has a marker or a result: clearing is offered
+    bool hasMarks = false; ///< ALIGN has a marker or a result: clearing is offered
     bool frozen = false;
-    bool lanesMode = true;               ///< the scope shows lanes (completed after the build)
-    std::int32_t alignMarkSlot = -1;     ///< slot marked next in ALIGN (completed after the build)
+    bool lanesMode = true;           ///< the scope shows lanes (completed after the build)
+    std::int32_t alignMarkSlot = -1; ///< slot marked next in ALIGN (completed after the build)
     ReadoutMarkLane lanes[2];
     std::int32_t laneCount = 0;
 };

@@ -120,8 +120,7 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
             // brought up to date, another slot's cache is taken over and filled from its ring.
             std::array<int, kMaxLanes> captured {};
             int capturedCount = 0;
-            frozen.capture (hub, laneSnapshots[0], [&] (int slot, double rate) -> const ScopeLaneColumnCache*
-            {
+            frozen.capture (hub, laneSnapshots[0], [&] (int slot, double rate) -> const ScopeLaneColumnCache* {
                 auto* cache = capturedCount < kMaxLanes ? cacheFor (slot, captured, capturedCount) : nullptr;
                 if (cache == nullptr)
                     return nullptr;
@@ -192,8 +191,7 @@ std::int64_t ScopeFrame::updateCache (ScopeLaneColumnCache& cache, const Instanc
         cacheRates[k] = rate;
     }
 
-    HubReader::forEachRingChunk (slot, cache.endIndex(), written, [&] (const float* l, const float* r, int n)
-    {
+    HubReader::forEachRingChunk (slot, cache.endIndex(), written, [&] (const float* l, const float* r, int n) {
         cache.appendStereo (l, r, n);
         return true;
     });
@@ -207,8 +205,7 @@ std::int64_t ScopeFrame::findRisingZeroCrossing (const InstanceSlot& slot, std::
     std::int64_t i = 0, found = -1;
     const auto skipFirst = firstIndex + 1;
     HubReader::forEachRingChunk (slot, skipFirst, firstIndex + (std::uint64_t) count,
-                                   [&] (const float* l, const float*, int n)
-    {
+                                 [&] (const float* l, const float*, int n) {
         for (int j = 0; j < n; ++j)
         {
             ++i;

@@ -22,17 +22,17 @@ namespace lumenoid
     values in atomics (or, for the view, copies them under its view mutex) and passes a copy. */
 struct ScopeFrameInputs
 {
-    bool hasSidebar = false;          ///< without a sidebar: overlay, no SUM, no FREEZE, bars 1
-    std::int32_t mode = 0;            ///< sidebar display mode: 0 overlay, 1 lanes
-    bool sum = false;                 ///< sidebar SUM
-    bool freeze = false;              ///< sidebar FREEZE
-    std::int32_t bars = 1;            ///< sidebar bars; below 2 counts as 1
-    float viewZoom = 1.0f;            ///< 1..4096
-    double viewCentre = 0.5;          ///< 0..1
-    bool compareMode = true;          ///< the scenario is ALIGN
-    bool publishAlignSnapshot = true; ///< the scenario is ALIGN or PHASE
-    std::int32_t compareA = -1;       ///< hub slot of compare lane A; -1 none
-    std::int32_t compareB = -1;       ///< hub slot of compare lane B; -1 none
+    bool hasSidebar = false;                                           ///< without a sidebar: overlay, no SUM, no FREEZE, bars 1
+    std::int32_t mode = 0;                                             ///< sidebar display mode: 0 overlay, 1 lanes
+    bool sum = false;                                                  ///< sidebar SUM
+    bool freeze = false;                                               ///< sidebar FREEZE
+    std::int32_t bars = 1;                                             ///< sidebar bars; below 2 counts as 1
+    float viewZoom = 1.0f;                                             ///< 1..4096
+    double viewCentre = 0.5;                                           ///< 0..1
+    bool compareMode = true;                                           ///< the scenario is ALIGN
+    bool publishAlignSnapshot = true;                                  ///< the scenario is ALIGN or PHASE
+    std::int32_t compareA = -1;                                        ///< hub slot of compare lane A; -1 none
+    std::int32_t compareB = -1;                                        ///< hub slot of compare lane B; -1 none
     float stripHeightPts = (float) AggregatorLayout::kStripHintHeight; ///< the measurement strip's current height in points
 };
 
@@ -122,11 +122,11 @@ public:
     /** The bar window of a frame, from the timebase lane's snapshot and the bars setting. */
     struct Window
     {
-        double rate = 48000;          ///< sampleRate, or 48000 when not above 0
-        double beatsPerBar = 4;       ///< quarter-note beats per bar
-        double samplesPerBeat = 24000;///< rate * 60 / bpm (bpm at or below 1 counts as 120)
-        double beats = 4;             ///< V: beatsPerBar * bars
-        std::int64_t samples = 96000; ///< W: llround(samplesPerBeat * V), limited to 2..768,000
+        double rate = 48000;           ///< sampleRate, or 48000 when not above 0
+        double beatsPerBar = 4;        ///< quarter-note beats per bar
+        double samplesPerBeat = 24000; ///< rate * 60 / bpm (bpm at or below 1 counts as 120)
+        double beats = 4;              ///< V: beatsPerBar * bars
+        std::int64_t samples = 96000;  ///< W: llround(samplesPerBeat * V), limited to 2..768,000
     };
 
     /** The window for a snapshot's tempo, rate and metre at `bars` (below 1 counts as 1). */

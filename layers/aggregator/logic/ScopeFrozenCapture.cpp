@@ -32,7 +32,7 @@ double ScopeFrozenCapture::beatsPerBarOf (int numerator, int denominator) noexce
 float ScopeFrozenCapture::getSample (int k, int i) const noexcept { return values[(size_t) k][(size_t) i]; }
 
 void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
-                                  const std::function<const ScopeLaneColumnCache* (int, double)>& cacheFor)
+                                  const std::function<const ScopeLaneColumnCache*(int, double)>& cacheFor)
 {
     count = 0;
     ++generation;
@@ -82,8 +82,7 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
         auto& track = values[(size_t) count];
         track.resize ((size_t) n);
         std::size_t done = 0;
-        HubReader::forEachRingChunk (s, written - n, written, [&] (const float* l, const float* r, int m)
-        {
+        HubReader::forEachRingChunk (s, written - n, written, [&] (const float* l, const float* r, int m) {
             for (int i = 0; i < m; ++i)
                 track[done + (size_t) i] = (l[i] + r[i]) * scale;
             done += (size_t) m;

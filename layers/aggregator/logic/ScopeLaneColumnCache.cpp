@@ -222,8 +222,7 @@ float ScopeLaneColumnCache::envelopeOfSpan (std::uint64_t begin, std::uint64_t e
     auto k = begin / kEnvelopeBlock;
     const auto endBlock = (end + kEnvelopeBlock - 1) / kEnvelopeBlock;
     float envelope = 0.0f;
-    auto blocksUpTo = [&] (std::uint64_t stop)
-    {
+    auto blocksUpTo = [&] (std::uint64_t stop) {
         for (; k < stop; ++k)
             envelope = std::max (envelope, envelopeBlocks[(size_t) (k % (std::uint64_t) kEnvelopeBlocks)]);
     };

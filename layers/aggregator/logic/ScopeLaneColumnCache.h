@@ -170,13 +170,13 @@ private:
                          float* envelopeOut, int columnCount) const noexcept;
     void lowPassColumns (std::uint64_t firstSample, int sampleCount, float gain, float* lowPassOut, int columnCount) const noexcept;
 
-    std::vector<float> peakBlocks;     // per block of kBlockSize: its earliest sample of largest magnitude
-    std::vector<float> lowPassBlocks;  // per block of kBlockSize: its earliest low-pass value of largest magnitude
-    std::vector<float> envelopeBlocks; // per block of kEnvelopeBlockSize: its largest envelope value
-    std::vector<float> envelopeSpans;  // per kEnvelopeSpanSize samples: their largest envelope value
+    std::vector<float> peakBlocks;                        // per block of kBlockSize: its earliest sample of largest magnitude
+    std::vector<float> lowPassBlocks;                     // per block of kBlockSize: its earliest low-pass value of largest magnitude
+    std::vector<float> envelopeBlocks;                    // per block of kEnvelopeBlockSize: its largest envelope value
+    std::vector<float> envelopeSpans;                     // per kEnvelopeSpanSize samples: their largest envelope value
     std::vector<LowEndEnvelopeFilter::State> checkpoints; // the filter before every kCheckpointInterval-th sample
-    float blockMagnitude = -1.0f;      // magnitude of the newest peak block so far; -1 while it is empty
-    float lowPassMagnitude = -1.0f;    // the same for the newest low-pass block
+    float blockMagnitude = -1.0f;                         // magnitude of the newest peak block so far; -1 while it is empty
+    float lowPassMagnitude = -1.0f;                       // the same for the newest low-pass block
     std::uint64_t nextIndex = 0, resetIndex = 0;
     LowEndEnvelopeFilter filter;
 };

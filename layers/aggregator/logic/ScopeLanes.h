@@ -23,7 +23,7 @@ struct ScopeLanes
     static constexpr int kLowPassLanes = 2;
     /** Per column the signed low-pass value of largest magnitude (polarity applied), first lanes only. */
     std::array<std::vector<float>, kLowPassLanes> lowPass;
-    std::array<std::int32_t, kMaxLanes> slots {};   ///< hub slot of each lane trace
+    std::array<std::int32_t, kMaxLanes> slots {};    ///< hub slot of each lane trace
     std::array<std::uint32_t, kMaxLanes> colours {}; ///< ARGB colour of each lane trace
     std::vector<LayerScopeRenderer::Trace> traces;
     std::vector<LayerScopeRenderer::GridLine> gridLines;

@@ -35,7 +35,12 @@ double scopeZoomAnchor (float x, float overlayWidth) noexcept;
     nothing when the larger delta is too small. */
 struct ScopeWheelAction
 {
-    enum class Kind { None, Zoom, Pan } kind = Kind::None;
+    enum class Kind
+    {
+        None,
+        Zoom,
+        Pan
+    } kind = Kind::None;
     float zoomFactor = 1.0f;
     double panDelta = 0.0;
 
@@ -46,10 +51,10 @@ struct ScopeWheelAction
 /** The hover readout for one paint: cursor lines and the box with its lines of text (UTF-8). */
 struct ScopeHoverReadout
 {
-    bool visible = false;                      ///< false while the time base is not ready
+    bool visible = false; ///< false while the time base is not ready
     float plotLeft = 0, plotTop = 0, plotRight = 0, plotBottom = 0;
-    int cursorX = 0, cursorY = 0;              ///< the cursor lines' positions (integer parts)
-    bool horizontalLine = false;               ///< overlay mode draws the level line too
+    int cursorX = 0, cursorY = 0; ///< the cursor lines' positions (integer parts)
+    bool horizontalLine = false;  ///< overlay mode draws the level line too
     float boxX = 0, boxY = 0, boxW = 184, boxH = 0;
     std::vector<std::string> lines;
 

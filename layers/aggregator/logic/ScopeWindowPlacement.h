@@ -24,11 +24,11 @@ struct ScopeWindowPlacement
         static Range fromView (float zoom, double centre) noexcept;
     };
 
-    bool valid = false;            ///< there is at least one visible sample and one column to fill
-    std::int64_t skip = 0;         ///< samples of the n to skip before the first visible one
-    std::int64_t count = 0;        ///< visible samples N
-    int firstColumn = 0;           ///< first display column filled
-    int columnCount = 0;           ///< display columns filled (ending at kColumns - 1 when right-aligned)
+    bool valid = false;     ///< there is at least one visible sample and one column to fill
+    std::int64_t skip = 0;  ///< samples of the n to skip before the first visible one
+    std::int64_t count = 0; ///< visible samples N
+    int firstColumn = 0;    ///< first display column filled
+    int columnCount = 0;    ///< display columns filled (ending at kColumns - 1 when right-aligned)
 
     /** Places n samples in a window of W samples under the view range r. With `spreadOverAllColumns`
         the visible samples fill all kColumns columns (a lane locked to the bar anchor); otherwise

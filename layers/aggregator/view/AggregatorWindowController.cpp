@@ -114,13 +114,11 @@ void AggregatorWindowController::open()
     gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (ownedContent), options);
 
     delegate = std::make_unique<AggregatorWindowDelegate> (this);
-    gpuWindow->onResized = [this]
-    {
+    gpuWindow->onResized = [this] {
         if (delegate != nullptr)
             delegate->windowDidResize();
     };
-    gpuWindow->onCloseButton = [this]
-    {
+    gpuWindow->onCloseButton = [this] {
         if (delegate != nullptr)
             delegate->windowShouldClose();
     };
@@ -150,8 +148,7 @@ void AggregatorWindowController::installOverlays()
     sidebar.isPickMode = [this] { return compareMode.load (std::memory_order_acquire); };
     sidebar.pickIndexOf = [] (int slot) { return LayerAggregator::comparePickIndexOf (slot); };
     sidebar.onRowPicked = [] (int slot) { LayerAggregator::pickCompareRow (slot); };
-    sidebar.onTick = [this]
-    {
+    sidebar.onTick = [this] {
         LayerAggregator::keepComparePairValid (hub);
         refreshHeaderIfChanged();
     };
@@ -161,23 +158,20 @@ void AggregatorWindowController::installOverlays()
 
     auto& readout = content->readout;
     readout.getTimebase = [this] { return getPublishedTimebase(); };
-    readout.onZoom = [this] (float factor, double anchor)
-    {
+    readout.onZoom = [this] (float factor, double anchor) {
         const std::lock_guard<std::mutex> lock (viewMutex);
         ScopeViewState v { viewZoom, viewCentre };
         v.zoomBy (factor, anchor);
         viewZoom = v.zoom;
         viewCentre = v.centre;
     };
-    readout.onPan = [this] (double delta)
-    {
+    readout.onPan = [this] (double delta) {
         const std::lock_guard<std::mutex> lock (viewMutex);
         ScopeViewState v { viewZoom, viewCentre };
         v.panBy (delta);
         viewCentre = v.centre;
     };
-    readout.onResetView = [this]
-    {
+    readout.onResetView = [this] {
         const std::lock_guard<std::mutex> lock (viewMutex);
         viewZoom = 1.0f;
         viewCentre = 0.5;
@@ -192,12 +186,9 @@ void AggregatorWindowController::installOverlays()
     mouse.onDown = [this] (float x, float y) { callAsyncWhileAlive (alive, [this, x, y] { scopeMouseDownFromNative (x, y); }); };
     mouse.onDrag = [this] (float x, float y) { callAsyncWhileAlive (alive, [this, x, y] { scopeMouseDragFromNative (x, y); }); };
     mouse.onUp = [this] (float x, float y) { callAsyncWhileAlive (alive, [this, x, y] { scopeMouseUpFromNative (x, y); }); };
-    mouse.onMoved = [this] (float x, float y, bool inside)
-    { callAsyncWhileAlive (alive, [this, x, y, inside] { scopeMouseMovedFromNative (x, y, inside); }); };
-    mouse.onWheel = [this] (float x, float y, float dx, float dy)
-    { callAsyncWhileAlive (alive, [this, x, y, dx, dy] { scopeMouseWheelFromNative (x, y, dx, dy); }); };
-    mouse.onMagnify = [this] (float x, float y, float scale)
-    { callAsyncWhileAlive (alive, [this, x, y, scale] { scopeMagnifyFromNative (x, y, scale); }); };
+    mouse.onMoved = [this] (float x, float y, bool inside) { callAsyncWhileAlive (alive, [this, x, y, inside] { scopeMouseMovedFromNative (x, y, inside); }); };
+    mouse.onWheel = [this] (float x, float y, float dx, float dy) { callAsyncWhileAlive (alive, [this, x, y, dx, dy] { scopeMouseWheelFromNative (x, y, dx, dy); }); };
+    mouse.onMagnify = [this] (float x, float y, float scale) { callAsyncWhileAlive (alive, [this, x, y, scale] { scopeMagnifyFromNative (x, y, scale); }); };
 
     // The overlays lie over the scope area in this order; the mouse view has no size until the
     // first layout pass, so until then the readout overlay takes the pointer itself.
@@ -271,22 +262,19 @@ void AggregatorWindowController::installStrip()
     auto& strip = content->strip;
     strip.setPrefs (LayerAggregator::measurementPrefs());
     strip.onPrefsChanged = [] (const AggregatorMeasurementPrefs& p) { LayerAggregator::setMeasurementPrefs (p); };
-    strip.onFlipLane = [this] (int slot, bool inverted)
-    {
+    strip.onFlipLane = [this] (int slot, bool inverted) {
         if (slot >= 0 && slot < (int) hub.slots.size())
             hub.slots[(size_t) slot].polarityInverted.store (inverted, std::memory_order_release);
         refreshReadoutStrip();
     };
     strip.onRefreshRequest = [this] { refreshReadoutStrip(); };
     strip.onClearMarks = [this] { clearAlignMarkers(); };
-    strip.onSnapChanged = [this] (bool on)
-    {
+    strip.onSnapChanged = [this] (bool on) {
         auto p = content->strip.getPrefs();
         p.alignSnapLowEnd = on;
         publishStripPrefs (p);
     };
-    strip.onMarkSlot = [this] (int slot)
-    {
+    strip.onMarkSlot = [this] (int slot) {
         auto p = content->strip.getPrefs();
         p.alignMarkSlot = slot;
         publishStripPrefs (p);
@@ -348,8 +336,7 @@ void AggregatorWindowController::refreshReadoutStrip()
     src.daw = prefs.daw;
     src.frozen = copyTimebase().frozen;
     src.hubName = [this] (int slot) { return hubName (slot); };
-    src.polarityInverted = [this] (int slot)
-    { return hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed); }; // a plain flag, as the frame reads it
+    src.polarityInverted = [this] (int slot) { return hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed); }; // a plain flag, as the frame reads it
 
     // Only what the readout reads: the pick's header fields, slots and colours, and in PHASE the
     // two signed low-pass column vectors.
@@ -370,8 +357,9 @@ void AggregatorWindowController::refreshReadoutStrip()
 AlignScopeDecor AggregatorWindowController::buildAlignDecor (float hoverFraction)
 {
     copySnapshot (decorCopy, {});
-    return buildAlignScopeDecor (decorCopy, copyTimebase(), alignMarkers, [this] (int slot) { return hubName (slot); },
-                                 hoverFraction);
+    return buildAlignScopeDecor (
+        decorCopy, copyTimebase(), alignMarkers, [this] (int slot) { return hubName (slot); },
+        hoverFraction);
 }
 
 //==============================================================================

@@ -222,21 +222,21 @@ private:
     std::atomic<bool> publishAlignSnapshot { true };
     std::atomic<std::int32_t> compareA { -1 }, compareB { -1 };
     std::atomic<int> stripHeightPts { kStripHintHeight }; // the strip's preferred height, points
-    std::int32_t dragSlot = -1; // message thread
-    AlignMarkerMap alignMarkers; // message thread
-    PhaseCorrelationSmoother correlationSmoother; // message thread
+    std::int32_t dragSlot = -1;                           // message thread
+    AlignMarkerMap alignMarkers;                          // message thread
+    PhaseCorrelationSmoother correlationSmoother;         // message thread
     // Storage kept between the message thread's snapshot copies (refresh, decoration, mouse), so
     // that a warm copy does not allocate and holds snapshotMutex only for the copy.
     AlignTraceSnapshot refreshCopy, decorCopy, mouseCopy;
-    int markerClears = 0;       // message thread
+    int markerClears = 0;                 // message thread
     juce::String shownTitle, shownStatus; // the header as last painted (message thread)
     bool shownSumChip = false;
     std::atomic<bool> markerClearPending { false };
 
     // View (message thread writes, frame reads)
     mutable std::mutex viewMutex;
-    float viewZoom = 1.0f;     // guarded by viewMutex
-    double viewCentre = 0.5;   // guarded by viewMutex
+    float viewZoom = 1.0f;   // guarded by viewMutex
+    double viewCentre = 0.5; // guarded by viewMutex
 
     // The window and its frame thread (the content is the GPU window's)
     std::unique_ptr<GpuWindow> gpuWindow;

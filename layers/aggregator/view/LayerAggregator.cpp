@@ -113,7 +113,7 @@ AggregatorWindowState LayerAggregator::windowState()
 {
     auto& layer = get();
     const auto state = layer.controller != nullptr && layer.controller->isOpen() ? layer.controller->currentWindowFrame()
-                                                                                  : gAggregatorWindowState;
+                                                                                 : gAggregatorWindowState;
     publishWindow (state);
     return state;
 }

@@ -209,8 +209,7 @@ void MeasurementReadoutStrip::copyValueToClipboard()
     copied = true;
     repaint();
     juce::Component::SafePointer<MeasurementReadoutStrip> self (this);
-    juce::Timer::callAfterDelay (kCopiedMs, [self]
-    {
+    juce::Timer::callAfterDelay (kCopiedMs, [self] {
         if (auto* s = self.getComponent())
         {
             s->copied = false;

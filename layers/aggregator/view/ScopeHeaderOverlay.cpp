@@ -75,7 +75,11 @@ void ScopeHeaderOverlay::paint (juce::Graphics& g)
         const juce::String chip = juce::String::fromUTF8 ("sum \xc2\xb7 phase-aware");
         const int chipW = (int) std::ceil (font.getStringWidthFloat (chip)) + 2;
         const float textX = (float) (right - chipW);
-        const struct { float dx, y, w, h; juce::uint32 argb; } swatch[] = {
+        const struct
+        {
+            float dx, y, w, h;
+            juce::uint32 argb;
+        } swatch[] = {
             { -25.5f, 31.5f, 25.0f, 19.0f, 0x4ceafff3 },
             { -23.0f, 34.0f, 20.0f, 14.0f, 0x33eafff3 },
             { -20.5f, 36.5f, 15.0f, 9.0f, 0x1aeafff3 },

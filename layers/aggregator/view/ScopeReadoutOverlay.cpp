@@ -218,7 +218,7 @@ void ScopeReadoutOverlay::paintAlignDecor (juce::Graphics& g, const ScopeTimebas
                 g.setFont (juce::Font (it.fontHeight, it.bold ? juce::Font::bold : juce::Font::plain));
                 g.drawText (it.text, juce::Rectangle<float> (it.x, it.y, it.w, it.h),
                             it.justify == AlignDecorItem::Justify::Centred ? juce::Justification::centred
-                                                                            : juce::Justification::centredLeft,
+                                                                           : juce::Justification::centredLeft,
                             false);
                 break;
         }

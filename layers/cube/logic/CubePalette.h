@@ -11,13 +11,13 @@ namespace lumenoid
 struct CubePalette
 {
     juce::String name;
-    std::uint32_t background = 0xff000000; ///< the viewport's background
+    std::uint32_t background = 0xff000000;    ///< the viewport's background
     std::uint32_t low = 0, mid = 0, high = 0; ///< the row ramp; `low` tints the background, `high` strokes and dots
-    std::uint32_t edge = 0;                ///< the cube's edges
-    std::uint32_t grid = 0;                ///< the floor grid
-    std::uint32_t label = 0xffffffff;      ///< the viewport's texts
-    std::uint32_t accent = 0;              ///< the RGB of the edge and grid colours; drawn nowhere
-    std::uint32_t swatch = 0;              ///< the palette's swatch button
+    std::uint32_t edge = 0;                   ///< the cube's edges
+    std::uint32_t grid = 0;                   ///< the floor grid
+    std::uint32_t label = 0xffffffff;         ///< the viewport's texts
+    std::uint32_t accent = 0;                 ///< the RGB of the edge and grid colours; drawn nowhere
+    std::uint32_t swatch = 0;                 ///< the palette's swatch button
 };
 
 /** The Cube's five palettes in swatch order: "phosphor", "ice", "ember", "violet", "magma". */

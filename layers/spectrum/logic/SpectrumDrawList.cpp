@@ -215,11 +215,10 @@ void SpectrumDrawList::addGlowAndCore (const std::vector<spectrum_curve::Point>&
     // Both strips walk the points alike; a point within 0.0001 px of the anchor draws nothing.
     if (glowWidth <= 0.0f || coreWidth <= 0.0f || pts.size() < 2)
         return;
-    walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2)
-                  {
-                      if (len2 >= 0.0001f * 0.0001f)
-                          instances.push_back ({ { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } });
-                  });
+    walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2) {
+        if (len2 >= 0.0001f * 0.0001f)
+            instances.push_back ({ { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } });
+    });
 }
 
 void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts, float dash, float r, float g, float b, float a) noexcept
@@ -228,32 +227,31 @@ void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts,
         return;
     const float period = 2.0f * dash;
     float phase = 0.0f;
-    walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2)
-                  {
-                      // A segment shorter than 0.5 px, or any without a dash length, only moves the anchor.
-                      const float len = std::sqrt (len2);
-                      if (len < 0.5f || dash <= 0.0f)
-                          return;
-                      const float ux = (p.x - anchor.x) / len, uy = (p.y - anchor.y) / len;
-                      float s = 0.0f;
-                      while (s < len)
-                      {
-                          const float w = phase < period ? phase : phase - period;
-                          float step;
-                          if (w < dash)
-                          {
-                              step = std::min (len - s, dash - w);
-                              if (step >= 0.0001f)
-                                  addSegment (anchor.x + ux * s, anchor.y + uy * s, anchor.x + ux * (s + step), anchor.y + uy * (s + step), 1.0f, r, g, b, a);
-                          }
-                          else
-                          {
-                              step = std::min (len - s, period - w);
-                          }
-                          s += step;
-                          phase = w + step;
-                      }
-                  });
+    walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2) {
+        // A segment shorter than 0.5 px, or any without a dash length, only moves the anchor.
+        const float len = std::sqrt (len2);
+        if (len < 0.5f || dash <= 0.0f)
+            return;
+        const float ux = (p.x - anchor.x) / len, uy = (p.y - anchor.y) / len;
+        float s = 0.0f;
+        while (s < len)
+        {
+            const float w = phase < period ? phase : phase - period;
+            float step;
+            if (w < dash)
+            {
+                step = std::min (len - s, dash - w);
+                if (step >= 0.0001f)
+                    addSegment (anchor.x + ux * s, anchor.y + uy * s, anchor.x + ux * (s + step), anchor.y + uy * (s + step), 1.0f, r, g, b, a);
+            }
+            else
+            {
+                step = std::min (len - s, period - w);
+            }
+            s += step;
+            phase = w + step;
+        }
+    });
 }
 
 void SpectrumDrawList::addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept

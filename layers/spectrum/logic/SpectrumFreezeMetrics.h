@@ -43,16 +43,16 @@ struct SpectrumFreezeMetrics
     static constexpr float kChromaLowestHz = 40.0f, kChromaHighestHz = 5000.0f;
     static constexpr float kSlopeLowestHz = 40.0f, kSlopeHighestHz = 16000.0f;
 
-    bool valid = false;         ///< filled by computeFromSnapshot
-    char key[4] {};             ///< the tonic's pitch-class name, e.g. "C#"
-    bool minor = false;         ///< the key is minor
-    float keyScore = 0;         ///< the winning key's cosine score, 0..1
+    bool valid = false;             ///< filled by computeFromSnapshot
+    char key[4] {};                 ///< the tonic's pitch-class name, e.g. "C#"
+    bool minor = false;             ///< the key is minor
+    float keyScore = 0;             ///< the winning key's cosine score, 0..1
     FreezePeak peaks[kMaxPeaks] {}; ///< strongest first; the first peakCount are filled
     std::int32_t peakCount = 0;
-    float dominantHz = 0;       ///< the refined frequency of the summed spectrum's maximum
-    float centroidHz = 0;       ///< the amplitude-weighted mean frequency; 0 for silence
-    float slopeDbPerOctave = 0; ///< least-squares slope over 40 Hz..16 kHz
-    float crestDb = 0;          ///< peak over RMS of the summed amplitudes
+    float dominantHz = 0;                                ///< the refined frequency of the summed spectrum's maximum
+    float centroidHz = 0;                                ///< the amplitude-weighted mean frequency; 0 for silence
+    float slopeDbPerOctave = 0;                          ///< least-squares slope over 40 Hz..16 kHz
+    float crestDb = 0;                                   ///< peak over RMS of the summed amplitudes
     FreezeFundamental fundamentals[kMaxFundamentals] {}; ///< loudest track first
     std::int32_t fundamentalCount = 0;
     char clashText[kClashTextBytes] {}; ///< "interval ~ 5th — watch shared harmonics"; empty without two fundamentals

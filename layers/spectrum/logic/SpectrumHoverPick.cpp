@@ -14,7 +14,7 @@ namespace lumenoid
 namespace
 {
 constexpr int kColumns = SpectrumColumns::kColumns;
-constexpr int kSearchColumns = 4;         // either side of the pointer's column
+constexpr int kSearchColumns = 4;                // either side of the pointer's column
 constexpr float kFloorAmplitude = 1.9952631e-6f; // -114 dB
 
 float amplitudeOf (float level) noexcept

@@ -32,13 +32,13 @@ struct SpectrumHoverGeometry
 struct SpectrumHoverPick
 {
     bool valid = false;
-    float hz = 0;              ///< the refined peak's frequency
-    float db = 0;              ///< the picked column's level in dB, -114..+6
-    char note[12] {};          ///< note and octave, e.g. "F#6"
-    std::int32_t cents = 0;    ///< -50..50 from that note
-    float markerX = 0, markerY = 0; ///< the dot's centre in overlay coordinates
+    float hz = 0;                       ///< the refined peak's frequency
+    float db = 0;                       ///< the picked column's level in dB, -114..+6
+    char note[12] {};                   ///< note and octave, e.g. "F#6"
+    std::int32_t cents = 0;             ///< -50..50 from that note
+    float markerX = 0, markerY = 0;     ///< the dot's centre in overlay coordinates
     float red = 0, green = 0, blue = 0; ///< the track colour, 0..1
-    char track[64] {};         ///< the track's name
+    char track[64] {};                  ///< the track's name
 
     /** Finds the strongest visible level within four columns of the pointer's column, over the
         snapshot's first `count` traces (the earlier trace and the lower column win ties), and

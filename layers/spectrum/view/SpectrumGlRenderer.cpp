@@ -101,8 +101,8 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
             const float nx = -dy / len * i.b[0], ny = dx / len * i.b[0];
             if (i.b[3] == SpectrumDrawList::kGlowAndCore)
             {
-                bands[0] = i.b[1];  // half the core's width
-                bands[2] = i.b[2];  // the core's alpha
+                bands[0] = i.b[1]; // half the core's width
+                bands[2] = i.b[2]; // the core's alpha
                 bands[3] = -2.0f;
                 across[0] = across[1] = i.b[0];
                 across[2] = across[3] = -i.b[0];

@@ -10,7 +10,7 @@ namespace lumenoid
 namespace
 {
 const char* const kLabelTypeface = "DejaVu Sans Mono";
-constexpr float kEdgeInset = 8.0f;  // from the box's left or right edge
+constexpr float kEdgeInset = 8.0f;   // from the box's left or right edge
 constexpr float kBaselineGap = 2.0f; // the baseline sits size + 2 below the top
 } // namespace
 

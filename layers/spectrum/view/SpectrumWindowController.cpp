@@ -113,18 +113,15 @@ void SpectrumWindowController::open (juce::Component*)
     gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (ownedContent), options);
 
     delegate = std::make_unique<SpectrumWindowDelegate> (this);
-    gpuWindow->onResized = [this]
-    {
+    gpuWindow->onResized = [this] {
         if (delegate != nullptr)
             delegate->windowDidResize();
     };
-    gpuWindow->onMoved = [this]
-    {
+    gpuWindow->onMoved = [this] {
         if (delegate != nullptr)
             delegate->windowDidChangeScreen();
     };
-    gpuWindow->onCloseButton = [this]
-    {
+    gpuWindow->onCloseButton = [this] {
         if (delegate != nullptr)
             delegate->windowShouldClose();
     };

@@ -14,7 +14,10 @@
 #include <memory>
 #include <mutex>
 
-namespace juce { class Component; }
+namespace juce
+{
+class Component;
+}
 
 namespace lumenoid
 {
@@ -167,11 +170,11 @@ private:
     SpectrumHoverSnapshot hoverSnapshot; // guarded by hoverMutex
     mutable std::mutex clashMutex;
     std::array<SpectrumClashDisplay, kMaxClashes> clashDisplay {}; // guarded by clashMutex
-    int clashDisplayCount = 0;                                      // guarded by clashMutex
+    int clashDisplayCount = 0;                                     // guarded by clashMutex
     std::atomic<float> subZoneDb { -114.0f };
     std::atomic<bool> subZoneValid { false };
     std::atomic<bool> frozenAFilled { false }, frozenBFilled { false }; // after each capture
-    std::atomic<bool> frameFrozen { false };                           // the last frame drew frozen
+    std::atomic<bool> frameFrozen { false };                            // the last frame drew frozen
     std::atomic<std::uint64_t> framesAnalysed { 0 };
     std::uint64_t framesDrawnHere = 0; // frame thread
 
