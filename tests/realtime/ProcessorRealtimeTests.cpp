@@ -15,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -263,6 +264,14 @@ TEST_F (CountedTest, PhaseReadoutBesideTheRenderThreadLeavesItLockFree)
             hub.slots[(size_t) p.hubSlot].polarityInverted.store ((k & 1) != 0);
         }
     });
+    // On a loaded machine the two threads may take a while to get going: render until the readout
+    // has seen both tracks (10 s at most), so that the counted blocks below surely run beside it.
+    for (int i = 0; i < 10000 && correlated.load() == 0; ++i)
+    {
+        p.processBlock (buffer, midi);
+        q.processBlock (buffer, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
     const auto counts = countOnThisThread ([&] {
         for (int i = 0; i < 2000; ++i)
         {
