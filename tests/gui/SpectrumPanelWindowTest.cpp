@@ -118,13 +118,16 @@ protected:
         return kPanel + (int) std::lround (58.0 + 760.0 * peak / 255.0);
     }
 
-    /** The pointer to (wx, y) of the window; waits until the readout has painted a pick there. */
+    /** The pointer to (wx, y) of the window; waits until the readout has painted a pick there (its
+        dot within the four columns a pick looks at either side, about 12 points): a pick painted
+        for an earlier pointer position does not count. */
     bool hoverAt (int wx, int y)
     {
         x.movePointer (window, wx, y);
         return pumpUntil ([&] {
-            return overlay()->isHovering() && std::abs (overlay()->getMousePosition().x - (float) (wx - kPanel)) < 0.5f
-                   && overlay()->getLastPick().valid;
+            const auto& pick = overlay()->getLastPick();
+            return overlay()->isHovering() && std::abs (overlay()->getMousePosition().x - (float) (wx - kPanel)) < 0.5f && pick.valid
+                   && std::abs (pick.markerX - (float) (wx - kPanel)) < 16.0f;
         },
                           3000);
     }
