@@ -24,7 +24,8 @@ int fillGateProbe (LumenoidGateProbeState* out)
     out->leavingFullScreen = s.leavingFullScreen ? 1 : 0;
     out->alpha = s.alpha;
     out->activePreset = s.activePreset;
-    std::strncpy (out->activePresetId, s.activePresetId, sizeof (out->activePresetId) - 1);
+    // Zeroed above: at most 63 bytes keep the terminator.
+    std::memcpy (out->activePresetId, s.activePresetId, ::strnlen (s.activePresetId, sizeof (out->activePresetId) - 1));
     out->presetCount = s.presetCount;
     out->framesDrawn = s.framesDrawn;
     out->lastFrameMs = s.lastFrameMs;
