@@ -93,7 +93,12 @@ GateLauncher::~GateLauncher()
         return;
     }
     controller->stopFrameThread();
-    (void) controller.release();
+    // A controller whose window went while JUCE ran (the shutdown hook releases it) holds plain
+    // memory and stopped timers only: free it. One that still has a window is left behind.
+    if (controller->hasWindow())
+        (void) controller.release();
+    else
+        controller.reset();
     if (pullTimer != nullptr && pullTimer->isTimerRunning())
         (void) pullTimer.release();
 }
