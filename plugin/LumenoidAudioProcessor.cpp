@@ -5,6 +5,7 @@
 #include "layers/cube/LayerCube.h"
 #include "layers/spectrum/LayerSpectrum.h"
 #include "layers/vectorscope/LayerVectorscope.h"
+#include "platform/WindowLifetime.h"
 #include "platform/Realtime.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -111,15 +112,37 @@ public:
         {
             ensureTimerThreadExists();
             instance = new WindowTeardownAtShutdown();
+            lumenoid::setTopLevelWindowHook (&renew);
         }
+    }
+
+    /** A window came onto the desktop: JUCE's windowing objects (its X connection, the cursors
+        the windows hold) exist now and may be newer than this object. Made again, it is newest
+        and takes the windows down while they all still exist; freed after them, the windows'
+        cursors would go to a new X connection that never made them. [message thread] */
+    static void renew()
+    {
+        WindowTeardownAtShutdown* old = nullptr;
+        {
+            const juce::SpinLock::ScopedLockType lock (registrationLock());
+            if (instance == nullptr)
+                return;
+            old = instance;
+            old->armed = false;
+            instance = new WindowTeardownAtShutdown();
+        }
+        delete old;
     }
 
     ~WindowTeardownAtShutdown() override
     {
         {
             const juce::SpinLock::ScopedLockType lock (registrationLock());
-            instance = nullptr;
+            if (instance == this)
+                instance = nullptr;
         }
+        if (! armed)
+            return;
         // JUCE is about to go: The Gate's window cannot wait for its fade-out.
         lumenoid::GateLauncher::get().releaseNow();
         LumenoidAudioProcessor::releaseAllWindows();
@@ -150,6 +173,7 @@ private:
         return lock;
     }
     static inline WindowTeardownAtShutdown* instance = nullptr;
+    bool armed = true; ///< false for one that renew() replaced: the new one does the work
 };
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/BorderlessWindow.h"
+#include "platform/WindowLifetime.h"
 
 #include "platform/linux/TopLevelPeer.h"
 
@@ -122,6 +123,7 @@ void BorderlessWindow::place (juce::Rectangle<int> r)
     window->addToDesktop (juce::ComponentPeer::windowIsResizable | juce::ComponentPeer::windowAppearsOnTaskbar);
     if (auto* peer = window->getPeer())
         peer->setTitle (window->getName());
+    topLevelWindowPlaced();
 }
 
 void BorderlessWindow::show()

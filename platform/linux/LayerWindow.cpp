@@ -1,4 +1,5 @@
 #include "platform/LayerWindow.h"
+#include "platform/WindowLifetime.h"
 
 #include "platform/linux/TopLevelPeer.h"
 
@@ -76,6 +77,7 @@ void LayerWindow::place (const PlacementRect& saved, const PlacementRules& rules
     window->setVisible (false);
     window->setBounds (r.x, r.y, r.w, r.h);
     window->addToDesktop();
+    topLevelWindowPlaced();
 }
 
 void LayerWindow::setContent (juce::Component* content) { window->setContentNonOwned (content, false); }
