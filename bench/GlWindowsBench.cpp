@@ -222,7 +222,8 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         return;
     }
     // Argument 1: a slow GPU window runs beside the Aggregator; 2: The Gate, open with its first
-    // (Flux) preset; 0: the Aggregator alone.
+    // (Flux) preset; 0: the Aggregator alone. Argument 2: the display mode, 0 overlay (every trace
+    // across the whole plot: the densest picture), 1 lanes.
     // 16 tracks: the sidebar's list (34 points a row) is taller than its viewport and scrolls.
     const bool withSlowWindow = state.range (0) == 1;
     const bool withGate = state.range (0) == 2;
@@ -251,6 +252,8 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         GateLauncher::get().releaseNow();
         return;
     }
+    layer.controller->displaySettings.mode.store (state.range (1) == 1 ? (std::int32_t) LayerDisplayMode::Lanes
+                                                                       : (std::int32_t) LayerDisplayMode::Overlay);
     auto* view = layer.controller->getGpuView();
     TimerCounter timer;
     pump (kWarmUpMs);
@@ -293,10 +296,11 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     state.counters["sidebar_tick_ms"] = tickMs;
     state.counters["overlay_snapshot_ms"] = layer.controller->getScopeArea()->getLastSnapshotMs();
     state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;
+    state.counters["lanes_mode"] = (double) state.range (1);
     state.counters["x_errors"] = lumenoid::testing::xErrorsSeen();
     layer.releaseWindow();
     GateLauncher::get().releaseNow();
     LayerAggregator::setMeasurementPrefs ({});
 }
-BENCHMARK (BM_GlAggregatorBesideSlowWindow)->Arg (0)->Arg (1)->Arg (2)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlAggregatorBesideSlowWindow)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 } // namespace
