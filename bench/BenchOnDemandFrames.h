@@ -1,0 +1,96 @@
+#pragma once
+
+// Frames drawn one at a time on request into a renderer's own target, for benchmarks that time a
+// single GPU frame (finished) rather than a window's frame rate. Needs an X display.
+
+#include "platform/GpuView.h"
+#include "platform/LayerWindow.h"
+#include "platform/linux/GlHeaders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+
+namespace lumenoid::bench
+{
+/** CPU time of the whole process (every thread, llvmpipe's included), in seconds. */
+inline double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+/** A GPU view renderer that draws one frame when runOne() asks for it: renderOne() on the frame
+    thread, then glFinish, timed in wall and process CPU seconds. */
+class OnDemandRenderer : public GpuViewRenderer
+{
+public:
+    /** Asks for one frame and waits for it; false after a 10 s timeout. [message thread] */
+    bool runOne()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const int wanted = ++requested;
+        return condition.wait_for (lock, std::chrono::seconds (10), [&] { return done >= wanted; });
+    }
+
+    /** The last frame's wall and process CPU seconds; read after runOne() returned true. */
+    double lastSeconds = 0.0, lastCpuSeconds = 0.0;
+
+protected:
+    /** Draws the frame into the renderer's own target. [frame thread, context current] */
+    virtual void renderOne() = 0;
+
+private:
+    void drawFrame (int, int, float) final
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        if (done >= requested)
+            return;
+        const auto started = std::chrono::steady_clock::now();
+        const double cpu0 = processCpuSeconds();
+        renderOne();
+        glFinish();
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        lastCpuSeconds = processCpuSeconds() - cpu0;
+        lastSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        ++done;
+        condition.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable condition;
+    int requested = 0, done = 0;
+};
+
+/** A small window whose GPU view runs an on-demand renderer; `started` when the view's context
+    came up and the renderer's gpuStarted() succeeded. */
+struct OnDemandWindow
+{
+    explicit OnDemandWindow (OnDemandRenderer& renderer) : window ("bench", juce::Colours::black, 64, 64), view (renderer, nullptr)
+    {
+        content.setSize (64, 64);
+        content.addAndMakeVisible (view.getArea());
+        view.getArea().setBounds (0, 0, 64, 64);
+        window.setContent (&content);
+        window.open ({ 10, 10, 64, 64 }, {});
+        started = view.start (window.getNativeWindowId());
+        if (started)
+            view.setActive (true);
+    }
+
+    ~OnDemandWindow()
+    {
+        view.stop();
+        window.setContent (nullptr);
+    }
+
+    LayerWindow window;
+    juce::Component content;
+    GpuView view;
+    bool started = false;
+};
+} // namespace lumenoid::bench
