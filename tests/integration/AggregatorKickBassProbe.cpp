@@ -208,6 +208,33 @@ void KickBassX11::clickTile (Window editor, int tile)
     connection->click (editor, c.x, c.y, [] { pumpMessages (60); });
 }
 
+juce::Image KickBassX11::tilePatch (int tile, int editorWidth, int editorHeight)
+{
+    const auto editor = innermostWindowOfSize (editorWidth, editorHeight);
+    connection->movePointer (editor, 4, 4);
+    pumpMessages (100);
+    const auto shot = connection->capture (editor, [] { pumpMessages (60); });
+    const auto c = tileCentre (tile);
+    return shot.isValid() ? shot.getClippedImage ({ c.x - 20, c.y - 20, 40, 40 }).createCopy() : juce::Image();
+}
+
+int KickBassX11::differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            n += (std::abs (p.getRed() - q.getRed()) > 24 || std::abs (p.getGreen() - q.getGreen()) > 24
+                  || std::abs (p.getBlue() - q.getBlue()) > 24)
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
 KickBassX11::Window KickBassX11::waitForAggregator()
 {
     return waitForWindowTitled (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator"));

@@ -129,6 +129,13 @@ struct KickBassX11
     juce::Image capture (Window w, const juce::File& file);
     /** True when the plot of a capture is all black (or the capture is missing): nothing drew. */
     static bool isBlack (const juce::Image& shot);
+    /** A 40 x 40 patch around a tile's centre of the plug-in editor of the given size as the screen
+        shows it, the pointer moved off the tile first (a tile under the pointer shows its hover
+        highlight); invalid when it could not be captured. */
+    juce::Image tilePatch (int tile, int editorWidth, int editorHeight);
+    /** Pixels of two same-sized images that differ by more than 24 in a channel; -1 when either is
+        invalid or the sizes differ. */
+    static int differingPixels (const juce::Image& a, const juce::Image& b);
 
     /** The connection itself, for the checks it offers. */
     lumenoid::testing::XTestDisplay& server() const noexcept { return *connection; }

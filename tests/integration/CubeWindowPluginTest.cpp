@@ -112,8 +112,15 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     ASSERT_NE (x.display, nullptr);
     const auto title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube");
     const auto open = [&] { return x.openWindowFromTile (KickBassX11::cubeTile, title, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight); };
+    const auto cubeTile = [&] { return x.tilePatch (KickBassX11::cubeTile, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight); };
+    const auto dark = cubeTile();
+    ASSERT_TRUE (dark.isValid());
     const auto window = open();
     ASSERT_NE (window, 0u) << "no window titled \"Lumenoid \xc2\xb7 Cube\" after the CUBE click";
+    pumpMessages (300); // the editor's timer follows the window
+    const int litPixels = KickBassX11::differingPixels (dark, cubeTile());
+    std::printf ("[ cube     ] CUBE tile: %d of 1600 pixels lit after the click\n", litPixels);
+    EXPECT_GT (litPixels, 40) << "the CUBE tile lights";
     EXPECT_EQ (x.server().sizeOf (window), juce::Point<int> (620, 654)) << "the default content size";
 
     // The newest row once the energy has settled: bands 33 and 34 hold the 1 kHz tone of the 16
@@ -197,6 +204,16 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     const auto stillHidden = layers (host);
     EXPECT_EQ (stillHidden.cubeTicks, hidden.cubeTicks) << "no ticks while hidden";
     EXPECT_EQ (stillHidden.cubeFramesDrawn, hidden.cubeFramesDrawn) << "no frames while hidden";
+    int lit = -1;
+    for (int i = 0; i < 20 && ! (lit >= 0 && lit <= 8); ++i)
+    {
+        lit = KickBassX11::differingPixels (dark, cubeTile());
+        if (! (lit >= 0 && lit <= 8))
+            pumpMessages (100);
+    }
+    std::printf ("[ cube     ] CUBE tile: %d of 1600 pixels still lit after the hide\n", lit);
+    EXPECT_LE (lit, 8) << "the CUBE tile goes dark";
+    EXPECT_GE (lit, 0) << "the tile could be captured";
 
     const auto again = open();
     ASSERT_EQ (again, window) << "the same window comes back";

@@ -107,35 +107,10 @@ protected:
         return x.openWindowFromTile (kSpecTile, kSpectrumTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     }
 
-    /** The SPEC tile of the editor as the screen shows it, the pointer away from it (a tile under
-        the pointer shows its hover highlight). */
-    juce::Image specTile()
-    {
-        const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-        x.server().movePointer (editor, 4, 4);
-        pumpMessages (100);
-        const auto shot = x.server().capture (editor, [] { pumpMessages (60); });
-        const auto c = KickBassX11::tileCentre (kSpecTile);
-        return shot.isValid() ? shot.getClippedImage ({ c.x - 20, c.y - 20, 40, 40 }).createCopy() : juce::Image();
-    }
+    /** The SPEC tile of the editor as the screen shows it. */
+    juce::Image specTile() { return x.tilePatch (kSpecTile, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight); }
 
-    /** Pixels that differ by more than 24 in a channel. */
-    static int differingPixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return -1;
-        int n = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int px = 0; px < a.getWidth(); ++px)
-            {
-                const auto p = a.getPixelAt (px, y), q = b.getPixelAt (px, y);
-                n += (std::abs (p.getRed() - q.getRed()) > 24 || std::abs (p.getGreen() - q.getGreen()) > 24
-                      || std::abs (p.getBlue() - q.getBlue()) > 24)
-                         ? 1
-                         : 0;
-            }
-        return n;
-    }
+    static int differingPixels (const juce::Image& a, const juce::Image& b) { return KickBassX11::differingPixels (a, b); }
 
     juce::Image capture (KickBassX11::Window w, const char* name)
     {
