@@ -223,12 +223,12 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     }
     // Argument 1: a slow GPU window runs beside the Aggregator; 2: The Gate, open with its first
     // (Flux) preset; 0: the Aggregator alone. Argument 2: the display mode, 0 overlay (every trace
-    // across the whole plot: the densest picture), 1 lanes.
-    // 16 tracks: the sidebar's list (34 points a row) is taller than its viewport and scrolls.
+    // across the whole plot: the densest picture), 1 lanes. Argument 3: the number of tracks;
+    // with 16 the sidebar's list (34 points a row) is taller than its viewport and scrolls.
     const bool withSlowWindow = state.range (0) == 1;
     const bool withGate = state.range (0) == 2;
     std::vector<std::unique_ptr<SineFeeder>> tracks;
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < (int) state.range (2); ++i)
         tracks.push_back (std::make_unique<SineFeeder> (55.0 * (1 + i % 4)));
     BenchRenderer slowRenderer (kSlowFrameMs);
     std::unique_ptr<BenchWindow> slow;
@@ -276,7 +276,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     }
     pointer.stopTimer();
 
-    // The sidebar's tick on its own (rebuild, layout and refresh of 16 rows; their painting is the
+    // The sidebar's tick on its own (rebuild, layout and refresh of its rows; their painting is the
     // window's and is counted in the timer rate above).
     double tickMs = 0;
     if (auto* sidebar = layer.controller->getSidebar())
@@ -302,5 +302,5 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     GateLauncher::get().releaseNow();
     LayerAggregator::setMeasurementPrefs ({});
 }
-BENCHMARK (BM_GlAggregatorBesideSlowWindow)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlAggregatorBesideSlowWindow)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 16, 2 } })->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
 } // namespace
