@@ -107,11 +107,11 @@ stage() {
     done < <(failed_test_names "$log")
 }
 
-XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24")
 CTEST=(ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS")
 
 stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|core|realtime|lint)$'
-stage gui "${XVFB[@]}" "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j 1 -L '^(gui|integration)$'
+# Every window test starts its own X server (scripts/own-xvfb.sh), so they run side by side.
+stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -L '^(gui|integration)$'
 stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then

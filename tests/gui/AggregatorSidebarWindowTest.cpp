@@ -60,18 +60,18 @@ TEST_F (AggregatorSidebarWindow, RowsComeAndGoWhileTheWindowOpensHidesAndIsRelea
         claim();
         layer.toggleVisibility();
         ASSERT_TRUE (controller().isOpen());
-        pumpFor (80); // the sidebar's ticks make the rows
         auto* sidebar = controller().getSidebar();
         ASSERT_NE (sidebar, nullptr);
-        EXPECT_EQ (sidebar->rows.size(), claimed.size());
+        // The sidebar's ticks make the rows.
+        EXPECT_TRUE (pumpUntil ([&] { return sidebar->rows.size() == claimed.size(); }, 3000)) << sidebar->rows.size();
 
         release (claimed.front());
-        pumpFor (40); // its row goes at the next tick
+        // Its row goes at the next tick.
+        EXPECT_TRUE (pumpUntil ([&] { return sidebar->rows.size() == claimed.size(); }, 3000)) << sidebar->rows.size();
         const int late = claim();
         layer.toggleVisibility(); // hidden: the sidebar keeps ticking
-        pumpFor (40);
-        ASSERT_FALSE (sidebar->rows.empty());
-        EXPECT_EQ (sidebar->rows.back()->getSlot(), late) << "a new instance's row comes last";
+        EXPECT_TRUE (pumpUntil ([&] { return ! sidebar->rows.empty() && sidebar->rows.back()->getSlot() == late; }, 3000))
+            << "a new instance's row comes last";
         release (late);
         claim();
         layer.toggleVisibility();

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -133,17 +134,34 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
 
     // Alt+G opens the picker (tile 0's thumbnail band shows the ribbon's red); a press on tile 2
     // makes the triad active.
+    const auto pickerShown = [&] {
+        const auto c = x.capture (window, [] { pumpMessages (20); }).getPixelAt (100, 215);
+        return c.getRed() > c.getGreen() + 20;
+    };
     keys (window, { XK_Alt_L, XK_g });
-    bool pickerShown = false;
-    for (int attempt = 0; attempt < 30 && ! pickerShown; ++attempt)
+    bool shown = false;
+    for (int attempt = 0; attempt < 30 && ! shown; ++attempt)
     {
         pumpMessages (100);
-        const auto c = x.capture (window, [] { pumpMessages (20); }).getPixelAt (100, 215);
-        pickerShown = c.getRed() > c.getGreen() + 20;
+        shown = pickerShown();
     }
-    ASSERT_TRUE (pickerShown) << "Alt+G showed no picker";
-    click (window, 779, 278);
-    ASSERT_TRUE (waitFor ([] (const auto& s) { return std::string (s.activePresetId) == "triad"; })) << probe().activePresetId;
+    ASSERT_TRUE (shown) << "Alt+G showed no picker";
+    // Under a heavily loaded X server a press can reach the window before it has taken the
+    // pointer's new place; such a press is sent again (and said so), at most twice.
+    bool triad = false;
+    for (int press = 0; press < 3 && ! triad; ++press)
+    {
+        if (press > 0)
+        {
+            std::printf ("[ gate     ] the press on tile 2 left \"%s\" active; pressing again\n", probe().activePresetId);
+            if (! pickerShown())
+                keys (window, { XK_Alt_L, XK_g });
+            pumpMessages (300);
+        }
+        click (window, 779, 278);
+        triad = waitFor ([] (const auto& s) { return std::string (s.activePresetId) == "triad"; });
+    }
+    ASSERT_TRUE (triad) << probe().activePresetId;
     // The picker fades out (tile 0's red band goes); then the picture settles.
     bool pickerGone = false;
     for (int attempt = 0; attempt < 30 && ! pickerGone; ++attempt)

@@ -8,6 +8,8 @@
 #include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 using namespace lumenoid;
@@ -199,10 +201,22 @@ TEST_P (SpectrumWindowPlugin, SubZoneReadsA40HzSine)
     audio.startThread();
     pumpMessages (500);
     ASSERT_NE (openFromTile(), 0u);
+    // The reading settles within a few hundred frames however slowly the machine runs (printed on
+    // the way), then holds.
     ASSERT_TRUE (frames (host, 40));
-    const auto s = spectrum (host);
-    EXPECT_EQ (s->subZoneValid, 1);
-    EXPECT_NEAR (s->subZoneDb, -7.0f, 0.1f);
+    for (int k = 0; k < 20 && std::abs (spectrum (host)->subZoneDb + 7.0f) >= 0.1f; ++k)
+    {
+        std::printf ("[ spectrum ] sub zone %.3f dB after %llu frames: not settled yet\n", spectrum (host)->subZoneDb,
+                     (unsigned long long) spectrum (host)->framesAnalysed);
+        ASSERT_TRUE (frames (host, 20));
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        ASSERT_TRUE (frames (host, 10));
+        const auto s = spectrum (host);
+        EXPECT_EQ (s->subZoneValid, 1);
+        EXPECT_NEAR (s->subZoneDb, -7.0f, 0.1f);
+    }
     audio.stopThread (2000);
     host.getTrack (0).closeEditor();
 }
