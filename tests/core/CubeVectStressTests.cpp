@@ -89,7 +89,9 @@ TEST (CubeVectStress, TheCubeHandsItsStateToTheFrameThread)
         while (! stop.load (std::memory_order_relaxed))
         {
             if (handOver.take (in, atlas, w, h, version))
+            {
                 ASSERT_EQ (atlas.size(), (size_t) (w * h)) << "the atlas comes whole";
+            }
             buildCubeDrawList (in, 600.0f, 560.0f, list);
         }
     });
