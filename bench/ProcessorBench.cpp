@@ -5,6 +5,7 @@
 // fastest repetition ("_min"), the figure least disturbed by other load.
 
 #include "platform/Realtime.h"
+#include "plugin/BlockScan.h"
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -141,6 +142,30 @@ LUMENOID_BENCHMARK (BM_ProcessBlockWithoutSlot);
 // the block into staging and the low-end detector.
 void BM_ProcessBlockDetectorOnly (benchmark::State& state) { runProcessBlock (state, { 0.0, false, false }); }
 LUMENOID_BENCHMARK (BM_ProcessBlockDetectorOnly);
+
+// The one pass over the block (copy into staging with the peaks, detector, sums of squares and
+// meter), in the build this processor runs and in the build for any x86-64 processor.
+void runBlockScan (benchmark::State& state, bool baseline)
+{
+    LumenoidAudioProcessor processor;
+    processor.prepareToPlay (kRate, kBlock);
+    const auto buffer = testBlock();
+    const lumenoid::rt::ScopedFlushDenormals noDenormals;
+    for (auto _ : state)
+    {
+        const auto levels = baseline ? lumenoid::scanBlockBaseline (processor, buffer.getReadPointer (0), buffer.getReadPointer (1), kBlock, true)
+                                     : lumenoid::scanBlock (processor, buffer.getReadPointer (0), buffer.getReadPointer (1), kBlock, true);
+        benchmark::DoNotOptimize (levels);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * kBlock);
+}
+
+void BM_BlockScan512Stereo (benchmark::State& state) { runBlockScan (state, false); }
+LUMENOID_BENCHMARK (BM_BlockScan512Stereo);
+
+void BM_BlockScanBaseline512Stereo (benchmark::State& state) { runBlockScan (state, true); }
+LUMENOID_BENCHMARK (BM_BlockScanBaseline512Stereo);
 
 void BM_FlushDenormalsScope (benchmark::State& state)
 {

@@ -89,11 +89,27 @@ private:
     template <bool withSums, typename Alongside>
     void run (const float* left, const float* right, int n, SumsOfSquares* sums, Alongside& alongside) noexcept LUMENOID_NONBLOCKING
     {
+        // The high-pass that prepare() designs has outer taps of exactly 1: x * 1 is x in IEEE
+        // arithmetic, so its filter leaves those two products out and computes the same bits.
+        if (hasUnitHighPassTaps())
+            runWith<StereoFilter<true>, withSums> (left, right, n, sums, alongside);
+        else
+            runWith<StereoFilter<false>, withSums> (left, right, n, sums, alongside);
+    }
+
+    bool hasUnitHighPassTaps() const noexcept
+    {
+        return stages[1].b0 == 1.0 && stages[1].b2 == 1.0 && stages[3].b0 == 1.0 && stages[3].b2 == 1.0;
+    }
+
+    template <typename StereoFilterType, bool withSums, typename Alongside>
+    void runWith (const float* left, const float* right, int n, SumsOfSquares* sums, Alongside& alongside) noexcept LUMENOID_NONBLOCKING
+    {
         // The filter, hop and sum state stay in locals for the loop, so the recursions run in
         // registers instead of through stores and reloads of the members. The hop test leaves the
         // inner loop: it runs up to the next hop boundary (at least one sample, so a hop that a
         // smaller hopSize left overfull completes on the next sample, as it always did).
-        StereoFilter filter (stages);
+        StereoFilterType filter (stages);
         if constexpr (withSums)
             filter.loadSums (*sums);
         double sum = hopSum;
@@ -158,7 +174,9 @@ private:
     /** Both channels' shelf and high-pass in the two lanes of SSE2 registers: left in the low
         lane, right in the high one. Each lane runs exactly the operations of the scalar form
         (IEEE double multiply, add and subtract, rounding to single precision between the stages),
-        so the results are the same bit for bit, at half the instructions. */
+        so the results are the same bit for bit, at half the instructions. With `unitHighPass` the
+        high-pass's b0 and b2 are 1 and their exact products x * 1 are left out. */
+    template <bool unitHighPass>
     struct StereoFilter
     {
         using Pair = __m128d;
@@ -184,8 +202,8 @@ private:
             return x;
         }
 
-        Pair shelfStep (Pair x) noexcept { return shelf.run (x); }
-        Pair highPassStep (Pair x) noexcept { return highPass.run (x); }
+        Pair shelfStep (Pair x) noexcept { return shelf.template run<false> (x); }
+        Pair highPassStep (Pair x) noexcept { return highPass.template run<unitHighPass> (x); }
 
         /** yL * yL + yR * yR */
         static double energy (Pair y) noexcept
@@ -219,11 +237,13 @@ private:
             }
 
             // y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y; y rounded to float.
+            // With unitOuterTaps, b0 = b2 = 1 and b0 x, b2 x are x itself.
+            template <bool unitOuterTaps>
             Pair run (Pair x) noexcept
             {
-                const Pair y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
+                const Pair y = _mm_add_pd (unitOuterTaps ? x : _mm_mul_pd (b0, x), z1);
                 z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
-                z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+                z2 = _mm_sub_pd (unitOuterTaps ? x : _mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
                 return _mm_cvtps_pd (_mm_cvtpd_ps (y));
             }
 
@@ -242,7 +262,9 @@ private:
         Pair squares = _mm_setzero_pd();
     };
 #else
-    /** The four stages in double, each output rounded to single precision. */
+    /** The four stages in double, each output rounded to single precision. The scalar form
+        multiplies every tap, whatever `unitHighPass` says. */
+    template <bool unitHighPass>
     struct StereoFilter
     {
         struct Pair

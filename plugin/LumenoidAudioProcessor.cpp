@@ -7,15 +7,12 @@
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "platform/WindowLifetime.h"
 #include "platform/Realtime.h"
+#include "plugin/BlockScan.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace lumenoid
 {
@@ -30,15 +27,10 @@ constexpr int kStagingSamples = 4096;
 constexpr double kTwoPiTimes85Hz = 534.0707511102648;
 constexpr double kFallbackRate = 44100.0;
 constexpr double kMinMeterRate = 8000.0;
-constexpr float kLowEndAttack = 0.35f;
-constexpr float kLowEndRelease = 0.002f;
 constexpr float kPeakHoldSeconds = 0x1.800002p+0f; // one float step above 1.5 s
 constexpr float kHeldPeakFallSeconds = 0.3f;
 
 std::atomic<int> gTeardownRuns { 0 };
-
-// What analysis and the hub see of a sample: NaN and infinities count as silence.
-inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
 // The bar line at or before a song position, counting bars of the given metre from the song's
 // start; the position itself when it is not finite.
@@ -48,37 +40,6 @@ double barStartAtOrBefore (double ppq, int numerator, int denominator) noexcept
     if (! std::isfinite (ppq) || ! (beatsPerBar > 0.0))
         return ppq;
     return std::floor (ppq / beatsPerBar + 1e-9) * beatsPerBar;
-}
-
-/** dst = src with NaN and infinities replaced by 0; peak = the larger of peak and the largest
-    |dst[i]|. The order in which a maximum is taken does not change it, so four lanes at a time
-    give the same peak as a sample-by-sample loop. */
-void copyFiniteTrackingPeak (float* dst, const float* src, int n, float& peak) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i exponent = _mm_set1_epi32 (0x7f800000);
-    const __m128 sign = _mm_set1_ps (-0.0f);
-    __m128 peaks = _mm_set1_ps (peak);
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 x = _mm_loadu_ps (src + i);
-        // All exponent bits set: an infinity or a NaN.
-        const __m128i bits = _mm_castps_si128 (x);
-        const __m128 nonFinite = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (bits, exponent), exponent));
-        const __m128 y = _mm_andnot_ps (nonFinite, x);
-        _mm_storeu_ps (dst + i, y);
-        peaks = _mm_max_ps (peaks, _mm_andnot_ps (sign, y));
-    }
-    peaks = _mm_max_ps (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 0, 3, 2)));
-    peaks = _mm_max_ps (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (2, 3, 0, 1)));
-    peak = _mm_cvtss_f32 (peaks);
-#endif
-    for (; i < n; ++i)
-    {
-        dst[i] = sanitise (src[i]);
-        peak = std::max (peak, std::abs (dst[i]));
-    }
 }
 
 void updatePeakHold (float peak, float dt, float& held, float& remaining) noexcept
@@ -342,61 +303,16 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const bool measure = hostSampleRate > 0.0 && n > 0;
 
     // Analysis must not be poisoned by a NaN or an infinity the host hands us, while the audio
-    // itself passes untouched: it reads sanitised copies in `staging`, one staging-sized piece at
-    // a time (a block up to that size is copied once, and the copy is what gets published). The
-    // same pass takes the block peaks.
-    float peakL = 0.0f, peakR = 0.0f;
-    auto fillStaging = [&] (int from, int count, float& pL, float& pR) noexcept {
-        copyFiniteTrackingPeak (staging.left.data(), left + from, count, pL);
-        copyFiniteTrackingPeak (staging.right.data(), right + from, count, pR);
+    // itself passes untouched: it reads sanitised copies in `staging` (see scanBlock).
+    auto copyToStaging = [&] (int from, int count) noexcept {
+        float unusedL = 0.0f, unusedR = 0.0f;
+        lumenoid::copyFiniteTrackingPeak (staging.left.data(), left + from, count, unusedL);
+        lumenoid::copyFiniteTrackingPeak (staging.right.data(), right + from, count, unusedR);
         staging.numSamples = count;
     };
-    auto refillStaging = [&] (int from, int count) noexcept {
-        float unusedL = 0.0f, unusedR = 0.0f;
-        fillStaging (from, count, unusedL, unusedR);
-    };
-
-    // Detector, sums of squares and the meter's filters share one pass, so their independent
-    // recursions overlap; the detector's state sits in locals to stay in registers, and it notes
-    // only the last index above the threshold, leaving the flag and the position to the end.
-    float lp = lowEndLp, env = lowEndEnv;
-    const float coeff = lowEndCoeff, threshold = lowEndThreshold;
-    lumenoid::LoudnessMeter::SumsOfSquares sums;
-
-    for (int from = 0; from < n && stagingSize > 0; from += stagingSize)
-    {
-        const int count = std::min (stagingSize, n - from);
-        fillStaging (from, count, peakL, peakR);
-        const float* l = staging.left.data();
-        int lastAbove = -1;
-
-        auto detect = [&] (int i) noexcept {
-            lp += (l[i] - lp) * coeff;
-            const float a = std::abs (lp);
-            env += (a - env) * (a > env ? kLowEndAttack : kLowEndRelease);
-            lastAbove = env > threshold ? i : lastAbove;
-        };
-        if (measure)
-        {
-            meter.addSamples (l, staging.right.data(), count, sums, detect);
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-                detect (i);
-        }
-        if (lastAbove >= 0)
-        {
-            lowEndHit = true;
-            lowEndHitSample = lowEndCounter + from + lastAbove;
-        }
-    }
-    if (n > 0)
-    {
-        lowEndLp = lp;
-        lowEndEnv = env;
-        lowEndCounter += n;
-    }
+    const auto levels = lumenoid::scanBlock (*this, left, right, n, measure);
+    const float peakL = levels.peakL, peakR = levels.peakR;
+    const auto& sums = levels.sums;
 
     if (measure)
     {
@@ -430,10 +346,10 @@ void LumenoidAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         for (int from = 0; from < n; from += stagingSize)
         {
-            refillStaging (from, std::min (stagingSize, n - from));
+            copyToStaging (from, std::min (stagingSize, n - from));
             hub.appendFreeze (hubSlot, staging);
         }
-        refillStaging (0, m); // staging holds the block's last piece: publish its first one
+        copyToStaging (0, m); // staging holds the block's last piece: publish its first one
     }
     else
     {

@@ -1,4 +1,5 @@
 #include "platform/Realtime.h"
+#include "plugin/BlockScan.h"
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
@@ -934,6 +935,63 @@ TEST_P (ProcessorBitExact, AnalysisMatchesAPlainPerSampleTranscription)
 
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorBitExact, ::testing::ValuesIn (bitExactCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The pass over a block has a build of its own for processors with AVX; it must leave exactly
+// what the build for any x86-64 processor leaves: levels, detector, meter and staging, bit for bit.
+TEST (Processor, BlockScanForThisProcessorMatchesTheBaselineBuild)
+{
+    const lumenoid::rt::ScopedFlushDenormals noDenormals; // as the render thread runs
+    auto chosen = preparedProcessor (kRate, 9000);
+    auto baseline = preparedProcessor (kRate, 9000);
+
+    juce::Random random (5);
+    const float specials[] = { NAN, INFINITY, -INFINITY, 1e-41f };
+    const int blockSizes[] = { 512, 1, 3, 4097, 0, 9000, 64 };
+    for (int b = 0; b < 60; ++b)
+    {
+        const int n = blockSizes[b % (int) std::size (blockSizes)];
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double thump = (b / 7) % 2 == 0 ? 0.4 * std::sin (2.0 * M_PI * 60.0 * i / kRate) : 0.0;
+            l[(size_t) i] = (float) (0.2 * (2.0 * random.nextDouble() - 1.0) + thump);
+            r[(size_t) i] = (float) (0.1 * (2.0 * random.nextDouble() - 1.0));
+        }
+        if (n > 8)
+            l[(size_t) (b % n)] = r[(size_t) ((3 * b) % n)] = specials[b % 4];
+        const bool measure = b % 11 != 10;
+
+        const auto x = lumenoid::scanBlock (*chosen, l.data(), r.data(), n, measure);
+        const auto y = lumenoid::scanBlockBaseline (*baseline, l.data(), r.data(), n, measure);
+
+        ASSERT_EQ (bitsOf (x.peakL), bitsOf (y.peakL)) << b;
+        ASSERT_EQ (bitsOf (x.peakR), bitsOf (y.peakR)) << b;
+        ASSERT_EQ (std::memcmp (&x.sums, &y.sums, sizeof (x.sums)), 0) << b;
+        ASSERT_EQ (bitsOf (chosen->lowEndLp), bitsOf (baseline->lowEndLp)) << b;
+        ASSERT_EQ (bitsOf (chosen->lowEndEnv), bitsOf (baseline->lowEndEnv)) << b;
+        ASSERT_EQ (chosen->lowEndHit, baseline->lowEndHit) << b;
+        ASSERT_EQ (chosen->lowEndHitSample, baseline->lowEndHitSample) << b;
+        ASSERT_EQ (chosen->lowEndCounter, baseline->lowEndCounter) << b;
+        const auto& m = chosen->meter;
+        const auto& k = baseline->meter;
+        for (size_t s = 0; s < 4; ++s)
+        {
+            ASSERT_EQ (std::memcmp (&m.stages[s].z1, &k.stages[s].z1, sizeof (double)), 0) << b;
+            ASSERT_EQ (std::memcmp (&m.stages[s].z2, &k.stages[s].z2, sizeof (double)), 0) << b;
+        }
+        ASSERT_EQ (std::memcmp (&m.hopSum, &k.hopSum, sizeof (double)), 0) << b;
+        ASSERT_EQ (m.hopFill, k.hopFill) << b;
+        ASSERT_EQ (m.momentaryLufs, k.momentaryLufs) << b;
+        ASSERT_EQ (m.shortTermLufs, k.shortTermLufs) << b;
+        ASSERT_EQ (m.integratedLufs, k.integratedLufs) << b;
+        ASSERT_EQ (chosen->staging.numSamples, baseline->staging.numSamples) << b;
+        ASSERT_EQ (std::memcmp (chosen->staging.left.data(), baseline->staging.left.data(), sizeof (float) * (size_t) chosen->staging.numSamples), 0) << b;
+        ASSERT_EQ (std::memcmp (chosen->staging.right.data(), baseline->staging.right.data(), sizeof (float) * (size_t) chosen->staging.numSamples), 0) << b;
+    }
+    EXPECT_TRUE (chosen->lowEndHit);
+    EXPECT_TRUE (std::isfinite (chosen->meter.integratedLufs));
+}
 
 //==============================================================================
 // Last-instance teardown, with a real message loop.
