@@ -10,10 +10,7 @@
 // "eye" 185..209, the pick badge 181..209 in ALIGN), the mode switch at (8, 46, 244, 28) and the
 // bars button at (134, 106, 118, 24). The strip lies at (260, 0) across the scope column; the
 // plot below it is inset 12, 46, 12 and 10 from the scope area.
-#include "AggregatorKickBassProbe.h"
-#include "IntegrationSupport.h"
-#include "plugin/editor/LumenoidAudioProcessorEditor.h"
-#include "support/XTestDisplay.h"
+#include "AggregatorSession.h"
 #include "testhost/RenderThread.h"
 
 #include <algorithm>
@@ -28,10 +25,6 @@ using namespace lumenoid::integration;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr std::int64_t kSamplesPerBeat = 24000;
-constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
 constexpr std::int64_t kLate = 240;
 constexpr int kWidth = 1100, kHeight = 720;
 constexpr int kSidebar = 260, kStripWidth = kWidth - kSidebar;
@@ -146,21 +139,11 @@ int needleColumn (const juce::Image& shot)
 juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
 //==============================================================================
-class AggregatorMeasurementStrip : public ::testing::TestWithParam<TestHost::Format>
+class AggregatorMeasurementStrip : public AggregatorSession
 {
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-
-        juce::String error;
-        ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtBundle (GetParam()))) << error;
-        auto& transport = host.getTransport();
-        transport.setTempo (120.0);
-        transport.setTimeSignature (4, 4);
-        transport.setPlaying (true);
-
         SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass), late (SignalGenerator::Kind::kick),
             inv (SignalGenerator::Kind::kick);
         bass.setDelaySamples (kLate);
@@ -168,9 +151,9 @@ protected:
         inv.setPolarityInverted (true);
         ASSERT_EQ (inv.sampleAt (0, 100), -kick.sampleAt (0, 100));
         ASSERT_NE (kick.sampleAt (0, 100), 0.0f);
-        for (auto* g : { &kick, &bass, &late, &inv })
-            ASSERT_NE (host.addTrack (*g, error), nullptr) << error;
-        ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
+        startSession ({ &kick, &bass, &late, &inv });
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         // The instances are named "Track N" in the order they were made: Kick, Bass, Late, Inv.
         host.renderBlock (128);
@@ -197,15 +180,14 @@ protected:
         std::printf ("[ slots    ] Kick %d, Bass %d, Late %d, Inv %d\n", slots[0], slots[1], slots[2], slots[3]);
 
         // Nine bars, so that the rings hold what a frozen capture takes.
-        while (transport.getPositionSamples() < 9 * kSamplesPerBar)
+        while (host.getTransport().getPositionSamples() < 9 * kSamplesPerBar)
             host.renderBlock (kBlock);
     }
 
     void TearDown() override
     {
         stopAudio();
-        if (host.getNumTracks() > 0 && host.getTrack (0).isEditorOpen())
-            host.getTrack (0).closeEditor();
+        AggregatorSession::TearDown();
     }
 
     static constexpr int kickTrack = 0, bassTrack = 1, lateTrack = 2, invTrack = 3;
@@ -234,18 +216,13 @@ protected:
         audio.reset();
     }
 
-    /** Opens the Aggregator from the AGG tile of track 0's editor, at the screen's top-left corner,
-        and renames the rows by typing, in TIMING (no pick badges). */
-    void openAndRename()
+    /** Opens the Aggregator, renames the rows by typing in TIMING (no pick badges there), lets the
+        host play and shows `scenario`. */
+    void openRenamedIn (int scenario)
     {
-        ASSERT_TRUE (host.getTrack (0).openEditor());
-        pumpMessages (600);
-        ASSERT_NE (x.display, nullptr);
-        window = x.openAggregatorFromTile (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-        ASSERT_NE (window, 0u) << "no Aggregator window after the AGG click";
-        x.resize (window, kWidth, kHeight);
-        x.server().raise (window);
-        pumpMessages (600);
+        openAggregator (kWidth, kHeight);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.hasStrip != 0; }, 3000)) << "the strip probe sees the strip";
 
         chooseScenario (timing);
@@ -259,22 +236,12 @@ protected:
                 slotOf (track), [&] (const auto& s) { return juce::String (s.name) == want; }, 3000))
                 << "the hub reads the name " << want;
         }
+        startAudio();
+        chooseScenario (scenario);
     }
 
-    void click (int px, int py, int clicks = 1)
-    {
-        x.server().raise (window);
-        ASSERT_TRUE (x.server().pointerClick (window, px, py, clicks, [] { pumpMessages (40); })) << "XTEST";
-        pumpMessages (150);
-    }
+    using AggregatorSession::click;
     void click (juce::Point<int> p) { click (p.x, p.y); }
-
-    void wheel (int px, int py, int notches)
-    {
-        x.server().raise (window);
-        ASSERT_TRUE (x.server().wheel (window, px, py, notches, false, [] { pumpMessages (40); })) << "XTEST";
-        pumpMessages (300);
-    }
 
     bool waitForStrip (const std::function<bool (const LumenoidStripProbeState&)>& condition, int timeoutMs)
     {
@@ -302,15 +269,7 @@ protected:
         ASSERT_TRUE (waitForStrip ([=] (const auto& s) { return (s.lanesMode != 0) == lanes; }, 3000)) << "lanes " << lanes;
     }
 
-    juce::Image capture (const char* step)
-    {
-        const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_measurement_")
-                                                                                 + formatName (GetParam()) + "_" + step + ".png");
-        file.getParentDirectory().createDirectory();
-        auto shot = x.capture (window, file);
-        EXPECT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered (" << step << ")";
-        return shot;
-    }
+    juce::Image capture (const char* step) { return AggregatorSession::capture ("aggregator_measurement", step); }
 
     /** Captures until `ready` holds for the picture (the frame thread draws what the message thread
         set a moment later, later still on a loaded machine), at most eight times; the last capture. */
@@ -326,9 +285,6 @@ protected:
         return shot;
     }
 
-    TestHost host;
-    KickBassX11 x;
-    unsigned long window = 0;
     std::array<int, 4> slots { -1, -1, -1, -1 };
     std::array<std::uint32_t, 128> colourOf {};
     std::unique_ptr<RenderThread> audio;
@@ -430,11 +386,7 @@ protected:
 
 TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartlyCancel)
 {
-    openAndRename();
-    if (HasFatalFailure())
-        return;
-    startAudio();
-    chooseScenario (phase);
+    openRenamedIn (phase);
     if (HasFatalFailure())
         return;
 
@@ -498,12 +450,8 @@ protected:
         freezes the scope on that bar. */
     void parkOnABarLineAndStop()
     {
+        parkAt (nextBarEnd());
         auto& transport = host.getTransport();
-        const auto target = (transport.getPositionSamples() / kSamplesPerBar + 2) * kSamplesPerBar;
-        while (transport.getPositionSamples() < target - kBlock)
-            host.renderBlock ((int) std::min<std::int64_t> (kBlock, target - kBlock - transport.getPositionSamples()));
-        host.renderBlock (kBlock);
-        pumpMessages (300);
         transport.setPlaying (false);
         host.renderBlock (16);
         pumpMessages (300);
@@ -575,11 +523,9 @@ protected:
 
 TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensation)
 {
-    openAndRename();
+    openRenamedIn (align);
     if (HasFatalFailure())
         return;
-    startAudio();
-    chooseScenario (align);
     chooseLanes (false);
     if (HasFatalFailure())
         return;
