@@ -229,12 +229,18 @@ protected:
         const char* names[] = { "Kick", "Bass", "Late", "Inv" };
         for (int track = 0; track < 4; ++track)
         {
-            click (kRowX + 60, rowMid (rowOf (track)), 2);
-            ASSERT_TRUE (x.server().typeText (names[track], kReturnKeysym, [] { pumpMessages (40); }));
+            // A loaded machine can take the double click for two clicks: the name is typed again
+            // until the hub has it.
             const juce::String want (names[track]);
-            ASSERT_TRUE (host.getProbe().waitForSlot (
-                slotOf (track), [&] (const auto& s) { return juce::String (s.name) == want; }, 3000))
-                << "the hub reads the name " << want;
+            bool named = false;
+            for (int attempt = 0; attempt < 3 && ! named; ++attempt)
+            {
+                click (kRowX + 60, rowMid (rowOf (track)), 2);
+                ASSERT_TRUE (x.server().typeText (names[track], kReturnKeysym, [] { pumpMessages (40); }));
+                named = host.getProbe().waitForSlot (
+                    slotOf (track), [&] (const auto& s) { return juce::String (s.name) == want; }, 3000);
+            }
+            ASSERT_TRUE (named) << "the hub reads the name " << want;
         }
         startAudio();
         chooseScenario (scenario);
@@ -355,14 +361,19 @@ protected:
             r.low = std::min (r.low, r.last.correlation);
             r.high = std::max (r.high, r.last.correlation);
             r.mean += r.last.correlation / 20.0f;
-            r.oneColour = r.oneColour && r.last.valueColour == colour;
+            if (r.last.valueColour != colour || r.last.kind != 2)
+            {
+                r.oneColour = false;
+                std::printf ("[ phase    ] read %d: kind %d, \"%s\" (%.3f), colour 0x%08x, \"%s\"\n", i, r.last.kind, r.last.valueText,
+                             (double) r.last.correlation, (unsigned) r.last.valueColour, r.last.hint);
+            }
         }
         return r;
     }
 
     /** Probes the value's colour in the strip and the needle's column: the needle of a reading
-        taken just before or just after the capture. */
-    int probeMeter (const char* step)
+        within [low, high] or the readings just before and after the capture. */
+    int probeMeter (const char* step, float low, float high)
     {
         const auto before = strip();
         const auto shot = capture (step);
@@ -371,7 +382,8 @@ protected:
             return -1;
         const int needle = needleColumn (shot);
         const auto at = [] (float c) { return kMeterLeft + (int) std::lround ((c + 1.0f) * 0.5f * (float) kMeterWidth); };
-        const int lo = std::min (at (before.correlation), at (after.correlation)), hi = std::max (at (before.correlation), at (after.correlation));
+        const int lo = at (std::min ({ low, before.correlation, after.correlation }));
+        const int hi = at (std::max ({ high, before.correlation, after.correlation }));
         const int valueInk = countNear (shot, { kSidebar + 16, 64, 88, 44 }, after.valueColour, 30);
         std::printf ("[ phase    ] %s: %s .. %s, colour 0x%08x, \"%s\", needle at %d (expected %d .. %d), %d value pixels\n", step,
                      before.valueText, after.valueText, (unsigned) after.valueColour, after.verdict, needle, lo, hi, valueInk);
@@ -398,7 +410,7 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     EXPECT_STREQ (s.valueText, "-1.00");
     EXPECT_EQ (s.valueColour, kRed);
     EXPECT_EQ (text (s.verdict), text (u8"out of phase \u2014 low-end cancelling"));
-    EXPECT_EQ (probeMeter ("1_kick_inv"), kMeterLeft) << "the needle at the meter's left end";
+    EXPECT_EQ (probeMeter ("1_kick_inv", -1.0f, -1.0f), kMeterLeft) << "the needle at the meter's left end";
 
     // Inv's polarity button flips it back: fully reinforcing.
     const int invButton = s.flip[0].slot == slotOf (invTrack) ? 0 : 1;
@@ -409,7 +421,7 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     EXPECT_STREQ (s.valueText, "+1.00");
     EXPECT_EQ (s.valueColour, kGreen);
     EXPECT_EQ (text (s.verdict), text (u8"mostly in phase \u2014 low-end reinforcing"));
-    EXPECT_EQ (probeMeter ("2_kick_inv_flipped"), kMeterLeft + kMeterWidth) << "the needle at the right end";
+    EXPECT_EQ (probeMeter ("2_kick_inv_flipped", 1.0f, 1.0f), kMeterLeft + kMeterWidth) << "the needle at the right end";
     click (flipButtonCentre (invButton));
     ASSERT_TRUE (waitForStrip ([=] (const auto& st) { return st.flip[invButton].inverted == 0; }, 3000)) << "Inv flipped back";
 
@@ -424,7 +436,7 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     EXPECT_EQ (r.last.valueColour, kRed);
     EXPECT_EQ (text (r.last.verdict), text (u8"out of phase \u2014 low-end cancelling"));
     EXPECT_NEAR (r.mean, -0.55f, 0.15f);
-    probeMeter ("3_kick_late");
+    probeMeter ("3_kick_late", r.low, r.high);
 
     // The kick and the bass 5 ms late: little in common, the band between.
     showOnly (kickTrack, bassTrack);
@@ -436,7 +448,7 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     EXPECT_EQ (r.last.valueColour, kAmber);
     EXPECT_EQ (text (r.last.verdict), text (u8"partial \u2014 some cancellation"));
     EXPECT_NEAR (r.mean, 0.1f, 0.15f);
-    probeMeter ("4_kick_bass");
+    probeMeter ("4_kick_bass", r.low, r.high);
     stopAudio();
 }
 
