@@ -371,8 +371,9 @@ protected:
         return r;
     }
 
-    /** Probes the value's colour in the strip and the needle's column: the needle of a reading
-        within [low, high] or the readings just before and after the capture. */
+    /** Probes the value's colour in the strip and the needle's column: the needle of a value within
+        [low, high] (what the live reading moves within as the bar fills) or of the readings just
+        before and after the capture. */
     int probeMeter (const char* step, float low, float high)
     {
         const auto before = strip();
@@ -436,7 +437,7 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     EXPECT_EQ (r.last.valueColour, kRed);
     EXPECT_EQ (text (r.last.verdict), text (u8"out of phase \u2014 low-end cancelling"));
     EXPECT_NEAR (r.mean, -0.55f, 0.15f);
-    probeMeter ("3_kick_late", r.low, r.high);
+    probeMeter ("3_kick_late", -0.7f, -0.4f);
 
     // The kick and the bass 5 ms late: little in common, the band between.
     showOnly (kickTrack, bassTrack);
@@ -448,7 +449,7 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     EXPECT_EQ (r.last.valueColour, kAmber);
     EXPECT_EQ (text (r.last.verdict), text (u8"partial \u2014 some cancellation"));
     EXPECT_NEAR (r.mean, 0.1f, 0.15f);
-    probeMeter ("4_kick_bass", r.low, r.high);
+    probeMeter ("4_kick_bass", -0.05f, 0.25f);
     stopAudio();
 }
 
