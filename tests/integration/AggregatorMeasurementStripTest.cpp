@@ -28,7 +28,6 @@ namespace
 constexpr std::int64_t kLate = 240;
 constexpr int kWidth = 1100, kHeight = 720;
 constexpr int kSidebar = 260, kStripWidth = kWidth - kSidebar;
-constexpr unsigned long kReturnKeysym = 0xff0d; // XK_Return
 
 constexpr int kRowsTop = 170, kRowHeight = 34, kRowX = 8;
 int rowMid (int row) { return kRowsTop + kRowHeight * row + kRowHeight / 2; }
@@ -229,18 +228,8 @@ protected:
         const char* names[] = { "Kick", "Bass", "Late", "Inv" };
         for (int track = 0; track < 4; ++track)
         {
-            // A loaded machine can take the double click for two clicks: the name is typed again
-            // until the hub has it.
-            const juce::String want (names[track]);
-            bool named = false;
-            for (int attempt = 0; attempt < 3 && ! named; ++attempt)
-            {
-                click (kRowX + 60, rowMid (rowOf (track)), 2);
-                ASSERT_TRUE (x.server().typeText (names[track], kReturnKeysym, [] { pumpMessages (40); }));
-                named = host.getProbe().waitForSlot (
-                    slotOf (track), [&] (const auto& s) { return juce::String (s.name) == want; }, 3000);
-            }
-            ASSERT_TRUE (named) << "the hub reads the name " << want;
+            ASSERT_TRUE (renameRow (kRowX + 60, rowMid (rowOf (track)), slotOf (track), names[track]))
+                << "the hub reads the name " << names[track];
         }
         startAudio();
         chooseScenario (scenario);

@@ -6,6 +6,7 @@
 #include "support/XTestDisplay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 namespace lumenoid::integration
@@ -19,6 +20,7 @@ protected:
     static constexpr double kRate = 48000.0;
     static constexpr int kBlock = 512;
     static constexpr std::int64_t kSamplesPerBar = 96000;
+    static constexpr unsigned long kReturnKeysym = 0xff0d; // XK_Return
 
     /** Skips without a display; loads the installed plug-in with one prepared track per generator. */
     void startSession (std::initializer_list<const SignalGenerator*> generators)
@@ -81,6 +83,26 @@ protected:
         x.server().raise (window);
         ASSERT_TRUE (x.server().wheel (window, px, py, notches, shift, [] { pumpMessages (40); })) << "XTEST";
         pumpMessages (250);
+    }
+
+    /** Renames a sidebar row: a double click on its name at (px, py), the name typed, Return. Under
+        a heavily loaded X server the first keys can come before the name's editor is up; then it
+        is done again (and said so), three times at most. True once the hub reads the name. */
+    bool renameRow (int px, int py, int slot, const juce::String& name)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt > 0)
+                std::printf ("[ rename   ] the hub did not read \"%s\"; typing it again\n", name.toRawUTF8());
+            click (px, py, 2);
+            pumpMessages (200);
+            if (! x.server().typeText (name, kReturnKeysym, [] { pumpMessages (40); }))
+                return false;
+            if (host.getProbe().waitForSlot (
+                    slot, [&] (const auto& s) { return juce::String (s.name) == name; }, 3000))
+                return true;
+        }
+        return false;
     }
 
     /** Captures the window into the screenshot folder as `<prefix>_<format>_<step>.png`. */

@@ -20,7 +20,6 @@ using namespace lumenoid::integration;
 
 namespace
 {
-constexpr unsigned long kReturnKeysym = 0xff0d; // XK_Return
 
 constexpr int kRowsTop = 170, kRowHeight = 34, kRowX = 8;
 int rowTop (int i) { return kRowsTop + kRowHeight * i; }
@@ -328,21 +327,8 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
         << "the hidden row at 0.45: " << dotPixel (shot, bassRow).toDisplayString (true);
     EXPECT_TRUE (near (dotPixel (shot, kickRow), colourOf[kickSlot], 3)) << "the other rows keep their full colour";
 
-    // Rename the kick row: double click the name, type, Return. Under a heavily loaded X server
-    // the first keys can come before the name's editor is up; then it is done again (and said so),
-    // at most twice.
-    bool renamed = false;
-    for (int attempt = 0; attempt < 3 && ! renamed; ++attempt)
-    {
-        if (attempt > 0)
-            std::printf ("[ rename   ] the hub did not read \"Kick\"; typing it again\n");
-        click (kRowX + 60, rowMid (kickRow), 2);
-        pumpMessages (200);
-        ASSERT_TRUE (x.server().typeText ("Kick", kReturnKeysym, [] { pumpMessages (40); }));
-        renamed = host.getProbe().waitForSlot (
-            kickSlot, [] (const auto& s) { return juce::String (s.name) == "Kick"; }, 3000);
-    }
-    EXPECT_TRUE (renamed) << "the hub reads the new name";
+    // Rename the kick row: double click the name, type, Return.
+    EXPECT_TRUE (renameRow (kRowX + 60, rowMid (kickRow), kickSlot, "Kick")) << "the hub reads the new name";
     if (GetParam() == TestHost::Format::vst3)
     {
         // The host names its track later: the colour follows the host, the user's name stays.
