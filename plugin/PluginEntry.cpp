@@ -2,6 +2,7 @@
 // probes that the project's test host looks up with dlsym. Only the format entry points and
 // these read-only probes are exported (cmake/exports-*.map).
 #include "gate/GateProbe.h"
+#include "layers/aggregator/view/MeasurementReadoutStripProbe.h"
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "plugin/hub/HubProbe.h"
 #include "plugin/hub/SpectrumProbe.h"
@@ -73,4 +74,11 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumProbe (L
 extern "C" __attribute__ ((visibility ("default"))) int lumenoidGateProbe (LumenoidGateProbeState* out)
 {
     return lumenoid::fillGateProbe (out);
+}
+
+extern "C" __attribute__ ((visibility ("default"))) int lumenoidStripProbe (LumenoidStripProbeState* out)
+{
+    if (out == nullptr)
+        return 0;
+    return lumenoid::MeasurementReadoutStripProbe::get().read (*out);
 }

@@ -12,7 +12,7 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 install_plugins "$art" "$home"
 
-probes="lumenoidGateProbe lumenoidHubCount lumenoidHubProbe lumenoidLayerProbe lumenoidSpectrumProbe"
+probes="lumenoidGateProbe lumenoidHubCount lumenoidHubProbe lumenoidLayerProbe lumenoidSpectrumProbe lumenoidStripProbe"
 hosting='lilv_|serd_|sord_|sratom_|zix_|juce::VST3PluginFormat|juce::VST3PluginInstance|juce::LV2PluginFormat|juce::lv2_host::|lumenoidAggregatorDisplay|lumenoidBreakShaders|lumenoidSpectrumSettings|lumenoidSpectrumTrackShown|lumenoidGateControl'
 failed=0
 

@@ -7,10 +7,7 @@
 // The window is placed at the screen's top-left corner; in window points the sidebar's rows start at
 // y 170, 34 points each, their children 8 points in: colour dot 8..24, name 24..102, meter 108..142,
 // gain 146..184, "eye" 185..209, "Ø" 211..235 (the pick badge 181..209 in pick mode).
-#include "AggregatorKickBassProbe.h"
-#include "IntegrationSupport.h"
-#include "plugin/editor/LumenoidAudioProcessorEditor.h"
-#include "support/XTestDisplay.h"
+#include "AggregatorSession.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +20,6 @@ using namespace lumenoid::integration;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-constexpr std::int64_t kSamplesPerBar = 96000;
-constexpr unsigned long kReturnKeysym = 0xff0d; // XK_Return
 
 constexpr int kRowsTop = 170, kRowHeight = 34, kRowX = 8;
 int rowTop (int i) { return kRowsTop + kRowHeight * i; }
@@ -128,26 +121,16 @@ struct SavedState
 };
 
 //==============================================================================
-class AggregatorSidebar : public ::testing::TestWithParam<TestHost::Format>
+class AggregatorSidebar : public AggregatorSession
 {
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-
-        juce::String error;
-        ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtBundle (GetParam()))) << error;
-        auto& transport = host.getTransport();
-        transport.setTempo (120.0);
-        transport.setTimeSignature (4, 4);
-        transport.setPlaying (true);
-
         SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass), sine (SignalGenerator::Kind::sine);
         bass.setDelaySamples (240);
-        for (auto* g : { &kick, &bass, &sine })
-            ASSERT_NE (host.addTrack (*g, error), nullptr) << error;
-        ASSERT_TRUE (host.prepareAll (kRate, kBlock, 2));
+        startSession ({ &kick, &bass, &sine });
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         // The first 128 samples tell the slots apart: the kick swings near full scale at once, the
         // sine stays at 0.1 and the bass has not started.
@@ -166,16 +149,10 @@ protected:
         std::printf ("[ slots    ] kick %d, bass %d, sine %d\n", kickSlot, bassSlot, sineSlot);
 
         // Nine bars, so that the rings hold the eight bars a frozen capture takes.
-        while (transport.getPositionSamples() < 9 * kSamplesPerBar)
+        while (host.getTransport().getPositionSamples() < 9 * kSamplesPerBar)
             host.renderBlock (kBlock);
 
         setScenario ("timing", -1, -1);
-    }
-
-    void TearDown() override
-    {
-        if (host.getNumTracks() > 0 && host.getTrack (0).isEditorOpen())
-            host.getTrack (0).closeEditor();
     }
 
     /** Restores track 0's own saved state with another measurement scenario and compare pair. */
@@ -191,57 +168,7 @@ protected:
         pumpMessages (200);
     }
 
-    /** Opens the Aggregator from the AGG tile of track 0's editor at the screen's top-left corner. */
-    void openAggregator (int width, int height)
-    {
-        ASSERT_TRUE (host.getTrack (0).openEditor());
-        pumpMessages (600);
-        ASSERT_NE (x.display, nullptr);
-        window = x.openAggregatorFromTile (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-        ASSERT_NE (window, 0u) << "no Aggregator window after the AGG click";
-        x.resize (window, width, height);
-        x.server().raise (window);
-        pumpMessages (600);
-    }
-
-    /** Renders until the transport stands on `target` (the last block a whole one ending there). */
-    void parkAt (std::int64_t target)
-    {
-        auto& transport = host.getTransport();
-        while (transport.getPositionSamples() < target - kBlock)
-            host.renderBlock ((int) std::min<std::int64_t> (kBlock, target - kBlock - transport.getPositionSamples()));
-        host.renderBlock (kBlock);
-        pumpMessages (300);
-    }
-
-    /** The next bar line at least one bar ahead. */
-    std::int64_t nextBarEnd() const
-    {
-        return (const_cast<TestHost&> (host).getTransport().getPositionSamples() / kSamplesPerBar + 2) * kSamplesPerBar;
-    }
-
-    void click (int px, int py, int clicks = 1)
-    {
-        x.server().raise (window);
-        ASSERT_TRUE (x.server().pointerClick (window, px, py, clicks, [] { pumpMessages (40); })) << "XTEST";
-        pumpMessages (250);
-    }
-
-    void wheel (int px, int py, int notches, bool shift = false)
-    {
-        x.server().raise (window);
-        ASSERT_TRUE (x.server().wheel (window, px, py, notches, shift, [] { pumpMessages (40); })) << "XTEST";
-        pumpMessages (250);
-    }
-
-    juce::Image capture (const char* step)
-    {
-        const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_sidebar_") + formatName (GetParam()) + "_" + step + ".png");
-        file.getParentDirectory().createDirectory();
-        auto shot = x.capture (window, file);
-        EXPECT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered (" << step << ")";
-        return shot;
-    }
+    juce::Image capture (const char* step) { return AggregatorSession::capture ("aggregator_sidebar", step); }
 
     /** Hub slots in ascending order: the rows' order when the instances came in that order. */
     std::vector<int> slotsInOrder() const
@@ -260,9 +187,6 @@ protected:
     /** The row's colour dot: the 12-point square at (4, 11) of the row. */
     static juce::Colour dotPixel (const juce::Image& shot, int row) { return shot.getPixelAt (kRowX + 10, rowTop (row) + 17); }
 
-    TestHost host;
-    KickBassX11 x;
-    unsigned long window = 0;
     int kickSlot = -1, bassSlot = -1, sineSlot = -1;
     std::map<int, juce::Colour> colourOf;
 };
@@ -403,21 +327,8 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
         << "the hidden row at 0.45: " << dotPixel (shot, bassRow).toDisplayString (true);
     EXPECT_TRUE (near (dotPixel (shot, kickRow), colourOf[kickSlot], 3)) << "the other rows keep their full colour";
 
-    // Rename the kick row: double click the name, type, Return. Under a heavily loaded X server
-    // the first keys can come before the name's editor is up; then it is done again (and said so),
-    // at most twice.
-    bool renamed = false;
-    for (int attempt = 0; attempt < 3 && ! renamed; ++attempt)
-    {
-        if (attempt > 0)
-            std::printf ("[ rename   ] the hub did not read \"Kick\"; typing it again\n");
-        click (kRowX + 60, rowMid (kickRow), 2);
-        pumpMessages (200);
-        ASSERT_TRUE (x.server().typeText ("Kick", kReturnKeysym, [] { pumpMessages (40); }));
-        renamed = host.getProbe().waitForSlot (
-            kickSlot, [] (const auto& s) { return juce::String (s.name) == "Kick"; }, 3000);
-    }
-    EXPECT_TRUE (renamed) << "the hub reads the new name";
+    // Rename the kick row: double click the name, type, Return.
+    EXPECT_TRUE (renameRow (kRowX + 60, rowMid (kickRow), kickSlot, "Kick")) << "the hub reads the new name";
     if (GetParam() == TestHost::Format::vst3)
     {
         // The host names its track later: the colour follows the host, the user's name stays.

@@ -37,6 +37,7 @@ bool PluginHubProbe::attach (const juce::File& binary)
     spectrumFn = reinterpret_cast<LumenoidSpectrumProbeFn> (dlsym (handle, "lumenoidSpectrumProbe"));
     spectrumSettingsFn = reinterpret_cast<LumenoidSpectrumSettingsFn> (dlsym (handle, "lumenoidSpectrumSettings"));
     spectrumTrackFn = reinterpret_cast<LumenoidSpectrumTrackShownFn> (dlsym (handle, "lumenoidSpectrumTrackShown"));
+    stripFn = reinterpret_cast<LumenoidStripProbeFn> (dlsym (handle, "lumenoidStripProbe"));
     if (! isAttached())
     {
         detach();
@@ -54,6 +55,7 @@ void PluginHubProbe::detach()
     spectrumFn = nullptr;
     spectrumSettingsFn = nullptr;
     spectrumTrackFn = nullptr;
+    stripFn = nullptr;
     if (handle != nullptr)
         dlclose (handle);
     handle = nullptr;
@@ -127,5 +129,29 @@ bool PluginHubProbe::setSpectrumSettings (int energyMode, bool peakHold, bool su
 bool PluginHubProbe::setSpectrumTrackShown (int slot, bool shown) const
 {
     return isAttached() && spectrumTrackFn != nullptr && spectrumTrackFn (slot, shown ? 1 : 0) == 1;
+}
+
+bool PluginHubProbe::readStrip (LumenoidStripProbeState& out) const
+{
+    out = {};
+    return isAttached() && stripFn != nullptr && stripFn (&out) == 1;
+}
+
+bool PluginHubProbe::waitForStrip (const std::function<bool (const LumenoidStripProbeState&)>& condition, int timeoutMs,
+                                   const std::function<void()>& pumpWhileWaiting) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        LumenoidStripProbeState s {};
+        if (readStrip (s) && condition (s))
+            return true;
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        if (pumpWhileWaiting)
+            pumpWhileWaiting();
+        else
+            juce::Thread::sleep (2);
+    }
 }
 } // namespace lumenoid

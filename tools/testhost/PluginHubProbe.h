@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/hub/HubProbe.h"
+#include "plugin/hub/MeasurementStripProbe.h"
 #include "plugin/hub/SpectrumProbe.h"
 
 #include <juce_core/juce_core.h>
@@ -61,6 +62,15 @@ public:
         Spectrum window exists, the binary lacks the probe or the probe is not attached. */
     bool readSpectrum (LumenoidSpectrumProbeState& out) const;
 
+    /** What the binary's Aggregator measurement strip shows (see LumenoidStripProbeFn); false (out
+        zeroed) when no strip exists, the binary lacks the probe or the probe is not attached. */
+    bool readStrip (LumenoidStripProbeState& out) const;
+
+    /** Polls until `condition` holds for the strip's state or `timeoutMs` passes; true when it
+        held. The plug-in's messages must be able to run meanwhile (see pumpWhileWaiting). */
+    bool waitForStrip (const std::function<bool (const LumenoidStripProbeState&)>& condition, int timeoutMs,
+                       const std::function<void()>& pumpWhileWaiting = {}) const;
+
     /** Test variant only: posts the Spectrum panel's settings and FREEZE, or a track row's
         click. False when not attached, not exported or not posted. */
     bool setSpectrumSettings (int energyMode, bool peakHold, bool subZone, bool frozen) const;
@@ -78,6 +88,7 @@ private:
     LumenoidSpectrumProbeFn spectrumFn = nullptr;
     LumenoidSpectrumSettingsFn spectrumSettingsFn = nullptr;
     LumenoidSpectrumTrackShownFn spectrumTrackFn = nullptr;
+    LumenoidStripProbeFn stripFn = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PluginHubProbe)
 };

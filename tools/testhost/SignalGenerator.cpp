@@ -155,7 +155,8 @@ float SignalGenerator::sampleAt (int channel, std::int64_t position) const noexc
 {
     if (position < delay)
         return 0.0f;
-    return undelayedSampleAt (channel, position - delay);
+    const float s = undelayedSampleAt (channel, position - delay);
+    return polarityInverted ? -s : s;
 }
 
 SignalGenerator SignalGenerator::sine (double hz, double dbfs)

@@ -71,6 +71,10 @@ public:
         240 samples places each note 240 samples after its beat. */
     void setDelaySamples (std::int64_t samples) noexcept;
 
+    /** Inverts the whole signal (every sample negated) when `inverted`; off by default. */
+    void setPolarityInverted (bool inverted) noexcept { polarityInverted = inverted; }
+    bool isPolarityInverted() const noexcept { return polarityInverted; }
+
     Kind getKind() const noexcept { return kind; }
     std::int64_t getDelaySamples() const noexcept { return delay; }
 
@@ -90,6 +94,7 @@ private:
     double bpm = 120.0;
     double sineHz = 1000.0, sineAmplitude = 0.1;
     std::int64_t delay = 0;
+    bool polarityInverted = false;
     double toneHz = 1000.0;
     float toneGain[2] { 0.1f, 0.1f };
     double tonePhase[2] { 0.0, 0.0 };

@@ -1,6 +1,7 @@
 #include "layers/aggregator/view/MeasurementReadoutStrip.h"
 
 #include "layers/aggregator/logic/MeasurementStripLayout.h"
+#include "layers/aggregator/view/MeasurementReadoutStripProbe.h"
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
 
@@ -83,12 +84,23 @@ MeasurementReadoutStrip::MeasurementReadoutStrip()
     setLookAndFeel (&laf);
     setOpaque (true);
     refreshStaticModel();
+    MeasurementReadoutStripProbe::get().setStrip (true);
+    publishToProbe();
 }
 
 MeasurementReadoutStrip::~MeasurementReadoutStrip()
 {
     setLookAndFeel (nullptr);
     stopTimer();
+    MeasurementReadoutStripProbe::get().setStrip (false);
+}
+
+void MeasurementReadoutStrip::publishToProbe() const
+{
+    auto& probe = MeasurementReadoutStripProbe::get();
+    probe.publishPrefs (prefs);
+    probe.publishModel (model, preferredHeight());
+    probe.publishCopied (copied);
 }
 
 //==============================================================================
@@ -97,6 +109,7 @@ void MeasurementReadoutStrip::setPrefs (const AggregatorMeasurementPrefs& p)
     prefs = p;
     refreshStaticModel();
     restartTimerForScenario();
+    publishToProbe();
     repaint();
 }
 
@@ -120,6 +133,7 @@ void MeasurementReadoutStrip::setModel (const MeasurementReadoutModel& m)
 {
     const int before = preferredHeight();
     model = m;
+    publishToProbe();
     repaint();
     if (preferredHeight() != before && onHeightChanged)
         onHeightChanged();
@@ -198,6 +212,7 @@ void MeasurementReadoutStrip::mouseUp (const juce::MouseEvent& e)
         case K::None:
             break;
     }
+    publishToProbe();
 }
 
 void MeasurementReadoutStrip::copyValueToClipboard()
@@ -207,12 +222,14 @@ void MeasurementReadoutStrip::copyValueToClipboard()
     if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         juce::SystemClipboard::copyTextToClipboard (model.copyValue);
     copied = true;
+    publishToProbe();
     repaint();
     juce::Component::SafePointer<MeasurementReadoutStrip> self (this);
     juce::Timer::callAfterDelay (kCopiedMs, [self] {
         if (auto* s = self.getComponent())
         {
             s->copied = false;
+            s->publishToProbe();
             s->repaint();
         }
     });

@@ -77,6 +77,8 @@ private:
     void paintClearButton (juce::Graphics&, float fontHeight);
     void copyValueToClipboard();
     void restartTimerForScenario();
+    /** Leaves the preferences, model and "copied" state for the read-only strip probe. */
+    void publishToProbe() const;
 
     AggregatorMeasurementPrefs prefs;
     MeasurementReadoutModel model;
