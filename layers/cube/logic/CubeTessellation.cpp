@@ -278,8 +278,8 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                     break;
                 useProgram (out, CubeProgram::solid);
                 // Strips between each curve point and its floor point: the point straight below
-                // it in the model where the list has the band points' feet (then no two strip
-                // edges cross), else the same share along the floor edge.
+                // it in the model where the list has the band points' feet, so that no two strip
+                // edges cross; else the same share along the floor edge.
                 const bool hasFeet = (int) curve.size() == CubeWaterfallEngine::kNumBands
                                      && item.footStart + CubeWaterfallEngine::kNumBands <= (int) list.feet.size();
                 const auto footOf = [&] (size_t i) {
@@ -290,28 +290,53 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                         return feet[i];
                     return lerp (feet[i], feet[i + 1], 0.5f); // below the quad's end, halfway between two bands
                 };
-                CubePoint q0 = curve[0].p, f0 = footOf (0);
-                auto top = pushVertex (out, q0, colourAt (q0)), bottom = pushVertex (out, f0, colourAt (f0));
-                for (size_t i = 1; i < curve.size(); ++i)
+                const auto top = [&] (size_t i) { return pushVertex (out, curve[i].p, colourAt (curve[i].p)); };
+                const auto bottom = [&] (CubePoint f) { return pushVertex (out, f, colourAt (f)); };
+                const auto sameSide = [] (CubePoint a, CubePoint b, CubePoint p, CubePoint q) {
+                    return orientation (a, b, p) * orientation (a, b, q) > 0.0f;
+                };
+                CubePoint f0 = footOf (0);
+                auto q0Index = top (0), f0Index = bottom (f0);
+                size_t i = 0;
+                while (i + 1 < curve.size())
                 {
-                    const auto q1 = curve[i].p, f1 = footOf (i);
-                    const auto nextTop = pushVertex (out, q1, colourAt (q1));
-                    const auto nextBottom = pushVertex (out, f1, colourAt (f1));
-                    // Split the strip along the diagonal that lies inside it.
+                    const auto q0 = curve[i].p, q1 = curve[i + 1].p;
+                    const auto f1 = footOf (i + 1);
+                    if (i + 2 < curve.size())
+                    {
+                        // Two strips as the fan of three triangles from their middle curve point,
+                        // where that point sees the whole of both (it stands inside both outer
+                        // strip edges): fewer and wider triangles than four in two strips.
+                        const auto q2 = curve[i + 2].p, f2 = footOf (i + 2);
+                        if (sameSide (f0, q0, q1, f1) && sameSide (f2, q2, q1, f1))
+                        {
+                            const auto q1Index = top (i + 1), q2Index = top (i + 2), f2Index = bottom (f2);
+                            pushTriangle (out, q1Index, q0Index, f0Index);
+                            pushTriangle (out, q1Index, f0Index, f2Index);
+                            pushTriangle (out, q1Index, f2Index, q2Index);
+                            q0Index = q2Index;
+                            f0Index = f2Index;
+                            f0 = f2;
+                            i += 2;
+                            continue;
+                        }
+                    }
+                    // One strip, split along the diagonal that lies inside it.
+                    const auto q1Index = top (i + 1), f1Index = bottom (f1);
                     if (orientation (f0, q1, q0) * orientation (f0, q1, f1) <= 0.0f)
                     {
-                        pushTriangle (out, top, bottom, nextTop);
-                        pushTriangle (out, nextTop, bottom, nextBottom);
+                        pushTriangle (out, q0Index, f0Index, q1Index);
+                        pushTriangle (out, q1Index, f0Index, f1Index);
                     }
                     else
                     {
-                        pushTriangle (out, top, bottom, nextBottom);
-                        pushTriangle (out, top, nextBottom, nextTop);
+                        pushTriangle (out, q0Index, f0Index, f1Index);
+                        pushTriangle (out, q0Index, f1Index, q1Index);
                     }
-                    q0 = q1;
+                    q0Index = q1Index;
+                    f0Index = f1Index;
                     f0 = f1;
-                    top = nextTop;
-                    bottom = nextBottom;
+                    ++i;
                 }
                 break;
             }
