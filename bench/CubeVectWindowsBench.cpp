@@ -41,6 +41,8 @@
 #include <cmath>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 using namespace lumenoid;
@@ -96,6 +98,25 @@ struct TimerCounter : juce::Timer
     int ticks = 0;
 };
 
+/** CPU seconds so far of this process's threads whose name starts with `prefix` (llvmpipe's
+    rasteriser threads, the frame threads): what a frame costs beside its wall time. */
+double threadCpuSeconds (const char* prefix)
+{
+    double total = 0.0;
+    const auto ticksPerSecond = (double) sysconf (_SC_CLK_TCK);
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (! task.getChildFile ("comm").loadFileAsString().startsWith (prefix))
+            continue;
+        // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size() > 12)
+            total += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticksPerSecond;
+    }
+    return total;
+}
+
 double median (std::vector<double> v)
 {
     if (v.empty())
@@ -126,10 +147,11 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
     pump (2500); // a full history of loud rows
 
     std::vector<double> frameMs;
-    double frames = 0, seconds = 0;
+    double frames = 0, seconds = 0, rasterSeconds = 0, frameThreadSeconds = 0;
     for (auto _ : state)
     {
         const auto f0 = view->getFramesDrawn();
+        const double raster0 = threadCpuSeconds ("llvmpipe"), thread0 = threadCpuSeconds ("lumenoid-frame");
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 50; ++i)
         {
@@ -138,8 +160,14 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
         }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         frames += (double) (view->getFramesDrawn() - f0);
+        rasterSeconds += threadCpuSeconds ("llvmpipe") - raster0;
+        frameThreadSeconds += threadCpuSeconds ("lumenoid-frame") - thread0;
     }
     state.counters["cube_frame_ms_median"] = median (frameMs);
+    // CPU per frame drawn: the frame thread's own (draw list, triangles, GL calls, present) and
+    // llvmpipe's rasteriser threads' (pixels), less sensitive to a busy machine than wall time.
+    state.counters["frame_thread_cpu_ms"] = frames > 0 ? 1000.0 * frameThreadSeconds / frames : 0.0;
+    state.counters["raster_cpu_ms"] = frames > 0 ? 1000.0 * rasterSeconds / frames : 0.0;
     state.counters["cube_fps"] = frames / seconds;
     cube.releaseWindow();
 }
@@ -235,14 +263,15 @@ void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
         for (int k = 0; k < CubeWaterfallEngine::kNumBands; ++k)
             in.history[(size_t) r][(size_t) k] = 0.5f + 0.45f * std::sin (0.37f * (float) k + 0.2f * (float) r);
     CubeDrawList list;
-    std::vector<CubeVertex> vertices;
+    CubeMesh mesh;
     for (auto _ : state)
     {
         buildCubeDrawList (in, 1100.0f, 686.0f, list);
-        tessellateCubeDrawList (list, 1100.0f, 686.0f, 1.0f, vertices);
-        benchmark::DoNotOptimize (vertices.data());
+        tessellateCubeDrawList (list, 1100.0f, 686.0f, 1.0f, mesh);
+        benchmark::DoNotOptimize (mesh.vertices.data());
     }
-    state.counters["vertices"] = (double) vertices.size();
+    state.counters["vertices"] = (double) mesh.vertices.size();
+    state.counters["triangles"] = (double) mesh.triangleCount();
 }
 BENCHMARK (BM_CubeVectTessellateLoudHistory)->Unit (benchmark::kMillisecond);
 } // namespace

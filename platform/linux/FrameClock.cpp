@@ -152,12 +152,14 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
         }
 
         // Keep a steady cadence, as a display's refresh would. After a stall (a slow frame or a
-        // hidden period) the next frame falls on the next tick of the same grid: no burst of
-        // catch-up frames, and no full extra period of waiting either.
+        // hidden period) the next frame starts at once and the cadence goes on from there: no
+        // burst of catch-up frames, and no idle wait for a later tick either (a frame slightly
+        // over the period then runs at nearly the full rate instead of half of it, as a display
+        // with a spare drawable would).
         nextFrame += step;
         const auto afterFrame = Clock::now();
         if (nextFrame < afterFrame)
-            nextFrame += step * ((afterFrame - nextFrame) / step + 1);
+            nextFrame = afterFrame;
     }
 
     client.frameThreadStopping();

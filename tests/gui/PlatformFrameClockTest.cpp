@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace lumenoid
 {
@@ -227,6 +230,42 @@ TEST (FrameClock, PacedByPresentRunsFrameAfterFrameAndTheTimerPacesOtherwise)
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_LE (client.frames.load() - atSwitch, 2) << "back on the 2 Hz timer";
     clock.stop();
+}
+/** Frames that take a little longer than the clock's period; records when each one starts. */
+struct SlowFrameClient : FrameClockClient
+{
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> starts;
+
+    void renderFrame() override
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            starts.push_back (std::chrono::steady_clock::now());
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (110));
+    }
+};
+
+TEST (FrameClock, AFrameOverItsPeriodIsFollowedAtOnce)
+{
+    // 10 Hz and frames of 110 ms: waiting for the next tick would give one frame per 200 ms.
+    SlowFrameClient client;
+    FrameClock clock (client, 10.0);
+    clock.start();
+    EXPECT_TRUE (waitFor ([&] {
+        const std::lock_guard<std::mutex> lock (client.mutex);
+        return client.starts.size() >= 7;
+    }));
+    clock.stop();
+
+    std::vector<double> gaps;
+    for (size_t i = 1; i < client.starts.size(); ++i)
+        gaps.push_back (std::chrono::duration<double, std::milli> (client.starts[i] - client.starts[i - 1]).count());
+    ASSERT_GE (gaps.size(), 6u);
+    std::sort (gaps.begin(), gaps.end());
+    EXPECT_LT (gaps[gaps.size() / 2], 160.0) << "the median time from one frame to the next";
+    EXPECT_GE (gaps.front(), 100.0) << "no catch-up burst";
 }
 } // namespace
 } // namespace lumenoid

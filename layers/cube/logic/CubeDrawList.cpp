@@ -61,6 +61,7 @@ void CubeDrawList::clear() noexcept
     paths.clear();
     stops.clear();
     texts.clear();
+    feet.clear();
 }
 
 void CubeFrameInputs::copyFrom (const CubeWaterfallEngine& engine)
@@ -101,6 +102,7 @@ void buildCubeDrawList (const CubeFrameInputs& in, float width, float height, Cu
     out.paths.reserve ((size_t) (kRows * (kFillCommands + kStrokeCommands)));
     out.stops.reserve ((size_t) (3 * kRows));
     out.texts.reserve (4);
+    out.feet.reserve ((size_t) (kRows * kBands));
 
     const CubeProjection cam (width, height, in.angle);
     const auto& pal = in.palette;
@@ -206,6 +208,9 @@ void buildCubeDrawList (const CubeFrameInputs& in, float width, float height, Cu
             out.stops.push_back ({ 1.0f, argb::withAlpha (argb::interpolated (look.colour, pal.low, 0.55f), 0.4f * a) });
             out.stops.push_back ({ 1.0f, argb::withAlpha (pal.low, 0.04f * a) });
             fill.stopCount = 3;
+            fill.footStart = (int) out.feet.size();
+            for (int k = 0; k < kBands; ++k)
+                out.feet.push_back (at ((float) k / (float) (kBands - 1) - 0.5f, kFloorY, z));
             out.items.push_back (fill);
         }
 

@@ -94,6 +94,7 @@ struct CubeDrawItem
     CubePoint a, b;
     int pathStart = 0, pathCount = 0; ///< commands in CubeDrawList::paths
     int stopStart = 0, stopCount = 0; ///< stops in CubeDrawList::stops
+    int footStart = 0;                ///< a fill's floor points under its band points, in CubeDrawList::feet
     int text = -1;                    ///< index in CubeDrawList::texts
 };
 
@@ -104,6 +105,7 @@ struct CubeDrawList
     std::vector<CubePathCommand> paths;
     std::vector<CubeGradientStop> stops;
     std::vector<CubeTextItem> texts;
+    std::vector<CubePoint> feet; ///< per fill, the floor point straight below each band point
 
     void clear() noexcept;
 };

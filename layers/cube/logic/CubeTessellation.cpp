@@ -16,16 +16,44 @@ struct CurvePoint
     float u = 0;
 };
 
-constexpr float kSolidWidth = 1.0e6f; // a shape so wide that a solid vertex is always covered
-
-void pushVertex (std::vector<CubeVertex>& out, CubePoint p, const Rgba& c, float u, float v, float w, CubeVertex::Mode mode)
+/** Adds a vertex and returns its index. */
+std::uint32_t pushVertex (CubeMesh& out, CubePoint p, const Rgba& c, float u = 0, float v = 0, float w = 0)
 {
-    out.push_back ({ p.x, p.y, c[0], c[1], c[2], c[3], u, v, mode == CubeVertex::solid ? kSolidWidth : w, (float) mode });
+    out.vertices.push_back ({ p.x, p.y, c[0], c[1], c[2], c[3], u, v, w });
+    return (std::uint32_t) (out.vertices.size() - 1);
+}
+
+void pushTriangle (CubeMesh& out, std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    out.indices.push_back (a);
+    out.indices.push_back (b);
+    out.indices.push_back (c);
+}
+
+/** Starts the triangles of one program: a new run unless the last one draws with it too. */
+void useProgram (CubeMesh& out, CubeProgram program)
+{
+    const int at = (int) out.indices.size();
+    if (! out.runs.empty() && out.runs.back().program == program)
+        return;
+    if (! out.runs.empty() && out.runs.back().indexCount == 0)
+        out.runs.pop_back();
+    out.runs.push_back ({ program, at, 0 });
+}
+
+/** Closes the last run at the current end of the indices. */
+void closeRun (CubeMesh& out)
+{
+    if (! out.runs.empty())
+        out.runs.back().indexCount = (int) out.indices.size() - out.runs.back().firstIndex;
 }
 
 CubePoint lerp (CubePoint a, CubePoint b, float t) noexcept { return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t }; }
 
 float length (CubePoint a, CubePoint b) noexcept { return std::hypot (b.x - a.x, b.y - a.y); }
+
+/** Twice the signed area of the triangle a, b, c. */
+float orientation (CubePoint a, CubePoint b, CubePoint c) noexcept { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
 
 /** Flattens commands [first, first + count) that start at `start`: a curve of endpoints
     e = 0 .. count, whose place along the bands is 0 for the start, count for the last endpoint and
@@ -64,7 +92,7 @@ void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int cou
 
 /** A band of half-width `half` along the polyline, mitred at the joints (limited to 4 half-widths),
     cut square at both ends, with one more pixel of fringe on each side for the antialiasing. */
-void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba& colour, float pixel, std::vector<CubeVertex>& out)
+void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba& colour, float pixel, CubeMesh& out)
 {
     const int n = (int) pts.size();
     if (n < 2)
@@ -76,7 +104,7 @@ void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba&
         return CubePoint { -(b.y - a.y) / len, (b.x - a.x) / len };
     };
 
-    CubePoint prevLeft {}, prevRight {};
+    std::uint32_t prevLeft = 0, prevRight = 0;
     for (int i = 0; i < n; ++i)
     {
         CubePoint normal;
@@ -99,17 +127,12 @@ void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba&
             normal = m;
         }
         const auto p = pts[(size_t) i].p;
-        const CubePoint left { p.x + normal.x * outer * scale, p.y + normal.y * outer * scale };
-        const CubePoint right { p.x - normal.x * outer * scale, p.y - normal.y * outer * scale };
+        const auto left = pushVertex (out, { p.x + normal.x * outer * scale, p.y + normal.y * outer * scale }, colour, outer, 0, half);
+        const auto right = pushVertex (out, { p.x - normal.x * outer * scale, p.y - normal.y * outer * scale }, colour, -outer, 0, half);
         if (i > 0)
         {
-            const float o = outer;
-            pushVertex (out, prevLeft, colour, o, 0, half, CubeVertex::stroke);
-            pushVertex (out, prevRight, colour, -o, 0, half, CubeVertex::stroke);
-            pushVertex (out, left, colour, o, 0, half, CubeVertex::stroke);
-            pushVertex (out, left, colour, o, 0, half, CubeVertex::stroke);
-            pushVertex (out, prevRight, colour, -o, 0, half, CubeVertex::stroke);
-            pushVertex (out, right, colour, -o, 0, half, CubeVertex::stroke);
+            pushTriangle (out, prevLeft, prevRight, left);
+            pushTriangle (out, left, prevRight, right);
         }
         prevLeft = left;
         prevRight = right;
@@ -121,32 +144,41 @@ Rgba lerpRgba (const Rgba& a, const Rgba& b, float t) noexcept
     return { a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t };
 }
 
-void quad (std::vector<CubeVertex>& out, float x, float y, float w, float h, const Rgba& c, float u0, float v0, float u1, float v1,
-           float width, CubeVertex::Mode mode)
+void quad (CubeMesh& out, float x, float y, float w, float h, const Rgba& c, float u0, float v0, float u1, float v1, float width)
 {
-    pushVertex (out, { x, y }, c, u0, v0, width, mode);
-    pushVertex (out, { x + w, y }, c, u1, v0, width, mode);
-    pushVertex (out, { x, y + h }, c, u0, v1, width, mode);
-    pushVertex (out, { x, y + h }, c, u0, v1, width, mode);
-    pushVertex (out, { x + w, y }, c, u1, v0, width, mode);
-    pushVertex (out, { x + w, y + h }, c, u1, v1, width, mode);
+    const auto topLeft = pushVertex (out, { x, y }, c, u0, v0, width);
+    const auto topRight = pushVertex (out, { x + w, y }, c, u1, v0, width);
+    const auto bottomLeft = pushVertex (out, { x, y + h }, c, u0, v1, width);
+    const auto bottomRight = pushVertex (out, { x + w, y + h }, c, u1, v1, width);
+    pushTriangle (out, topLeft, topRight, bottomLeft);
+    pushTriangle (out, bottomLeft, topRight, bottomRight);
+}
+
+/** The regular octagon around the circle of that centre and radius, as a fan of six triangles. */
+void octagonAround (CubeMesh& out, CubePoint centre, float radius, const Rgba& c)
+{
+    constexpr float kPi = 3.14159265358979f;
+    const float corner = radius / std::cos (kPi / 8.0f) + 1.0f; // a pixel beyond the circle
+    std::uint32_t first = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float angle = kPi / 8.0f + (float) i * kPi / 4.0f;
+        const auto v = pushVertex (out, { centre.x + corner * std::cos (angle), centre.y + corner * std::sin (angle) }, c);
+        if (i == 0)
+            first = v;
+        else if (i >= 2)
+            pushTriangle (out, first, v - 1, v);
+    }
 }
 
 thread_local std::vector<CurvePoint> tCurve; // scratch of the calling thread, kept between frames
 } // namespace
 
-void cubeVertexRuns (const std::vector<CubeVertex>& vertices, std::vector<CubeVertexRun>& runs)
+void CubeMesh::clear() noexcept
 {
+    vertices.clear();
+    indices.clear();
     runs.clear();
-    for (int i = 0; i < (int) vertices.size(); ++i)
-    {
-        auto mode = (CubeVertex::Mode) (int) vertices[(size_t) i].mode;
-        if (mode == CubeVertex::disc)
-            mode = CubeVertex::stroke; // one program draws bands and discs
-        if (runs.empty() || runs.back().program != mode)
-            runs.push_back ({ mode, i, 0 });
-        ++runs.back().count;
-    }
 }
 
 Rgba premultipliedRgba (std::uint32_t argb) noexcept
@@ -168,7 +200,7 @@ Rgba cubeGradientColourAt (const CubeDrawList& list, const CubeDrawItem& fill, f
     {
         const auto& s0 = stops[i];
         const auto& s1 = stops[i + 1];
-        if (t < s1.position)
+        if (t < s1.position || (t == s1.position && s1.position > s0.position))
         {
             const float f = s1.position > s0.position ? (t - s0.position) / (s1.position - s0.position) : 1.0f;
             return lerpRgba (premultipliedRgba (s0.colour), premultipliedRgba (s1.colour), f);
@@ -177,7 +209,7 @@ Rgba cubeGradientColourAt (const CubeDrawList& list, const CubeDrawItem& fill, f
     return premultipliedRgba (stops[fill.stopCount - 1].colour);
 }
 
-void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, std::vector<CubeVertex>& out)
+void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, CubeMesh& out)
 {
     out.clear();
     const float pixel = 1.0f / std::max (pixelScale, 0.25f); // one device pixel in points
@@ -188,8 +220,9 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
         switch (item.kind)
         {
             case CubeDrawKind::background:
-                // The gradient itself is per fragment.
-                quad (out, 0.0f, 0.0f, width, height, premultipliedRgba (item.colour), 0, 0, 0, 0, 0, CubeVertex::background);
+                // The gradient itself is per fragment; beyond its circle it is the rim colour.
+                useProgram (out, CubeProgram::background);
+                octagonAround (out, item.a, std::hypot (item.b.x - item.a.x, item.b.y - item.a.y), premultipliedRgba (item.colour));
                 break;
 
             case CubeDrawKind::text:
@@ -200,8 +233,9 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                 const float w = std::min (t.width, (float) CubeLabelAtlasLayout::kCellWidth);
                 const float h = std::min (t.height, (float) CubeLabelAtlasLayout::kCellHeight);
                 const float v0 = (float) CubeLabelAtlasLayout::cellTop (t.which) / (float) CubeLabelAtlasLayout::kHeight;
+                useProgram (out, CubeProgram::texture);
                 quad (out, t.x, t.y, w, h, { 1, 1, 1, 1 }, 0.0f, v0, w / (float) CubeLabelAtlasLayout::kWidth,
-                      v0 + h / (float) CubeLabelAtlasLayout::kHeight, 0, CubeVertex::texture);
+                      v0 + h / (float) CubeLabelAtlasLayout::kHeight, 0);
                 break;
             }
 
@@ -210,6 +244,7 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                 curve.clear();
                 curve.push_back ({ item.a, 0 });
                 curve.push_back ({ item.b, 1 });
+                useProgram (out, CubeProgram::shape);
                 strokePolyline (curve, 0.5f * item.thickness, premultipliedRgba (item.colour), pixel, out);
                 break;
             }
@@ -220,6 +255,7 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                     break;
                 const auto& first = list.paths[(size_t) item.pathStart];
                 flattenCurve (list, first.p, item.pathStart + 1, item.pathCount - 1, 3, curve);
+                useProgram (out, CubeProgram::shape);
                 strokePolyline (curve, 0.5f * item.thickness, premultipliedRgba (item.colour), pixel, out);
                 break;
             }
@@ -238,16 +274,69 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                 bool hasArea = false; // a row lying on the floor has nothing to fill
                 for (const auto& q : curve)
                     hasArea = hasArea || length (q.p, lerp (floorLeft, floorRight, q.u)) > 0.25f;
-                for (size_t i = 0; hasArea && i + 1 < curve.size(); ++i)
+                if (! hasArea)
+                    break;
+                useProgram (out, CubeProgram::solid);
+                // Strips between each curve point and its floor point: the point straight below
+                // it in the model where the list has the band points' feet, so that no two strip
+                // edges cross; else the same share along the floor edge.
+                const bool hasFeet = (int) curve.size() == CubeWaterfallEngine::kNumBands
+                                     && item.footStart + CubeWaterfallEngine::kNumBands <= (int) list.feet.size();
+                const auto footOf = [&] (size_t i) {
+                    if (! hasFeet)
+                        return lerp (floorLeft, floorRight, curve[i].u);
+                    const auto* feet = list.feet.data() + item.footStart;
+                    if (i == 0 || i + 1 == curve.size())
+                        return feet[i];
+                    return lerp (feet[i], feet[i + 1], 0.5f); // below the quad's end, halfway between two bands
+                };
+                const auto top = [&] (size_t i) { return pushVertex (out, curve[i].p, colourAt (curve[i].p)); };
+                const auto bottom = [&] (CubePoint f) { return pushVertex (out, f, colourAt (f)); };
+                const auto sameSide = [] (CubePoint a, CubePoint b, CubePoint p, CubePoint q) {
+                    return orientation (a, b, p) * orientation (a, b, q) > 0.0f;
+                };
+                CubePoint f0 = footOf (0);
+                auto q0Index = top (0), f0Index = bottom (f0);
+                size_t i = 0;
+                while (i + 1 < curve.size())
                 {
                     const auto q0 = curve[i].p, q1 = curve[i + 1].p;
-                    const auto f0 = lerp (floorLeft, floorRight, curve[i].u), f1 = lerp (floorLeft, floorRight, curve[i + 1].u);
-                    pushVertex (out, q0, colourAt (q0), 0, 0, 0, CubeVertex::solid);
-                    pushVertex (out, f0, colourAt (f0), 0, 0, 0, CubeVertex::solid);
-                    pushVertex (out, q1, colourAt (q1), 0, 0, 0, CubeVertex::solid);
-                    pushVertex (out, q1, colourAt (q1), 0, 0, 0, CubeVertex::solid);
-                    pushVertex (out, f0, colourAt (f0), 0, 0, 0, CubeVertex::solid);
-                    pushVertex (out, f1, colourAt (f1), 0, 0, 0, CubeVertex::solid);
+                    const auto f1 = footOf (i + 1);
+                    if (i + 2 < curve.size())
+                    {
+                        // Two strips as the fan of three triangles from their middle curve point,
+                        // where that point sees the whole of both (it stands inside both outer
+                        // strip edges): fewer and wider triangles than four in two strips.
+                        const auto q2 = curve[i + 2].p, f2 = footOf (i + 2);
+                        if (sameSide (f0, q0, q1, f1) && sameSide (f2, q2, q1, f1))
+                        {
+                            const auto q1Index = top (i + 1), q2Index = top (i + 2), f2Index = bottom (f2);
+                            pushTriangle (out, q1Index, q0Index, f0Index);
+                            pushTriangle (out, q1Index, f0Index, f2Index);
+                            pushTriangle (out, q1Index, f2Index, q2Index);
+                            q0Index = q2Index;
+                            f0Index = f2Index;
+                            f0 = f2;
+                            i += 2;
+                            continue;
+                        }
+                    }
+                    // One strip, split along the diagonal that lies inside it.
+                    const auto q1Index = top (i + 1), f1Index = bottom (f1);
+                    if (orientation (f0, q1, q0) * orientation (f0, q1, f1) <= 0.0f)
+                    {
+                        pushTriangle (out, q0Index, f0Index, q1Index);
+                        pushTriangle (out, q1Index, f0Index, f1Index);
+                    }
+                    else
+                    {
+                        pushTriangle (out, q0Index, f0Index, f1Index);
+                        pushTriangle (out, q0Index, f1Index, q1Index);
+                    }
+                    q0Index = q1Index;
+                    f0Index = f1Index;
+                    f0 = f1;
+                    ++i;
                 }
                 break;
             }
@@ -257,10 +346,14 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                 const float radius = 0.5f * item.b.x;
                 const float cx = item.a.x + radius, cy = item.a.y + 0.5f * item.b.y;
                 const float e = radius + pixel;
-                quad (out, cx - e, cy - e, 2.0f * e, 2.0f * e, premultipliedRgba (item.colour), -e, -e, e, e, radius, CubeVertex::disc);
+                useProgram (out, CubeProgram::shape);
+                quad (out, cx - e, cy - e, 2.0f * e, 2.0f * e, premultipliedRgba (item.colour), -e, -e, e, e, radius);
                 break;
             }
         }
+        closeRun (out);
     }
+    if (! out.runs.empty() && out.runs.back().indexCount == 0)
+        out.runs.pop_back();
 }
 } // namespace lumenoid

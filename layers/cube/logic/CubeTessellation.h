@@ -3,34 +3,52 @@
 #include "layers/cube/logic/CubeDrawList.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace lumenoid
 {
-/** One vertex of the Cube's GL frame: position in points, a premultiplied colour, two
-    coordinates and a width whose meaning depends on `mode`, and the mode itself:
-    - solid: the colour as is (w is so large that the shape covers everything);
+/** One vertex of the Cube's GL frame: position in points, a premultiplied colour, and two
+    coordinates and a width whose meaning depends on the program that draws it:
+    - solid: the colour as is;
     - background: the radial gradient of the frame's background item (uniforms);
     - texture: the label atlas at (u, v) (0..1), times the colour;
-    - stroke: the colour times the coverage of a band of half-width w at signed distance u
-      across it (antialiased edges);
-    - disc: the colour times the coverage of a disc of radius w at offset (u, v) from its centre. */
+    - shape: the colour times the coverage of a band of half-width w at signed distance u across
+      it, or of a disc of radius w at offset (u, v) from its centre (antialiased edges). */
 struct CubeVertex
 {
     float x = 0, y = 0;
     float r = 0, g = 0, b = 0, a = 0;
     float u = 0, v = 0, w = 0;
-    float mode = 0;
+};
 
-    enum Mode
-    {
-        solid = 0,
-        background = 1,
-        texture = 2,
-        stroke = 3,
-        disc = 4
-    };
+/** The program that draws a run of triangles. */
+enum class CubeProgram : std::uint8_t
+{
+    solid,
+    background,
+    texture,
+    shape
+};
+
+/** A run of consecutive indices (whole triangles) drawn by one program. */
+struct CubeRun
+{
+    CubeProgram program = CubeProgram::solid;
+    int firstIndex = 0, indexCount = 0;
+};
+
+/** A frame's triangles: shared vertices, three indices per triangle, and the runs that draw them
+    in order. */
+struct CubeMesh
+{
+    std::vector<CubeVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<CubeRun> runs;
+
+    void clear() noexcept;
+    std::size_t triangleCount() const noexcept { return indices.size() / 3; }
 };
 
 /** Where each text of the viewport sits in the label atlas: a column of cells, one per CubeText,
@@ -45,26 +63,19 @@ struct CubeLabelAtlasLayout
 };
 
 /** Turns the draw list of a viewport of width x height points into triangles, in the list's
-    order: the background as one quad over the viewport,
+    order: the background as an octagon around its gradient's circle (outside it the gradient
+    holds its rim colour, which the clear gives),
     texts as atlas quads of their box, lines and strokes as antialiased bands (mitred joints,
-    butt ends), fills as a strip between the flattened curve and the floor edge with the
-    gradient's colour at every vertex, dots as antialiased discs. Pure; the output grows to the
-    largest frame and then allocates nothing. [any thread] */
-void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, std::vector<CubeVertex>& out);
+    butt ends), fills as the region between the flattened curve and the floor edge with the
+    gradient's colour at every vertex (strips from each curve point to the floor point below it,
+    two at a time as a fan of three triangles where their middle point sees both), dots as
+    antialiased discs. Neighbouring triangles share
+    their vertices. Pure; the mesh grows to the largest frame and then allocates nothing. [any thread] */
+void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, CubeMesh& out);
 
-/** A run of consecutive vertices drawn by one program: `solid`, `stroke` (band and disc
-    vertices), `background` or `texture`. */
-struct CubeVertexRun
-{
-    CubeVertex::Mode program = CubeVertex::solid;
-    int first = 0, count = 0;
-};
-
-/** Splits the vertices into runs of one program each, in order. */
-void cubeVertexRuns (const std::vector<CubeVertex>& vertices, std::vector<CubeVertexRun>& runs);
-
-/** The colour of a vertical gradient item at y (premultiplied RGBA 0..1): stops at one position
-    apply in order, so a second stop at 1 holds only from the end on. */
+/** The colour of a vertical gradient item at y (premultiplied RGBA 0..1) as the fill shows it
+    up to y: where several stops sit at one position the first of them holds there, the later
+    ones only beyond it (so a second stop at 1 never shows inside a fill that ends at 1). */
 std::array<float, 4> cubeGradientColourAt (const CubeDrawList& list, const CubeDrawItem& fill, float y) noexcept;
 
 /** 0xAARRGGBB as premultiplied RGBA 0..1. */

@@ -19,6 +19,7 @@ bool CubeGlRenderer::createPipeline (Pipeline& p, const char* define)
     glGenVertexArrays (1, &p.vertexArray);
     glBindVertexArray (p.vertexArray);
     glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
+    glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, indexBuffer); // part of the vertex array's state
     const auto stride = (GLsizei) sizeof (CubeVertex);
     const auto bindAttrib = [id, stride] (const char* name, int size, std::size_t offset) {
         const GLint location = glGetAttribLocation ((GLuint) id, name);
@@ -38,6 +39,7 @@ bool CubeGlRenderer::createPipeline (Pipeline& p, const char* define)
 bool CubeGlRenderer::create()
 {
     glGenBuffers (1, &vertexBuffer);
+    glGenBuffers (1, &indexBuffer);
     if (! createPipeline (solid, "CUBE_SOLID") || ! createPipeline (shape, "CUBE_SHAPE") || ! createPipeline (background, "CUBE_BACKGROUND")
         || ! createPipeline (label, "CUBE_LABEL"))
     {
@@ -60,6 +62,11 @@ void CubeGlRenderer::uploadLabels (const std::uint32_t* argb, int width, int hei
 
 void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, int dw, int dh, float scale)
 {
+    // The background's gradient ends in its rim colour, which covers what its octagon leaves.
+    for (const auto& item : list.items)
+        if (item.kind == CubeDrawKind::background)
+            clearColour = item.colour2;
+
     glViewport (0, 0, dw, dh);
     const auto c = premultipliedRgba (clearColour | 0xff000000u);
     glClearColor (c[0], c[1], c[2], 1.0f);
@@ -68,26 +75,46 @@ void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, 
         return;
 
     const float w = (float) dw / scale, h = (float) dh / scale;
-    tessellateCubeDrawList (list, w, h, scale, vertices);
-    cubeVertexRuns (vertices, runs);
-    if (vertices.empty())
+    tessellateCubeDrawList (list, w, h, scale, mesh);
+    if (mesh.indices.empty())
         return;
 
-    glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
-    const auto bytes = vertices.size() * sizeof (CubeVertex);
-    if (bytes > bufferBytes)
-        bufferBytes = bytes + bytes / 4;
-    glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) bufferBytes, nullptr, GL_STREAM_DRAW); // a fresh store each frame
-    glBufferSubData (GL_ARRAY_BUFFER, 0, (GLsizeiptr) bytes, vertices.data());
+    // Fresh stores each frame (the driver need not wait for the frame before), grown with room.
+    const auto upload = [] (unsigned int buffer, unsigned int target, const void* data, std::size_t bytes, std::size_t& capacity) {
+        glBindBuffer (target, buffer);
+        if (bytes > capacity)
+            capacity = bytes + bytes / 4;
+        glBufferData (target, (GLsizeiptr) capacity, nullptr, GL_STREAM_DRAW);
+        glBufferSubData (target, 0, (GLsizeiptr) bytes, data);
+    };
+    upload (vertexBuffer, GL_ARRAY_BUFFER, mesh.vertices.data(), mesh.vertices.size() * sizeof (CubeVertex), vertexBytes);
+    glBindVertexArray (solid.vertexArray); // the index buffer is bound in every program's vertex array
+    upload (indexBuffer, GL_ELEMENT_ARRAY_BUFFER, mesh.indices.data(), mesh.indices.size() * sizeof (std::uint32_t), indexBytes);
 
-    applyGlBlend (GlBlendMode::Premultiplied);
-    for (const auto& run : runs)
+    for (const auto& run : mesh.runs)
     {
-        Pipeline* p = run.program == CubeVertex::solid ? &solid : &shape;
-        if (run.program == CubeVertex::background)
+        Pipeline* p = &solid;
+        switch (run.program)
         {
-            p = &background;
-            p->program.use();
+            case CubeProgram::solid:
+                break;
+            case CubeProgram::shape:
+                p = &shape;
+                break;
+            case CubeProgram::background:
+                p = &background;
+                break;
+            case CubeProgram::texture:
+                p = &label;
+                break;
+        }
+        if (run.program == CubeProgram::texture && ! labels.isValid())
+            continue;
+        p->program.use();
+        glUniform2f (p->viewportLocation, w, h);
+        glBindVertexArray (p->vertexArray);
+        if (run.program == CubeProgram::background)
+        {
             for (const auto& item : list.items)
             {
                 if (item.kind != CubeDrawKind::background)
@@ -99,23 +126,20 @@ void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, 
                 glUniform4f (bgOuterLocation, outer[0], outer[1], outer[2], outer[3]);
                 break;
             }
-        }
-        else if (run.program == CubeVertex::texture)
-        {
-            if (! labels.isValid())
-                continue;
-            p = &label;
-            p->program.use();
-            glUniform1i (labelsLocation, 0);
-            labels.bind (0);
+            // The first thing drawn, and opaque: nothing below it to blend with.
+            applyGlBlend (GlBlendMode::Opaque);
         }
         else
         {
-            p->program.use();
+            applyGlBlend (GlBlendMode::Premultiplied);
         }
-        glUniform2f (p->viewportLocation, w, h);
-        glBindVertexArray (p->vertexArray);
-        glDrawArrays (GL_TRIANGLES, run.first, run.count);
+        if (run.program == CubeProgram::texture)
+        {
+            glUniform1i (labelsLocation, 0);
+            labels.bind (0);
+        }
+        glDrawElements (GL_TRIANGLES, run.indexCount, GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*> ((std::size_t) run.firstIndex * sizeof (std::uint32_t)));
     }
     glBindVertexArray (0);
 }
@@ -130,9 +154,12 @@ void CubeGlRenderer::release()
         p->vertexArray = 0;
     }
     labels.release();
-    if (vertexBuffer != 0)
-        glDeleteBuffers (1, &vertexBuffer);
-    vertexBuffer = 0;
-    bufferBytes = 0;
+    for (auto* buffer : { &vertexBuffer, &indexBuffer })
+    {
+        if (*buffer != 0)
+            glDeleteBuffers (1, buffer);
+        *buffer = 0;
+    }
+    vertexBytes = indexBytes = 0;
 }
 } // namespace lumenoid
