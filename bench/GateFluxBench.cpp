@@ -7,7 +7,7 @@
 // the CPU time the whole process spent on a frame, which holds up when other programs load the machine.
 
 #include "BenchGui.h"
-#include "BenchOnDemandFrames.h"
+#include "BenchGpuWindow.h"
 #include "gate/view/FluxGlEngine.h"
 #include "platform/GlRenderTarget.h"
 #include "platform/linux/GlHeaders.h"
@@ -81,29 +81,9 @@ void BM_GateFluxFrame (benchmark::State& state)
     }
     const int row = (int) state.range (0);
     FluxBenchRenderer renderer (row, state.range (1) != 0);
-    bench::OnDemandWindow window (renderer);
-    if (! window.started || ! renderer.ok)
-    {
-        state.SkipWithError ("no GL 3.2 core context or the Flux programs did not compile");
+    // Past the first frames (fields made, history filled).
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 30, "no GL 3.2 core context or the Flux programs did not compile"))
         return;
-    }
-    for (int i = 0; i < 30; ++i) // past the first frames (fields made, history filled)
-        renderer.runOne();
-
-    double cpu = 0.0;
-    int frames = 0;
-    for (auto _ : state)
-    {
-        if (! renderer.runOne())
-        {
-            state.SkipWithError ("no frame");
-            break;
-        }
-        state.SetIterationTime (renderer.lastSeconds);
-        cpu += renderer.lastCpuSeconds;
-        ++frames;
-    }
-    state.counters["cpu_ms"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
     const char* threads = std::getenv ("LP_NUM_THREADS");
     const auto label = juce::String ("LP_NUM_THREADS=") + (threads != nullptr ? threads : "default (cores)") + " row " + juce::String (row)
                        + (row == 0 ? (state.range (1) != 0 ? " fast passes" : " full passes") : "");

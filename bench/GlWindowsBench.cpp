@@ -6,6 +6,7 @@
 // 16 tracks also the sidebar's tick (rows refreshed from the hub) while its list scrolls and the
 // pointer moves over the scope.
 
+#include "BenchGpuWindow.h"
 #include "BenchGui.h"
 #include "gate/GateLauncher.h"
 #include "gate/view/GateWindowController.h"
@@ -81,30 +82,6 @@ struct TextOverlay : juce::Component, juce::Timer
     int ticks = 0;
 };
 
-/** A GPU window of its own: the view fills its content. */
-struct BenchWindow
-{
-    BenchWindow (GpuViewRenderer& r, int x, int y, int w, int h)
-        : window ("bench", juce::Colours::black, 200, 150), view (r, nullptr)
-    {
-        content.setSize (w, h);
-        content.addAndMakeVisible (view.getArea());
-        window.setContent (&content);
-        view.getArea().setBounds (0, 0, w, h);
-        window.open ({ x, y, w, h }, {});
-        started = view.start (window.getNativeWindowId());
-    }
-    ~BenchWindow()
-    {
-        view.stop();
-        window.setContent (nullptr);
-    }
-    LayerWindow window;
-    juce::Component content;
-    GpuView view;
-    bool started = false;
-};
-
 struct TimerCounter : juce::Timer
 {
     TimerCounter() { startTimer (kTimerIntervalMs); }
@@ -158,8 +135,8 @@ void BM_GlFastWindowBesideSlowWindow (benchmark::State& state)
         return;
     }
     BenchRenderer fastRenderer (0), slowRenderer (kSlowFrameMs);
-    BenchWindow fast (fastRenderer, 20, 20, 720, 500);
-    BenchWindow slow (slowRenderer, 760, 20, 720, 500);
+    bench::BenchGpuWindow fast (fastRenderer, 20, 20, 720, 500);
+    bench::BenchGpuWindow slow (slowRenderer, 760, 20, 720, 500);
     if (! fast.started || ! slow.started)
     {
         state.SkipWithError ("no GL 3.2 core context");
@@ -231,9 +208,9 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     for (int i = 0; i < (int) state.range (2); ++i)
         tracks.push_back (std::make_unique<SineFeeder> (55.0 * (1 + i % 4)));
     BenchRenderer slowRenderer (kSlowFrameMs);
-    std::unique_ptr<BenchWindow> slow;
+    std::unique_ptr<bench::BenchGpuWindow> slow;
     if (withSlowWindow)
-        slow = std::make_unique<BenchWindow> (slowRenderer, 760, 300, 720, 500);
+        slow = std::make_unique<bench::BenchGpuWindow> (slowRenderer, 760, 300, 720, 500);
 
     auto& layer = LayerAggregator::get();
     layer.releaseWindow();

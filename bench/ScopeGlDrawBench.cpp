@@ -6,7 +6,7 @@
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=ScopeGlDraw
 
 #include "BenchGui.h"
-#include "BenchOnDemandFrames.h"
+#include "BenchGpuWindow.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
@@ -101,29 +101,8 @@ void BM_ScopeGlDraw16 (benchmark::State& state)
         const auto area = frame.placeScope (kWidth, kHeight, 1.0f);
         renderer.list.buildDrawList (area.x, area.y, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), 1.0f);
     }
-    bench::OnDemandWindow window (renderer);
-    if (! window.started || ! renderer.ok)
-    {
-        state.SkipWithError ("no GL 3.2 core context");
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 5, "no GL 3.2 core context"))
         return;
-    }
-    for (int i = 0; i < 5; ++i)
-        renderer.runOne();
-
-    double cpu = 0.0;
-    int frames = 0;
-    for (auto _ : state)
-    {
-        if (! renderer.runOne())
-        {
-            state.SkipWithError ("no frame");
-            break;
-        }
-        state.SetIterationTime (renderer.lastSeconds);
-        cpu += renderer.lastCpuSeconds;
-        ++frames;
-    }
-    state.counters["cpu_ms"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
     state.counters["items"] = (double) renderer.list.getItems().size();
     state.counters["vertices"] = (double) renderer.list.getVertices().size() / 2.0;
     state.SetLabel (state.range (0) == 0 ? "overlay" : "lanes");

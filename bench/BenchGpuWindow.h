@@ -1,12 +1,14 @@
 #pragma once
 
-// Frames drawn one at a time on request into a renderer's own target, for benchmarks that time a
-// single GPU frame (finished) rather than a window's frame rate. Needs an X display.
+// GPU windows for the benchmarks, and frames drawn one at a time on request into a renderer's own
+// target, for benchmarks that time a single GPU frame (finished) rather than a window's frame
+// rate. Needs an X display.
 
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "platform/linux/GlHeaders.h"
 
+#include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
@@ -66,23 +68,22 @@ private:
     int requested = 0, done = 0;
 };
 
-/** A small window whose GPU view runs an on-demand renderer; `started` when the view's context
-    came up and the renderer's gpuStarted() succeeded. */
-struct OnDemandWindow
+/** A GPU window of its own at (x, y), w x h: the view fills its content; `started` when the
+    view's context came up and its renderer's gpuStarted() ran. */
+struct BenchGpuWindow
 {
-    explicit OnDemandWindow (OnDemandRenderer& renderer) : window ("bench", juce::Colours::black, 64, 64), view (renderer, nullptr)
+    BenchGpuWindow (GpuViewRenderer& renderer, int x, int y, int w, int h)
+        : window ("bench", juce::Colours::black, 64, 64), view (renderer, nullptr)
     {
-        content.setSize (64, 64);
+        content.setSize (w, h);
         content.addAndMakeVisible (view.getArea());
-        view.getArea().setBounds (0, 0, 64, 64);
         window.setContent (&content);
-        window.open ({ 10, 10, 64, 64 }, {});
+        view.getArea().setBounds (0, 0, w, h);
+        window.open ({ x, y, w, h }, {});
         started = view.start (window.getNativeWindowId());
-        if (started)
-            view.setActive (true);
     }
 
-    ~OnDemandWindow()
+    ~BenchGpuWindow()
     {
         view.stop();
         window.setContent (nullptr);
@@ -93,4 +94,37 @@ struct OnDemandWindow
     GpuView view;
     bool started = false;
 };
+
+/** Runs `warmUp` frames of an on-demand renderer in a small window, then one timed frame per
+    benchmark iteration; sets the counter cpu_ms (process CPU per frame). False, with the
+    benchmark's error set, when the window or its renderer did not start (`ready` false) or a frame
+    timed out. */
+inline bool timeOnDemandFrames (benchmark::State& state, OnDemandRenderer& renderer, const bool& ready, int warmUp, const char* notReady)
+{
+    BenchGpuWindow window (renderer, 10, 10, 64, 64);
+    if (! window.started || ! ready)
+    {
+        state.SkipWithError (notReady);
+        return false;
+    }
+    window.view.setActive (true);
+    for (int i = 0; i < warmUp; ++i)
+        renderer.runOne();
+
+    double cpu = 0.0;
+    int frames = 0;
+    for (auto _ : state)
+    {
+        if (! renderer.runOne())
+        {
+            state.SkipWithError ("no frame");
+            return false;
+        }
+        state.SetIterationTime (renderer.lastSeconds);
+        cpu += renderer.lastCpuSeconds;
+        ++frames;
+    }
+    state.counters["cpu_ms"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
+    return true;
+}
 } // namespace lumenoid::bench
