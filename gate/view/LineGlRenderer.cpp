@@ -16,7 +16,7 @@ constexpr float kMinHalfWidthPx = 0.4f;
 constexpr float kMinAaPx = 0.75f;
 
 /** True when a glow strip may carry its core: a stroke of three points or more whose rims turn by
-    under about 17 degrees from one point to the next. Across such a strip the core's edge
+    under about 29 degrees from one point to the next. Across such a strip the core's edge
     coordinate runs as it does across the core's own narrower strip; at a sharp corner the two
     triangulations part. A single segment (a spark) keeps its own core strip: its thin core falls
     on other pixel centres when carried, and the strip saves only four vertices. */
@@ -24,7 +24,7 @@ bool carriesItsCore (const float* vertices, int count) noexcept
 {
     if (count <= 4)
         return false;
-    constexpr float kMaxTurn = 0.3f; // change of the rim-to-rim vector, relative to its length
+    constexpr float kMaxTurn = 0.5f; // change of the rim-to-rim vector, relative to its length
     for (int i = 0; i + 3 < count; i += 2)
     {
         const float* a = vertices + i * 3;

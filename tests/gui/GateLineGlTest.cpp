@@ -275,9 +275,9 @@ TEST (GateLineGl, AGlowAndItsCoreInOneStripMatchTwoStripsWithinRounding)
         const auto& merged = renderer.pictures[(std::size_t) (2 * c)];
         const auto& separate = renderer.pictures[(std::size_t) (2 * c + 1)];
         ASSERT_EQ (merged.size(), separate.size());
-        // One rounding where two blends round twice: 2 levels in a frame, one more where the
-        // frame lies over a faded one.
-        const int tolerance = c < 4 ? 2 : 3;
+        // One rounding where two blends round twice: 2 levels in a frame; a frame over a faded
+        // one adds its own 2 to what is left of the first frame's.
+        const int tolerance = c < 4 ? 2 : 4;
         int worst = 0, over = 0, lit = 0;
         for (std::size_t i = 0; i < merged.size(); ++i)
         {
