@@ -16,6 +16,12 @@
 //   Lines frame with the chrome, canvas (trail 0.8): ribbon 50, contour 75, burst 59, triad 32 ms
 //   a bare clear without / with the chrome:          4.2 / 6.5 ms
 //   the Aggregator beside a contour Gate:            57 fps (The Gate 21 fps)
+// With a glow and its core in one strip, all strips in one draw, the fade from a constant-colour
+// program and the canvas copied out, against the drawing before, the same minutes (load average
+// 15 to 25; best of three runs each):
+//   direct, chrome:  ribbon 11.4 -> 7.4, contour 16.4 -> 8.7, burst 13.1 -> 7.8, triad 8.2 -> 7.1 ms
+//   canvas, chrome:  ribbon 16.2 -> 11.1, contour 19.1 -> 11.6, burst 17.7 -> 10.9, triad 13.2 -> 10.7 ms
+//   contour without the chrome, direct / canvas:     11.7 -> 7.9 / 18.5 -> 10.9 ms
 
 #include "gate/GateLauncher.h"
 #include "gate/logic/GatePresetManager.h"

@@ -27,6 +27,7 @@ void LineGeometry::clearFrame() noexcept
     stripCounts.clear();
     stripAlphas.clear();
     stripWidths.clear();
+    stripIsCore.clear();
 }
 
 float LineGeometry::coreHalfWidth (float lineWidth, int w, int h) noexcept
@@ -91,8 +92,11 @@ void LineGeometry::buildFrame (const LineFrameInput& in, const LinePatch& patch,
 
 void LineGeometry::addStroke (float coreHw, bool closed, float coreAlpha)
 {
+    const auto glow = stripCounts.size();
     appendStroke (points, kGlowWidth * coreHw, closed, kGlowAlpha * coreAlpha);
     appendStroke (points, coreHw, closed, coreAlpha);
+    if (stripCounts.size() == glow + 2 && stripCounts[glow] == stripCounts[glow + 1])
+        stripIsCore[glow + 1] = 1;
 }
 
 void LineGeometry::appendStroke (const std::vector<float>& pts, float halfWidth, bool closed, float alpha)
@@ -142,6 +146,7 @@ void LineGeometry::appendStroke (const std::vector<float>& pts, float halfWidth,
     stripCounts.push_back ((std::int32_t) added);
     stripAlphas.push_back (std::clamp (alpha, kMinAlpha, kMaxAlpha));
     stripWidths.push_back (halfWidth);
+    stripIsCore.push_back (0);
 }
 
 //==============================================================================

@@ -76,6 +76,9 @@ public:
     const std::vector<std::int32_t>& getStripCounts() const noexcept { return stripCounts; }
     const std::vector<float>& getStripAlphas() const noexcept { return stripAlphas; }
     const std::vector<float>& getStripWidths() const noexcept { return stripWidths; }
+    /** 1 where the strip is the core of the strip before it: the same points at a narrower width,
+        vertex for vertex (a glow and its core, both whole); 0 elsewhere. */
+    const std::vector<std::uint8_t>& getStripIsCore() const noexcept { return stripIsCore; }
     const std::vector<Spark>& getSparks() const noexcept { return sparks; }
     std::uint32_t getRngState() const noexcept { return rngState; }
     /** The time step the last buildFrame used. */
@@ -96,6 +99,7 @@ private:
     std::vector<std::int32_t> stripCounts;
     std::vector<float> stripAlphas;
     std::vector<float> stripWidths;
+    std::vector<std::uint8_t> stripIsCore;
     std::vector<Spark> sparks;
     std::vector<float> points; // scratch polyline, reused
     std::uint32_t rngState = kRngSeed;

@@ -16,10 +16,13 @@ namespace lumenoid
     mode keeps one off-screen canvas of the target's size: the frame either clears it or fades it
     toward the background (a quad blended over it, c + (bg - c) x share, no texture read), draws
     the strips into it, and copies it into the target with a framebuffer blit, upright. The canvas
-    is only recreated when the size changes.
+    holds its rows in the window's order and bytes, so that the blit is a plain copy; it is only
+    recreated when the size changes.
 
-    Every frame's vertices go into one buffer of that frame (one per frame in flight); the fade quad
-    rides in front of the strips. [frame thread, context current] */
+    A glow strip and its core (LineGeometry::getStripIsCore) are drawn as one strip, the core laid
+    over the glow in the fragment; all strips of a frame go in one draw call. Every frame's
+    vertices go into one buffer of that frame (one per frame in flight); the fade quad rides in
+    front of the strips. [frame thread, context current] */
 class LineGlRenderer
 {
 public:
@@ -50,12 +53,13 @@ public:
 private:
     void ensureCanvas (int width, int height, bool recreate);
     void releaseCanvas();
-    void setStripUniforms (const float rgb[3], float alpha, float halfWidthPx, float aaPx, int width, int height);
+    void appendStrip (const float* edgeVertices, int count, const float stroke[4], float coreEdgeScale);
 
-    GlProgram strips;
-    GlVertexRing vertexRing;       ///< a vec2 position and a float edge coordinate per vertex
+    GlProgram strips, fadeProgram;
+    GlVertexRing vertexRing;       ///< position, glow and core edge coordinates, the strip's opacities and reaches
     std::vector<float> uploadData; // fade quad, then the strips; cleared, not freed
-    int colourLocation = -1, viewportLocation = -1, halfWidthLocation = -1, aaLocation = -1;
+    std::vector<int> drawFirsts, drawCounts;
+    int colourLocation = -1, viewportLocation = -1, fadeColourLocation = -1, fadeViewportLocation = -1;
     unsigned int canvasFramebuffer = 0, canvasTexture = 0;
     int canvasWidth = 0, canvasHeight = 0;
     bool uploadedThisFrame = false;

@@ -1,5 +1,6 @@
 // The Line engine on a real GL context: the triad's rays land on their rows, a canvas picture
-// fades toward the background in place, and direct mode clears to the background.
+// fades toward the background in place, direct mode clears to the background, and a glow drawn
+// with its core in one strip looks as the two strips drawn one after the other do.
 #include "PlatformTestSupport.h"
 
 #include "gate/view/LineEngine.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace lumenoid
@@ -179,6 +182,113 @@ TEST (GateLineGl, DirectModeClearsToTheBackgroundEveryFrame)
     for (int x = 0; x < w; ++x)
         bright += ((px[(size_t) (150 * w + x)] & 0xff) > 0xa0) ? 1 : 0;
     EXPECT_GT (bright, 10);
+}
+
+/** The frame's strips again, each its own strip: a glow and its core become two blends. Rebuilt
+    from the vertices' midpoints; a strip ending where it starts is closed. */
+LineGeometry separateStrips (const LineGeometry& g)
+{
+    LineGeometry out;
+    const auto& v = g.getVertices();
+    std::size_t vertex = 0;
+    for (std::size_t s = 0; s < g.getStripCounts().size(); ++s)
+    {
+        const auto n = (std::size_t) g.getStripCounts()[s] / 2; // two vertices a point
+        std::vector<float> points;
+        for (std::size_t i = 0; i < n; ++i, vertex += 2)
+        {
+            const float* a = v.data() + vertex * 3;
+            points.insert (points.end(), { (a[0] + a[3]) * 0.5f, (a[1] + a[4]) * 0.5f });
+        }
+        const bool closed = std::abs (points[0] - points[2 * n - 2]) < 1e-3f && std::abs (points[1] - points[2 * n - 1]) < 1e-3f;
+        if (closed)
+            points.resize (2 * n - 2);
+        out.appendStroke (points, g.getStripWidths()[s], closed, g.getStripAlphas()[s]);
+    }
+    return out;
+}
+
+/** Draws every style in direct and canvas mode (a cleared frame, then a faded one) twice: glows
+    with their cores in one strip, and every strip on its own. */
+struct MergedStripsRenderer : GpuViewRenderer
+{
+    static constexpr int kCases = 8;
+
+    bool gpuStarted() override { return gl.create(); }
+    void drawFrame (int w, int h, float scale) override
+    {
+        if (done)
+            return;
+        for (int c = 0; c < kCases; ++c)
+        {
+            LinePatch patch = monochrome (c % 4, c < 4 ? 0.0f : 0.8f, 0.1f);
+            LineFrameInput in;
+            in.time = 3.0f;
+            in.bassEnergy = 0.5f;
+            in.midsEnergy = 0.4f;
+            in.highsEnergy = 0.3f;
+            in.transient = 0.4f;
+            in.rmsOverall = 0.3f;
+            LineGeometry merged;
+            merged.buildFrame (in, patch, w, h);
+            const auto separate = separateStrips (merged);
+            for (int path = 0; path < 2; ++path)
+            {
+                LineCanvasState canvas;
+                for (int frame = 0; frame < 2; ++frame)
+                    gl.draw (path == 0 ? merged : separate, patch, 0.8f, canvas.beginFrame (w, h, patch.trail), w, h, scale);
+                auto& px = pictures[(std::size_t) (2 * c + path)];
+                px.resize ((std::size_t) w * (std::size_t) h * 4);
+                glReadPixels (0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            }
+        }
+        const std::lock_guard<std::mutex> lock (mutex);
+        done = true;
+    }
+    void frameFinished() override { gl.frameSubmitted(); }
+    void gpuStopping() override { gl.release(); }
+
+    LineGlRenderer gl;
+    std::mutex mutex;
+    bool done = false;
+    std::array<std::vector<unsigned char>, 2 * kCases> pictures;
+};
+
+TEST (GateLineGl, AGlowAndItsCoreInOneStripMatchTwoStripsWithinRounding)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    MergedStripsRenderer renderer;
+    TestGpuWindow window (renderer, 1280, 720);
+    ASSERT_TRUE (window.start());
+    ASSERT_TRUE (pumpUntil ([&] {
+        const std::lock_guard<std::mutex> lock (renderer.mutex);
+        return renderer.done;
+    },
+                            5000));
+    window.stop();
+
+    for (int c = 0; c < MergedStripsRenderer::kCases; ++c)
+    {
+        SCOPED_TRACE ("style " + std::to_string (c % 4) + (c < 4 ? ", direct" : ", canvas"));
+        const auto& merged = renderer.pictures[(std::size_t) (2 * c)];
+        const auto& separate = renderer.pictures[(std::size_t) (2 * c + 1)];
+        ASSERT_EQ (merged.size(), separate.size());
+        // One rounding where two blends round twice: 2 levels in a frame; a frame over a faded
+        // one adds its own 2 to what is left of the first frame's.
+        const int tolerance = c < 4 ? 2 : 4;
+        int worst = 0, over = 0, lit = 0;
+        for (std::size_t i = 0; i < merged.size(); ++i)
+        {
+            const int d = std::abs ((int) merged[i] - (int) separate[i]);
+            worst = std::max (worst, d);
+            over += d > tolerance ? 1 : 0;
+            lit += (i % 4 == 0 && separate[i] > 40) ? 1 : 0;
+        }
+        EXPECT_GT (lit, 1000) << "the strokes are drawn";
+        EXPECT_LE (worst, tolerance) << over << " channels differ by more";
+    }
 }
 } // namespace
 } // namespace lumenoid

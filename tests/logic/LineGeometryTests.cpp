@@ -49,6 +49,10 @@ TEST_P (LineCountCases, DrawsClampedCount)
     g.buildFrame ({}, patchOf (c.style, c.count), 1280, 720);
     // A glow and a core strip per shape; the triad adds 22 rays.
     EXPECT_EQ ((int) g.getStripCounts().size(), 2 * c.drawn + (c.style == 3 ? 44 : 0));
+    // Every second strip is the core of the glow before it.
+    ASSERT_EQ (g.getStripIsCore().size(), g.getStripCounts().size());
+    for (size_t s = 0; s < g.getStripIsCore().size(); ++s)
+        EXPECT_EQ (g.getStripIsCore()[s], s % 2) << "strip " << s;
 }
 INSTANTIATE_TEST_SUITE_P (Table, LineCountCases, ::testing::ValuesIn (countCases),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -141,6 +145,7 @@ TEST (LineGeometry, CapsTheFrameAt30000Vertices)
     h.appendStroke (tenPoints, 1, false, 0.5f); // one point fits: fewer than 4 vertices, removed again
     EXPECT_EQ (h.vertexCount(), 29998);
     EXPECT_EQ (h.getStripCounts().size(), 1u);
+    EXPECT_EQ (h.getStripIsCore(), (std::vector<std::uint8_t> { 0 })) << "a lone stroke is no core";
 }
 
 //==============================================================================
