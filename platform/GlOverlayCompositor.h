@@ -11,8 +11,9 @@ namespace lumenoid
 {
 /** Blends the overlay picture over a finished frame as the frame's last step: uploads the snapshot
     when it changed, then draws it across the whole drawable with premultiplied blending
-    (ONE, ONE_MINUS_SRC_ALPHA), limited to the box around the picture's visible pixels (a
-    transparent picture costs no blend; most overlays cover a strip of the frame). Programs come
+    (ONE, ONE_MINUS_SRC_ALPHA), limited to the 32-pixel cells of the picture that hold visible
+    pixels (a transparent picture costs no blend; most overlays cover a strip of the frame and a
+    few marks). Programs come
     from `shaders/overlay.vert|frag`. [frame thread] */
 class GlOverlayCompositor
 {
@@ -38,6 +39,8 @@ private:
     std::vector<std::uint32_t> scratch;
     bool hasPicture = false;
     int pictureWidth = 0, pictureHeight = 0;
-    int boxLeft = 0, boxTop = 0, boxRight = 0, boxBottom = 0; // visible pixels, picture rows top down
+    static constexpr int kCellPixels = 32;
+    std::vector<std::uint8_t> cells; // 1 where a cell of the picture holds a visible pixel, rows top down
+    int cellsAcross = 0, cellsDown = 0;
 };
 } // namespace lumenoid

@@ -33,43 +33,70 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
             texture.upload (scratch.data(), w, h, w * 4);
             pictureWidth = w;
             pictureHeight = h;
-            boxLeft = w;
-            boxTop = h;
-            boxRight = boxBottom = 0;
+            // Which cells of the picture hold a visible pixel, or one within two pixels of them
+            // (a stretched picture bleeds across its edges): only those are blended, a readout's
+            // strip and its marker line touch few of the cells of the box around them.
+            cellsAcross = (w + kCellPixels - 1) / kCellPixels;
+            cellsDown = (h + kCellPixels - 1) / kCellPixels;
+            cells.assign ((std::size_t) cellsAcross * (std::size_t) cellsDown, 0);
+            hasPicture = false;
+            constexpr int kBleed = 2;
             for (int y = 0; y < h; ++y)
             {
                 const auto* row = scratch.data() + (std::size_t) y * (std::size_t) w;
-                for (int x = 0; x < w; ++x)
-                    if ((row[x] >> 24) != 0)
-                    {
-                        boxLeft = std::min (boxLeft, x);
-                        boxRight = std::max (boxRight, x + 1);
-                        boxTop = std::min (boxTop, y);
-                        boxBottom = y + 1;
-                    }
+                const int cy0 = std::max (y - kBleed, 0) / kCellPixels, cy1 = std::min (y + kBleed, h - 1) / kCellPixels;
+                for (int cx = 0; cx < cellsAcross; ++cx)
+                {
+                    const int x0 = std::max (cx * kCellPixels - kBleed, 0), x1 = std::min ((cx + 1) * kCellPixels + kBleed, w);
+                    std::uint32_t any = 0;
+                    for (int x = x0; x < x1; ++x)
+                        any |= row[x];
+                    if ((any >> 24) == 0)
+                        continue;
+                    hasPicture = true;
+                    for (int cy = cy0; cy <= cy1; ++cy)
+                        cells[(std::size_t) cy * (std::size_t) cellsAcross + (std::size_t) cx] = 1;
+                }
             }
-            hasPicture = boxRight > boxLeft;
         }
     }
     if (! hasPicture)
         return false;
 
-    // The box in drawable pixels (GL rows bottom up), widened by a pixel for the stretch's filter.
+    // Each row's runs of marked cells, in drawable pixels (GL rows bottom up); the cells' edges
+    // are rounded alike, so neighbouring runs meet without blending a pixel twice.
     const double sx = (double) drawableWidth / pictureWidth, sy = (double) drawableHeight / pictureHeight;
-    const int left = std::max (0, (int) std::floor (boxLeft * sx) - 1);
-    const int right = std::min (drawableWidth, (int) std::ceil (boxRight * sx) + 1);
-    const int top = std::max (0, (int) std::floor (boxTop * sy) - 1);
-    const int bottom = std::min (drawableHeight, (int) std::ceil (boxBottom * sy) + 1);
+    const auto edgeX = [&] (int cell) { return std::clamp ((int) std::lround (std::min (cell * kCellPixels, pictureWidth) * sx), 0, drawableWidth); };
+    const auto edgeY = [&] (int cell) { return std::clamp ((int) std::lround (std::min (cell * kCellPixels, pictureHeight) * sy), 0, drawableHeight); };
     glEnable (GL_SCISSOR_TEST);
-    glScissor (left, drawableHeight - bottom, right - left, bottom - top);
-
     glViewport (0, 0, drawableWidth, drawableHeight);
     applyGlBlend (GlBlendMode::Premultiplied);
     program.use();
     texture.bind (0);
     glUniform1i (program.getUniformLocation ("overlay"), 0);
     glBindVertexArray (emptyVertexArray);
-    glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+    for (int cy = 0; cy < cellsDown; ++cy)
+    {
+        const auto* cellRow = cells.data() + (std::size_t) cy * (std::size_t) cellsAcross;
+        const int top = edgeY (cy), bottom = edgeY (cy + 1);
+        for (int cx = 0; cx < cellsAcross;)
+        {
+            if (cellRow[cx] == 0)
+            {
+                ++cx;
+                continue;
+            }
+            const int first = cx;
+            while (cx < cellsAcross && cellRow[cx] != 0)
+                ++cx;
+            const int left = edgeX (first), right = edgeX (cx);
+            if (right > left && bottom > top)
+            {
+                glScissor (left, drawableHeight - bottom, right - left, bottom - top);
+                glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
+            }
+        }
+    }
     glDisable (GL_SCISSOR_TEST);
     return true;
 }

@@ -70,9 +70,22 @@ TEST_F (GpuViewTest, OverlayIsBlendedPremultipliedOverTheFrame)
     std::vector<std::uint32_t> px;
     int width = 0, height = 0;
     ASSERT_TRUE (w.view.readBackNextFrame (px, width, height, 3000));
-    // 50 % white over black: mid grey inside the square, black outside.
+    // 50 % white over black: mid grey inside the square, black outside. The square spans several
+    // of the compositor's cells: every pixel of it is blended once, none next to it.
     EXPECT_TRUE (colourNear (px[(size_t) (50 * width + 50)], 0xff808080, 3)) << std::hex << px[(size_t) (50 * width + 50)];
     EXPECT_TRUE (colourNear (px[(size_t) (200 * width + 300)], 0xff000000, 1));
+    int unevenInside = 0, litOutside = 0;
+    for (int y = 0; y < 110; ++y)
+        for (int x = 0; x < 110; ++x)
+        {
+            const auto c = px[(size_t) (y * width + x)];
+            if (x < 100 && y < 100)
+                unevenInside += colourNear (c, 0xff808080, 3) ? 0 : 1;
+            else
+                litOutside += colourNear (c, 0xff000000, 1) ? 0 : 1;
+        }
+    EXPECT_EQ (unevenInside, 0);
+    EXPECT_EQ (litOutside, 0);
     savePng (px, width, height, "gpu_view_overlay.png");
 }
 
