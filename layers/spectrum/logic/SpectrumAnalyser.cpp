@@ -73,15 +73,23 @@ void SpectrumAnalyser::loadWindowedMix (const float* left, const float* right, i
                               && (reinterpret_cast<std::uintptr_t> (right + i) % sizeof (std::uint64_t)) == 0;
     if (pairsAligned)
     {
-        for (; i + 1 < count; i += 2)
+        // Four samples of each ring at a time, as two 64-bit loads each, mixed and windowed as one
+        // vector: the same operations in the same order on every sample as the loop below.
+        // The pairs go straight into vector registers (through memory, the two halves of each
+        // vector would stall the load that joins them).
+        using Floats4 = float __attribute__ ((vector_size (16)));
+        using Pairs2 = std::uint64_t __attribute__ ((vector_size (16)));
+        for (; i + 3 < count; i += 4)
         {
-            const auto l2 = rt::relaxedLoad (*reinterpret_cast<const std::uint64_t*> (left + i));
-            const auto r2 = rt::relaxedLoad (*reinterpret_cast<const std::uint64_t*> (right + i));
-            float l[2], r[2];
-            std::memcpy (l, &l2, sizeof (l));
-            std::memcpy (r, &r2, sizeof (r));
-            in[i] = ((sign * l[0] + sign * r[0]) * 0.5f) * w[i];
-            in[i + 1] = ((sign * l[1] + sign * r[1]) * 0.5f) * w[i + 1];
+            const auto* l64 = reinterpret_cast<const std::uint64_t*> (left + i);
+            const auto* r64 = reinterpret_cast<const std::uint64_t*> (right + i);
+            const Pairs2 lBits { rt::relaxedLoad (l64[0]), rt::relaxedLoad (l64[1]) };
+            const Pairs2 rBits { rt::relaxedLoad (r64[0]), rt::relaxedLoad (r64[1]) };
+            const auto l = (Floats4) lBits, r = (Floats4) rBits;
+            Floats4 wv;
+            std::memcpy (&wv, w + i, sizeof (wv));
+            const Floats4 mixed = ((sign * l + sign * r) * 0.5f) * wv;
+            std::memcpy (in + i, &mixed, sizeof (mixed));
         }
     }
     for (; i < count; ++i)
