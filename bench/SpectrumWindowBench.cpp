@@ -20,8 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -76,17 +78,24 @@ void BM_SpectrumWindowFps16 (benchmark::State& state)
     auto* view = controller->getGpuView();
     bench::pump (1500); // past the first frames
 
+    // The frame time is sampled every 20 ms; its median rides out a busy machine's stalls.
+    std::vector<double> frameMs;
     double frames = 0, seconds = 0;
     for (auto _ : state)
     {
         const auto f0 = view->getFramesDrawn();
         const auto start = std::chrono::steady_clock::now();
-        bench::pump (2000);
+        for (int i = 0; i < 100; ++i)
+        {
+            bench::pump (20);
+            frameMs.push_back (view->getLastFrameMs());
+        }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         frames += (double) (view->getFramesDrawn() - f0);
     }
+    std::sort (frameMs.begin(), frameMs.end());
     state.counters["fps"] = frames / seconds;
-    state.counters["frame_ms"] = view->getLastFrameMs();
+    state.counters["frame_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
     state.counters["traces"] = (double) controller->getHoverSnapshot().count;
     state.counters["cores"] = (double) std::thread::hardware_concurrency();
     controller.reset();
