@@ -1,15 +1,19 @@
 #version 150 core
 // The Spectrum's fragment programs, selected by the same define as the vertex program:
-// SPECTRUM_SHAPES or SPECTRUM_LABEL. Uniforms: SPECTRUM_LABEL: sampler2D labelTexture (unit 0).
+// SPECTRUM_SHAPES or SPECTRUM_LABEL. Uniforms: SPECTRUM_SHAPES: sampler2D fillTops (unit 1);
+// SPECTRUM_LABEL: sampler2D labelTexture (unit 0).
 // Bound by layers/spectrum/view/SpectrumGlRenderer.cpp.
 out vec4 fragColour;
 
 //==============================================================================
-// Shapes in straight alpha. A band shape splits its height into six equal bands; band k (0 at the
+// Shapes in straight alpha, one program per kind (SHAPE_PLAIN, SHAPE_BANDS, SHAPE_GLOW, SHAPE_DASH,
+// SHAPE_FILL). A band shape splits its height into six equal bands; band k (0 at the
 // top) takes t = 1 - (k + 0.5) / 6 and the profile's alpha of t, times the alpha scale (pixels
 // above its top take none; a second top adds a second band shape of the same colour):
 //   profile 0 (spectrum fill): (t - 0.35) / 0.65 * 0.09 + 0.03 above t = 0.35, else t / 0.35 * 0.03;
 //   profile 1 (clash band): t.
+// A fill run takes its pixel column's tops from fillTops (one row per trace, four tops a texel,
+// 1e30 where unused) and blends their band shapes as drawing them in turn would: 1 - prod (1 - a).
 #ifdef SPECTRUM_SHAPES
 in vec4 vColour;
 in float vRow;
@@ -25,20 +29,39 @@ float bandAlpha (float top, float bottom, float profile)
     return profile == 0.0 ? (t > 0.35 ? (t - 0.35) / 0.65 * 0.09 + 0.03 : t / 0.35 * 0.03) : t;
 }
 
+#if defined(SHAPE_GLOW)
 void main()
 {
-    if (vBands.w == -2.0)
-    {
-        // Glow, and the core over it inside the core's width (vRow is the offset from the line).
-        float core = abs (vRow) < vBands.x ? vBands.z : 0.0;
-        fragColour = vec4 (vColour.rgb, 1.0 - (1.0 - vColour.a) * (1.0 - core));
-        return;
-    }
-    if (vBands.w < 0.0)
-    {
-        fragColour = vColour;
-        return;
-    }
+    // Glow, and the core over it inside the core's width (vRow is the offset from the line). A
+    // line along a whole row puts the core's edges on pixel centres: those count as inside, so
+    // rounding in the interpolation cannot move stretches of them in or out.
+    float core = abs (vRow) < vBands.x + 1.0e-4 ? vBands.z : 0.0;
+    fragColour = vec4 (vColour.rgb, 1.0 - (1.0 - vColour.a) * (1.0 - core));
+}
+#elif defined(SHAPE_DASH)
+void main()
+{
+    // A dash: on for the first dash length of every period along the line.
+    if (mod (vRow, vBands.y) >= vBands.x)
+        discard;
+    fragColour = vColour;
+}
+#elif defined(SHAPE_FILL)
+uniform sampler2D fillTops;
+
+void main()
+{
+    vec4 tops = texelFetch (fillTops, ivec2 (int (gl_FragCoord.x), int (vBands.x)), 0);
+    float keep = 1.0;
+    for (int k = 0; k < 4; ++k)
+        keep *= 1.0 - bandAlpha (tops[k], vBands.y, 0.0) * vBands.z;
+    if (keep >= 1.0)
+        discard; // above the column's tops
+    fragColour = vec4 (vColour.rgb, 1.0 - keep);
+}
+#elif defined(SHAPE_BANDS)
+void main()
+{
     float a = bandAlpha (vBands.x, vBands.y, vBands.w) * vBands.z;
     if (vSecondTop >= 0.0)
     {
@@ -48,6 +71,12 @@ void main()
     }
     fragColour = vec4 (vColour.rgb, a);
 }
+#else
+void main()
+{
+    fragColour = vColour;
+}
+#endif
 #endif
 
 //==============================================================================

@@ -17,6 +17,9 @@ uniform vec2 viewport;
 // inSecondTop: the top of a second band shape of the same bottom over the same pixels (-1: none).
 // A glow-and-core segment has profile -2, half the core's width in inBands.x, the core's alpha in
 // inBands.z, and in inSecondTop the corner's offset from the centre line (+-half the glow's width).
+// A dashed stretch has profile -3, the dash length and the pattern's period in inBands.xy, and in
+// inSecondTop the pattern's phase at the corner. A fill run has profile -4, its row of the fill
+// tops in inBands.x, the bottom in inBands.y and the alpha scale in inBands.z.
 #ifdef SPECTRUM_SHAPES
 in vec2 inPos;
 in vec4 inBands;
@@ -31,7 +34,7 @@ void main()
 {
     gl_Position = pixelToClip (inPos, viewport);
     vColour = inColour;
-    vRow = inBands.w == -2.0 ? inSecondTop : inPos.y;
+    vRow = (inBands.w == -2.0 || inBands.w == -3.0) ? inSecondTop : inPos.y;
     vBands = inBands;
     vSecondTop = inSecondTop;
 }

@@ -68,6 +68,48 @@ int countKind (const SpectrumDrawList& l, float kind, float profile = -1.0f)
     return (int) std::count_if (l.getInstances().begin(), l.getInstances().end(), [=] (const Instance& i) { return i.b[3] == kind && (profile < 0.0f || i.b[1] == profile); });
 }
 
+/** The columns a list's fill covers for one trace: column -> the tops of the pairs shown there,
+    from the runs' table and from column shapes. */
+std::map<int, std::multiset<float>> fillColumns (const SpectrumDrawList& l, float scale = -1.0f)
+{
+    std::map<int, std::multiset<float>> columns;
+    const int stride = l.getFillColumns() * SpectrumDrawList::kTopsPerColumn;
+    for (const auto& i : l.getInstances())
+    {
+        if (scale >= 0.0f && (i.b[3] == SpectrumDrawList::kFillRun || i.b[3] == SpectrumDrawList::kColumnFill))
+            EXPECT_FLOAT_EQ (i.b[0], scale);
+        if (i.b[3] == SpectrumDrawList::kColumnFill)
+        {
+            columns[(int) i.a[0]].insert (i.a[1]);
+            if (i.a[2] >= 0.0f)
+                columns[(int) i.a[0]].insert (i.a[2]);
+        }
+        if (i.b[3] != SpectrumDrawList::kFillRun)
+            continue;
+        const float* row = l.getFillTops().data() + (size_t) i.b[2] * (size_t) stride;
+        for (int c = (int) i.a[0]; c < (int) (i.a[0] + i.a[2]); ++c)
+            for (int k = 0; k < SpectrumDrawList::kTopsPerColumn; ++k)
+            {
+                const float top = row[c * SpectrumDrawList::kTopsPerColumn + k];
+                if (top < SpectrumDrawList::kNoTop)
+                {
+                    EXPECT_GE (top, i.a[1]) << "a run reaches up to its highest top";
+                    columns[c].insert (top);
+                }
+            }
+    }
+    return columns;
+}
+
+/** The length a dashed stretch draws: (phase + u) mod (2 dash) < dash over u in [0, length). */
+float dashedLength (const Instance& i)
+{
+    const float dash = i.b[1], period = 2.0f * dash;
+    const auto drawnUpTo = [=] (float u) { return std::floor (u / period) * dash + std::min (std::fmod (u, period), dash); };
+    const float length = std::hypot (i.a[2] - i.a[0], i.a[3] - i.a[1]);
+    return drawnUpTo (i.b[2] + length) - drawnUpTo (i.b[2]);
+}
+
 std::vector<std::string> labelTexts (const SpectrumDrawList& l)
 {
     std::vector<std::string> texts;
@@ -208,13 +250,11 @@ TEST (SpectrumPicture, FillScaleIsHalfOverTheVisibleTraces)
             f.traces.push_back (flatTrace (0.5f));
             f.traces.back().visible = false;
         }
+        const auto& l = f.build();
+        EXPECT_EQ (l.getFillRows(), c.visible);
         int fills = 0;
-        for (const auto& i : f.build().getInstances())
-            if (i.b[3] == SpectrumDrawList::kColumnFill)
-            {
-                ++fills;
-                EXPECT_FLOAT_EQ (i.b[0], c.scale);
-            }
+        for (const auto& column : fillColumns (l, c.scale))
+            fills += (int) column.second.size();
         EXPECT_GE (fills, c.visible * 755) << "every pixel column the curve spans, per visible trace";
     }
 }
@@ -251,14 +291,9 @@ TEST (SpectrumPicture, FillColumnsCarryEveryPairThatCoversTheirCentre)
                 if ((float) c + 0.5f >= x0)
                     expected[c].insert (std::min (pts[i].y, pts[i + 1].y));
         }
-        for (const auto& i : l.getInstances())
-            if (i.b[3] == SpectrumDrawList::kColumnFill)
-            {
-                drawn[(int) i.a[0]].insert (i.a[1]);
-                if (i.a[2] >= 0.0f)
-                    drawn[(int) i.a[0]].insert (i.a[2]);
-            }
+        drawn = fillColumns (l);
         EXPECT_EQ (drawn, expected) << "plot width " << plot.plotWidth;
+        EXPECT_LT (countKind (l, SpectrumDrawList::kFillRun), 300) << "runs span many columns";
     }
 }
 
@@ -268,17 +303,59 @@ TEST (SpectrumPicture, ASilentTraceHasNoFillButItsCurvesStillRunAlongTheBottom)
     f.traces.push_back (flatTrace (0.0f));
     const auto& l = f.build();
     EXPECT_EQ (countKind (l, SpectrumDrawList::kBands), 0);
-    // Glow and core along 760 px: points 0.37 px apart, a segment whenever the anchor is 0.75 px behind.
-    EXPECT_NEAR (countKind (l, SpectrumDrawList::kGlowAndCore), 680, 10);
+    EXPECT_EQ (l.getFillRows(), 1);
+    EXPECT_TRUE (fillColumns (l).empty());
+    // Glow and core along 760 px: the straight line is one shape from the first point to the last.
+    EXPECT_EQ (countKind (l, SpectrumDrawList::kGlowAndCore), 1);
     for (const auto& i : l.getInstances())
         if (i.b[3] == SpectrumDrawList::kGlowAndCore)
         {
+            EXPECT_FLOAT_EQ (i.a[0], 58.0f + 760.0f * 0.5f / 256.0f);
+            EXPECT_NEAR (i.a[2], 58.0f + 760.0f * 255.5f / 256.0f, 0.001f);
             EXPECT_FLOAT_EQ (i.b[0], 1.8f / 2) << "the glow: max (1.8, 1 + 0.5) wide at scale 1";
             EXPECT_FLOAT_EQ (i.b[1], 0.5f) << "the core: 1 wide";
             EXPECT_FLOAT_EQ (i.rgba[3], 0.55f);
             EXPECT_FLOAT_EQ (i.b[2], 1.0f);
             EXPECT_FLOAT_EQ (i.a[1], 606.0f);
         }
+}
+
+TEST (SpectrumPicture, CurveShapesJoinEndToEndAlongTheCurve)
+{
+    // Straight stretches are merged, so the shapes are fewer than the walked segments, but they
+    // still chain from the first point to the last through points of the curve.
+    Frame f;
+    auto t = flatTrace (0.0f);
+    for (int i = 0; i < 256; ++i)
+        t.levels[0][i] = i < 128 ? 0.0f : 0.5f + 0.4f * std::sin ((float) i * 0.3f);
+    std::copy (std::begin (t.levels[0]), std::end (t.levels[0]), std::begin (t.levels[2]));
+    f.traces.push_back (t);
+    f.settings.peakHold = true;
+    const auto& l = f.build();
+    for (float kind : { SpectrumDrawList::kGlowAndCore, SpectrumDrawList::kDash })
+    {
+        std::vector<const Instance*> chain;
+        for (const auto& i : l.getInstances())
+            if (i.b[3] == kind)
+                chain.push_back (&i);
+        ASSERT_FALSE (chain.empty());
+        EXPECT_GE (chain.front()->a[2], 58.0f + 760.0f * 126.5f / 256.0f) << "the flat half is one shape";
+        EXPECT_NEAR (chain.front()->a[0], 58.0f + 760.0f * 0.5f / 256.0f, 0.001f);
+        EXPECT_NEAR (chain.back()->a[2], 58.0f + 760.0f * 255.5f / 256.0f, 0.001f);
+        for (size_t k = 1; k < chain.size(); ++k)
+        {
+            EXPECT_EQ (chain[k]->a[0], chain[k - 1]->a[2]) << k;
+            EXPECT_EQ (chain[k]->a[1], chain[k - 1]->a[3]) << k;
+        }
+        if (kind == SpectrumDrawList::kDash)
+            for (size_t k = 1; k < chain.size(); ++k)
+            {
+                // The pattern runs on from one stretch to the next.
+                const float len = std::hypot (chain[k - 1]->a[2] - chain[k - 1]->a[0], chain[k - 1]->a[3] - chain[k - 1]->a[1]);
+                const float step = std::fmod (chain[k]->b[2] - chain[k - 1]->b[2] - len + 603.0f, 6.0f) - 3.0f;
+                EXPECT_NEAR (step, 0.0f, 0.01f) << k;
+            }
+    }
 }
 
 TEST (SpectrumPicture, DashedPeakHoldOnlyUnderLiveOrRms)
@@ -295,10 +372,15 @@ TEST (SpectrumPicture, DashedPeakHoldOnlyUnderLiveOrRms)
         f.traces.push_back (spikeTrace (145, 0.9f, 0.5f));
         f.settings.energyMode = c.mode;
         f.settings.peakHold = c.peakHold;
-        float dashed = 0; // the drawn length of the 1-px dash pieces
+        float dashed = 0; // the drawn length of the 1-px dashes
         for (const auto& i : f.build().getInstances())
-            if (i.b[3] == SpectrumDrawList::kSegment && i.b[0] == 0.5f && i.rgba[3] == 0.55f)
-                dashed += std::hypot (i.a[2] - i.a[0], i.a[3] - i.a[1]);
+            if (i.b[3] == SpectrumDrawList::kDash)
+            {
+                EXPECT_FLOAT_EQ (i.b[0], 0.5f);
+                EXPECT_FLOAT_EQ (i.b[1], 3.0f);
+                EXPECT_FLOAT_EQ (i.rgba[3], 0.55f);
+                dashed += dashedLength (i);
+            }
         // 3 px on, 3 px off along the 760 px flat line of the peak row.
         if (c.dashes)
             EXPECT_NEAR (dashed, 380.0f, 4.0f) << (int) c.mode;

@@ -209,6 +209,29 @@ void walkAnchored (const std::vector<spectrum_curve::Point>& pts, Segment&& segm
 }
 } // namespace
 
+bool SpectrumDrawList::extendsLast (const Instance& next) noexcept
+{
+    // The last shape takes the next one in when they have the same kind and style, the next one
+    // starts where the last one ends and its end lies exactly on the last one's line, further
+    // along: one quad then covers what the two would have covered. (Not nearly on it: a curve at
+    // a whole row puts the core's edges on pixel centres, and the slightest tilt of a long quad
+    // would move a whole stretch of them in or out.)
+    if (instances.empty())
+        return false;
+    auto& last = instances.back();
+    if (last.b[3] != next.b[3] || last.b[0] != next.b[0] || last.b[1] != next.b[1] || (next.b[3] != kDash && last.b[2] != next.b[2])
+        || std::memcmp (last.rgba, next.rgba, sizeof (last.rgba)) != 0 || last.a[2] != next.a[0] || last.a[3] != next.a[1])
+        return false;
+    const float dx = last.a[2] - last.a[0], dy = last.a[3] - last.a[1];
+    const float cross = dx * (next.a[3] - last.a[1]) - dy * (next.a[2] - last.a[0]);
+    const float along = dx * (next.a[2] - last.a[2]) + dy * (next.a[3] - last.a[3]);
+    if (along <= 0.0f || cross != 0.0f)
+        return false;
+    last.a[2] = next.a[2];
+    last.a[3] = next.a[3];
+    return true;
+}
+
 void SpectrumDrawList::addGlowAndCore (const std::vector<spectrum_curve::Point>& pts, float glowWidth, float coreWidth, float r, float g, float b,
                                        float glowAlpha, float coreAlpha) noexcept
 {
@@ -216,41 +239,29 @@ void SpectrumDrawList::addGlowAndCore (const std::vector<spectrum_curve::Point>&
     if (glowWidth <= 0.0f || coreWidth <= 0.0f || pts.size() < 2)
         return;
     walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2) {
-        if (len2 >= 0.0001f * 0.0001f)
-            instances.push_back ({ { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } });
+        if (len2 < 0.0001f * 0.0001f)
+            return;
+        const Instance next { { anchor.x, anchor.y, p.x, p.y }, { glowWidth * 0.5f, coreWidth * 0.5f, coreAlpha, kGlowAndCore }, { r, g, b, glowAlpha } };
+        if (! extendsLast (next))
+            instances.push_back (next);
     });
 }
 
 void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts, float dash, float r, float g, float b, float a) noexcept
 {
-    if (pts.size() < 2)
+    if (pts.size() < 2 || dash <= 0.0f)
         return;
     const float period = 2.0f * dash;
-    float phase = 0.0f;
+    float phase = 0.0f; // where the pattern stands at the anchor, 0..period
     walkAnchored (pts, [&] (spectrum_curve::Point anchor, spectrum_curve::Point p, float len2) {
-        // A segment shorter than 0.5 px, or any without a dash length, only moves the anchor.
+        // A segment shorter than 0.5 px only moves the anchor; the pattern runs on along the others.
         const float len = std::sqrt (len2);
-        if (len < 0.5f || dash <= 0.0f)
+        if (len < 0.5f)
             return;
-        const float ux = (p.x - anchor.x) / len, uy = (p.y - anchor.y) / len;
-        float s = 0.0f;
-        while (s < len)
-        {
-            const float w = phase < period ? phase : phase - period;
-            float step;
-            if (w < dash)
-            {
-                step = std::min (len - s, dash - w);
-                if (step >= 0.0001f)
-                    addSegment (anchor.x + ux * s, anchor.y + uy * s, anchor.x + ux * (s + step), anchor.y + uy * (s + step), 1.0f, r, g, b, a);
-            }
-            else
-            {
-                step = std::min (len - s, period - w);
-            }
-            s += step;
-            phase = w + step;
-        }
+        const Instance next { { anchor.x, anchor.y, p.x, p.y }, { 0.5f, dash, phase, kDash }, { r, g, b, a } };
+        if (! extendsLast (next))
+            instances.push_back (next);
+        phase = std::fmod (phase + len, period);
     });
 }
 
@@ -265,33 +276,82 @@ void SpectrumDrawList::addFill (const TraceSpectrum& t, float scale) noexcept
     // bottom; it covers the pixels of column c when c + 0.5 lies in that span.
     const float bottom = plot.bottom();
     const size_t pairs = smooth.size() > 0 ? smooth.size() - 1 : 0;
-    if (pairs == 0)
+    if (pairs == 0 || fillColumns <= 0)
         return;
-    const int first = (int) std::floor (smooth[0].x - 0.5f);
-    const int last = (int) std::ceil (smooth[pairs].x + 0.5f);
+    const int row = fillRows++;
+    float* tops = fillTops.data() + (size_t) row * (size_t) fillColumns * kTopsPerColumn;
+    // Columns off the drawable show nothing.
+    const int first = std::max ((int) std::floor (smooth[0].x - 0.5f), 0);
+    const int last = std::min ((int) std::ceil (smooth[pairs].x + 0.5f), fillColumns - 1);
     size_t from = 0;
     for (int c = first; c <= last; ++c)
     {
         const float centre = (float) c + 0.5f;
         while (from < pairs && smooth[from].x + std::max (smooth[from + 1].x - smooth[from].x, 0.5f) <= centre)
             ++from;
-        float held = -1.0f; // a top waiting for a second one
+        float* columnTops = tops + (size_t) c * kTopsPerColumn;
+        int held = 0;
+        float heldTop = -1.0f; // past the table's places: a top waiting for a second one
         for (size_t i = from; i < pairs && smooth[i].x <= centre; ++i)
         {
             const auto p = smooth[i], q = smooth[i + 1];
             const float yTop = std::min (p.y, q.y);
             if (yTop >= bottom - 0.5f || p.x + std::max (q.x - p.x, 0.5f) <= centre)
                 continue;
-            if (held < 0.0f)
+            if (held < kTopsPerColumn)
             {
-                held = yTop;
+                columnTops[held++] = yTop;
                 continue;
             }
-            instances.push_back ({ { (float) c, held, yTop, bottom }, { scale, kFillProfile, 0, kColumnFill }, { t.red, t.green, t.blue, 1.0f } });
-            held = -1.0f;
+            if (heldTop < 0.0f)
+            {
+                heldTop = yTop;
+                continue;
+            }
+            instances.push_back ({ { (float) c, heldTop, yTop, bottom }, { scale, kFillProfile, 0, kColumnFill }, { t.red, t.green, t.blue, 1.0f } });
+            heldTop = -1.0f;
         }
-        if (held >= 0.0f)
-            instances.push_back ({ { (float) c, held, -1.0f, bottom }, { scale, kFillProfile, 0, kColumnFill }, { t.red, t.green, t.blue, 1.0f } });
+        if (heldTop >= 0.0f)
+            instances.push_back ({ { (float) c, heldTop, -1.0f, bottom }, { scale, kFillProfile, 0, kColumnFill }, { t.red, t.green, t.blue, 1.0f } });
+    }
+    addFillRuns (tops, first, last, row, t, scale);
+}
+
+void SpectrumDrawList::addFillRuns (const float* tops, int first, int last, int row, const TraceSpectrum& t, float scale) noexcept
+{
+    // Neighbouring columns share a run while the pixels it covers above their own tops (which
+    // the runs' pixels pass over) stay few: a wide run is cheap to set up, an idle pixel costs a
+    // lookup.
+    constexpr int kMaxRunColumns = 64;
+    constexpr float kMaxIdlePixels = 384.0f;
+    const auto highest = [tops] (int c) noexcept {
+        const float* p = tops + (size_t) c * kTopsPerColumn;
+        return std::min (std::min (p[0], p[1]), std::min (p[2], p[3]));
+    };
+    const float bottom = plot.bottom();
+    for (int c = first; c <= last;)
+    {
+        float top = highest (c);
+        if (top >= kNoTop)
+        {
+            ++c;
+            continue;
+        }
+        const int start = c++;
+        float idle = 0.0f;
+        for (; c <= last && c - start < kMaxRunColumns; ++c)
+        {
+            const float columnTop = highest (c);
+            if (columnTop >= kNoTop)
+                break;
+            const float runTop = std::min (top, columnTop);
+            const float runIdle = idle + (top - runTop) * (float) (c - start) + (columnTop - runTop);
+            if (runIdle > kMaxIdlePixels)
+                break;
+            top = runTop;
+            idle = runIdle;
+        }
+        instances.push_back ({ { (float) start, top, (float) (c - start), bottom }, { scale, kFillProfile, (float) row, kFillRun }, { t.red, t.green, t.blue, 1.0f } });
     }
 }
 
@@ -311,6 +371,7 @@ void SpectrumDrawList::build (const Inputs& in) noexcept
 {
     instances.clear();
     labels.clear();
+    fillRows = 0;
     buildTitleStrip (in);
     buildPlot (in);
 }
@@ -346,6 +407,8 @@ void SpectrumDrawList::buildPlot (const Inputs& in) noexcept
     if (in.traces != nullptr)
         for (const auto& t : *in.traces)
             visible += t.visible ? 1 : 0;
+    fillColumns = in.width;
+    fillTops.assign ((size_t) visible * (size_t) fillColumns * kTopsPerColumn, kNoTop);
     const float fillScale = visible > 0 ? 0.5f / (float) visible : 0.5f;
 
     // Background: 16 bands, lighter towards the top.

@@ -65,8 +65,14 @@ void appendCatmullRomSamples (const float* xy, int count, std::vector<Point>& ou
     alpha blending: rectangles, line segments (quads without joins or caps), and band fills whose
     six horizontal bands fade towards the bottom, the band of each pixel worked out per pixel. A
     trace's fill is one band fill per point pair of its curve (each at least half a pixel wide);
-    as pixels see it, that is one shape per pixel column and per pair covering the column's
-    centre, so the list holds it per pixel column, two pairs to a shape.
+    as pixels see it, that is one band fill per pixel column and per pair covering the column's
+    centre. The list keeps the tops of those pairs per pixel column in a table of its own
+    (getFillTops(), up to four per column) and covers the columns with a few wide runs whose
+    pixels look their column's tops up; a column covered by more pairs takes the rest as column
+    shapes, two pairs to a shape.
+    Straight stretches of a curve are one shape: consecutive segments of the glow and core, or of
+    the dashed peak hold, whose joins lie exactly on one line are drawn as one, the dash pattern
+    worked out per pixel along it.
     Labels are boxes whose pictures are looked up by their cache key (text, box size in whole
     pixels, alpha); see labelsForScale() for every label a scale can ask for.
 
@@ -90,6 +96,15 @@ public:
         b = half the glow's width, half the core's width, the core's alpha; rgba holds the glow's
         alpha. */
     static constexpr float kGlowAndCore = 4.0f;
+    /** A run of pixel columns of a trace's fill: a = x (the first column's left edge), the
+        highest top in the run, the run's width in columns, bottom; b.x = alpha scale; b.z = the
+        trace's row of getFillTops(). A pixel of column c takes the band fills of the tops the
+        table holds for c, blended as that many shapes of the same colour. */
+    static constexpr float kFillRun = 5.0f;
+    /** A straight stretch of a dashed line: a = x0, y0, x1, y1; b = half the width, the dash
+        length, the pattern's phase at (x0, y0). The pattern repeats every two dash lengths: a
+        point at distance u from the start is drawn when (phase + u) mod (2 dash) < dash. */
+    static constexpr float kDash = 6.0f;
 
     /** Band profiles: the fill's (faint near the bottom, 0.12 at the top) and the clash bands'
         (t, 1 at the top edge). */
@@ -103,6 +118,10 @@ public:
         float rgba[4];
     };
     static_assert (sizeof (Instance) == 12 * sizeof (float), "instances are 12 packed floats");
+
+    /** Fill tops per pixel column; kNoTop marks an unused place. */
+    static constexpr int kTopsPerColumn = 4;
+    static constexpr float kNoTop = 1.0e30f;
 
     static constexpr int kLabelEntries = 33; ///< 0..10 dB, 11..30 Hz, 31 title, 32 frozen badge
     static constexpr int kTitleEntry = 31, kBadgeEntry = 32;
@@ -139,6 +158,11 @@ public:
 
     const std::vector<Instance>& getInstances() const noexcept { return instances; }
     const std::vector<Label>& getLabels() const noexcept { return labels; }
+    /** The fill tops: getFillRows() rows of getFillColumns() pixel columns (the drawable's width),
+        kTopsPerColumn floats each (row coordinates, kNoTop where unused). */
+    const std::vector<float>& getFillTops() const noexcept { return fillTops; }
+    int getFillRows() const noexcept { return fillRows; }
+    int getFillColumns() const noexcept { return fillColumns; }
     const SpectrumPlotLayout& getPlot() const noexcept { return plot; }
 
     /** The samples per curve segment at a plot width: round (width / 255) within 8..20. */
@@ -162,12 +186,16 @@ private:
     void addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept;
     void smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept;
     void addFill (const TraceSpectrum& t, float scale) noexcept;
+    void addFillRuns (const float* tops, int firstColumn, int lastColumn, int row, const TraceSpectrum& t, float scale) noexcept;
+    bool extendsLast (const Instance& next) noexcept;
 
     void buildTitleStrip (const Inputs& in) noexcept;
     void buildPlot (const Inputs& in) noexcept;
 
     std::vector<Instance> instances;
     std::vector<Label> labels;
+    std::vector<float> fillTops;
+    int fillRows = 0, fillColumns = 0;
     std::vector<spectrum_curve::Point> smooth, smoothPeak;
     float binXY[2 * LayerSpectrumRenderer::kColumns] {};
     SpectrumPlotLayout plot;

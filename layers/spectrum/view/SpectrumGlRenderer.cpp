@@ -14,16 +14,65 @@ namespace
 // x, y; r, g, b, a; band top, band bottom, alpha scale, profile (-1 plain); a second band top (-1 none)
 constexpr int kFloatsPerVertex = 11;
 constexpr int kVerticesPerShape = 4;
+constexpr int kFillTopsUnit = 1;  // texture unit 0 takes the labels
+constexpr int kFillTopsRows = 16; // the texture's first size: as many traces as a frame draws
+} // namespace
+
+namespace
+{
+// One program per kind of shape: the software GL runs every branch of a program for every pixel,
+// so each shape's pixels run only the work of their own kind.
+enum ShapeProgram
+{
+    kPlainProgram,
+    kBandsProgram,
+    kGlowProgram,
+    kDashProgram,
+    kFillProgram
+};
+
+constexpr const char* kShapeDefines[] = { "#define SPECTRUM_SHAPES 1\n#define SHAPE_PLAIN 1\n", "#define SPECTRUM_SHAPES 1\n#define SHAPE_BANDS 1\n",
+                                          "#define SPECTRUM_SHAPES 1\n#define SHAPE_GLOW 1\n", "#define SPECTRUM_SHAPES 1\n#define SHAPE_DASH 1\n",
+                                          "#define SPECTRUM_SHAPES 1\n#define SHAPE_FILL 1\n" };
+
+int programFor (float kind) noexcept
+{
+    if (kind == SpectrumDrawList::kBands || kind == SpectrumDrawList::kColumnFill)
+        return kBandsProgram;
+    if (kind == SpectrumDrawList::kGlowAndCore)
+        return kGlowProgram;
+    if (kind == SpectrumDrawList::kDash)
+        return kDashProgram;
+    if (kind == SpectrumDrawList::kFillRun)
+        return kFillProgram;
+    return kPlainProgram;
+}
 } // namespace
 
 bool SpectrumGlRenderer::create()
 {
+    static_assert (sizeof (kShapeDefines) / sizeof (kShapeDefines[0]) == kShapePrograms, "a define per shape program");
     ring.setLayout ({ { 0, 2, 0 }, { 2, 4, 2 }, { 1, 4, 6 }, { 3, 1, 10 } }, kFloatsPerVertex, false);
     vertices.reserve ((size_t) (1 << 16) * kVerticesPerShape * kFloatsPerVertex);
-    const bool shapesOk = shapes.compileEmbedded ("spectrum.vert", "spectrum.frag", "#define SPECTRUM_SHAPES 1");
+    bool shapesOk = true;
+    for (int p = 0; p < kShapePrograms; ++p)
+    {
+        auto& program = shapes[(size_t) p];
+        if (program.compileEmbedded ("spectrum.vert", "spectrum.frag", kShapeDefines[p]))
+        {
+            shapesViewport[(size_t) p] = program.getUniformLocation ("viewport");
+            if (p == kFillProgram)
+                shapesFillTops = program.getUniformLocation ("fillTops");
+        }
+        else
+        {
+            shapesOk = false;
+        }
+    }
+    if (! shapesOk)
+        for (auto& program : shapes)
+            program.release();
     const bool labelsOk = labelProgram.compileEmbedded ("spectrum.vert", "spectrum.frag", "#define SPECTRUM_LABEL 1");
-    if (shapesOk)
-        shapesViewport = shapes.getUniformLocation ("viewport");
     if (labelsOk)
     {
         labelViewport = labelProgram.getUniformLocation ("viewport");
@@ -51,7 +100,7 @@ void SpectrumGlRenderer::draw (const SpectrumDrawList& list, const SpectrumLabel
     glViewport (0, 0, w, h);
 
     const auto& instances = list.getInstances();
-    if (shapes.isValid() && ! instances.empty())
+    if (shapes[0].isValid() && ! instances.empty())
     {
         expandShapes (instances);
         if (ring.upload (vertices.data(), vertices.size()))
@@ -73,10 +122,34 @@ void SpectrumGlRenderer::draw (const SpectrumDrawList& list, const SpectrumLabel
                 }
                 glBufferData (GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr) (indexScratch.size() * sizeof (std::uint32_t)), indexScratch.data(), GL_STATIC_DRAW);
             }
-            shapes.use();
-            glUniform2f (shapesViewport, (float) w, (float) h);
             applyGlBlend (GlBlendMode::Alpha);
-            glDrawElements (GL_TRIANGLES, (GLsizei) (instances.size() * 6), GL_UNSIGNED_INT, nullptr);
+            uploadFillTops (list);
+            // List order kept: one draw per stretch of shapes that share a program.
+            unsigned viewportSet = 0;
+            const auto drawStretch = [&] (int program, std::size_t first, std::size_t end) {
+                shapes[(size_t) program].use();
+                if ((viewportSet & (1u << program)) == 0)
+                {
+                    glUniform2f (shapesViewport[(size_t) program], (float) w, (float) h);
+                    if (program == kFillProgram)
+                        glUniform1i (shapesFillTops, kFillTopsUnit);
+                    viewportSet |= 1u << program;
+                }
+                glDrawElements (GL_TRIANGLES, (GLsizei) ((end - first) * 6), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*> (first * 6 * sizeof (std::uint32_t)));
+            };
+            std::size_t first = 0;
+            int program = programFor (instances[0].b[3]);
+            for (std::size_t k = 1; k < instances.size(); ++k)
+            {
+                const int next = programFor (instances[k].b[3]);
+                if (next == program)
+                    continue;
+                drawStretch (program, first, k);
+                first = k;
+                program = next;
+            }
+            drawStretch (program, first, instances.size());
         }
     }
 
@@ -94,7 +167,7 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
         float bands[4] = { 0.0f, 0.0f, 0.0f, -1.0f };
         float secondTop = -1.0f;
         float across[4] = { -1.0f, -1.0f, -1.0f, -1.0f }; // glow and core: the offset from the centre line
-        if (i.b[3] == SpectrumDrawList::kSegment || i.b[3] == SpectrumDrawList::kGlowAndCore)
+        if (i.b[3] == SpectrumDrawList::kSegment || i.b[3] == SpectrumDrawList::kGlowAndCore || i.b[3] == SpectrumDrawList::kDash)
         {
             const float dx = i.a[2] - i.a[0], dy = i.a[3] - i.a[1];
             const float len = std::max (std::sqrt (dx * dx + dy * dy), 1e-6f);
@@ -106,6 +179,14 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
                 bands[3] = -2.0f;
                 across[0] = across[1] = i.b[0];
                 across[2] = across[3] = -i.b[0];
+            }
+            else if (i.b[3] == SpectrumDrawList::kDash)
+            {
+                bands[0] = i.b[1];        // the dash length
+                bands[1] = 2.0f * i.b[1]; // the pattern's period
+                bands[3] = -3.0f;
+                across[0] = across[2] = i.b[2]; // the pattern's phase along the line
+                across[1] = across[3] = i.b[2] + len;
             }
             cx[0] = i.a[0] + nx, cy[0] = i.a[1] + ny;
             cx[1] = i.a[2] + nx, cy[1] = i.a[3] + ny;
@@ -124,6 +205,18 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
             bands[1] = i.a[3];
             bands[2] = i.b[0];
             bands[3] = i.b[1];
+        }
+        else if (i.b[3] == SpectrumDrawList::kFillRun)
+        {
+            const float x0 = i.a[0], x1 = i.a[0] + i.a[2];
+            cx[0] = x0, cy[0] = i.a[1];
+            cx[1] = x1, cy[1] = i.a[1];
+            cx[2] = x0, cy[2] = i.a[3];
+            cx[3] = x1, cy[3] = i.a[3];
+            bands[0] = i.b[2]; // the row of the fill tops
+            bands[1] = i.a[3];
+            bands[2] = i.b[0];
+            bands[3] = -4.0f;
         }
         else
         {
@@ -154,9 +247,38 @@ void SpectrumGlRenderer::expandShapes (const std::vector<SpectrumDrawList::Insta
             *v++ = bands[1];
             *v++ = bands[2];
             *v++ = bands[3];
-            *v++ = bands[3] == -2.0f ? across[corner] : secondTop;
+            *v++ = (bands[3] == -2.0f || bands[3] == -3.0f) ? across[corner] : secondTop;
         }
     }
+}
+
+void SpectrumGlRenderer::uploadFillTops (const SpectrumDrawList& list)
+{
+    const int columns = list.getFillColumns(), rows = list.getFillRows();
+    if (columns <= 0 || rows <= 0)
+        return;
+    // Four tops per texel, read with texelFetch: no filtering and no mipmaps.
+    glActiveTexture (GL_TEXTURE0 + kFillTopsUnit);
+    if (fillTopsTexture == 0)
+    {
+        glGenTextures (1, &fillTopsTexture);
+        glBindTexture (GL_TEXTURE_2D, fillTopsTexture);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture (GL_TEXTURE_2D, fillTopsTexture);
+    glPixelStorei (GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei (GL_UNPACK_ROW_LENGTH, 0);
+    if (columns != fillTopsWidth || rows > fillTopsHeight)
+    {
+        fillTopsWidth = columns;
+        fillTopsHeight = std::max (rows, kFillTopsRows);
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA32F, fillTopsWidth, fillTopsHeight, 0, GL_RGBA, GL_FLOAT, nullptr);
+    }
+    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, columns, rows, GL_RGBA, GL_FLOAT, list.getFillTops().data());
+    glActiveTexture (GL_TEXTURE0);
 }
 
 void SpectrumGlRenderer::drawLabels (const std::vector<SpectrumDrawList::Label>& labels, const SpectrumLabelStore::Set* pictures, int w, int h)
@@ -227,6 +349,10 @@ void SpectrumGlRenderer::release()
         c.width = c.height = 0;
     }
     ring.release();
+    if (fillTopsTexture != 0)
+        glDeleteTextures (1, &fillTopsTexture);
+    fillTopsTexture = 0;
+    fillTopsWidth = fillTopsHeight = 0;
     if (indexBuffer != 0)
         glDeleteBuffers (1, &indexBuffer);
     indexBuffer = 0;
@@ -234,7 +360,8 @@ void SpectrumGlRenderer::release()
     if (emptyVertexArray != 0)
         glDeleteVertexArrays (1, &emptyVertexArray);
     emptyVertexArray = 0;
-    shapes.release();
+    for (auto& program : shapes)
+        program.release();
     labelProgram.release();
 }
 } // namespace lumenoid

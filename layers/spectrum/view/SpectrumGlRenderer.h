@@ -22,8 +22,10 @@ struct CachedLabel
 
 //==============================================================================
 /** Draws a SpectrumDrawList with GL: all shapes of the frame as two indexed triangles each, their
-    corners worked out here, in one upload and one draw (straight alpha blending, list order kept; the
-    software GL of a machine without a GPU pays for every instance of an instanced draw), then each label from its cached texture,
+    corners worked out here, in one upload (the fill tops as a float texture beside it) and one
+    draw per stretch of shapes of one kind, with that kind's own program (straight alpha blending,
+    list order kept; the software GL of a machine without a GPU pays for every instance of an
+    instanced draw and runs every branch of a program for every pixel), then each label from its cached texture,
     premultiplied. A label whose key changed takes its picture from the label store's current set
     and is uploaded once; a label whose picture is not there yet is left out of that frame. A label
     box that would reach past the drawable's right or bottom edge is not drawn; a box at a negative
@@ -54,15 +56,21 @@ private:
     void drawLabels (const std::vector<SpectrumDrawList::Label>& labels, const SpectrumLabelStore::Set* pictures, int w, int h);
 
     void expandShapes (const std::vector<SpectrumDrawList::Instance>& instances);
+    void uploadFillTops (const SpectrumDrawList& list);
 
-    GlProgram shapes, labelProgram;
+    static constexpr int kShapePrograms = 5; // plain, bands, glow and core, dashes, fill runs
+    std::array<GlProgram, kShapePrograms> shapes;
+    GlProgram labelProgram;
     std::vector<float> vertices; // four per shape: position, colour, bands
     std::vector<std::uint32_t> indexScratch;
     unsigned int indexBuffer = 0;
     std::size_t indexedShapes = 0; // shapes the index buffer covers
     GlVertexRing ring;
     unsigned int emptyVertexArray = 0;
-    int shapesViewport = -1, labelViewport = -1, labelBox = -1, labelSampler = -1;
+    unsigned int fillTopsTexture = 0; // the list's fill tops, four floats a texel
+    int fillTopsWidth = 0, fillTopsHeight = 0;
+    std::array<int, kShapePrograms> shapesViewport { { -1, -1, -1, -1, -1 } };
+    int shapesFillTops = -1, labelViewport = -1, labelBox = -1, labelSampler = -1;
     bool uploadedThisFrame = false;
     std::array<CachedLabel, SpectrumDrawList::kLabelEntries> cache {};
     int labelUploads = 0;
