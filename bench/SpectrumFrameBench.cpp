@@ -8,6 +8,9 @@
 //   apart: rebuildLiveTraces 16 tracks 400-830 us; whole frame 450-680 us; 16 bare transforms 200-290 us
 // About half of what the analysis adds to the transforms is reading the rings with relaxed atomic
 // loads (pairs of samples per 64-bit load); plain loads measured a ratio of 1.9-2.1.
+// Mixing and windowing four samples at a time as one vector (same run, one core, load average
+// 29, three alternating runs each): ratio 2.01-2.23 before, 1.75-1.79 after (live 442-481 us ->
+// 375-389 us against 209-228 us of bare transforms).
 
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "platform/Fft.h"

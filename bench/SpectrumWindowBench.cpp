@@ -10,6 +10,13 @@
 //   window, 16 traces with peak hold: 8-10 fps (an empty plot 41-57 fps, one trace 24-36 fps).
 // Most of a frame is llvmpipe's (40 % its C code, 33 % its shader code, the rest the frame's own
 // work); on that loaded machine the goal of 55 fps was not reached.
+// Since each kind of shape has its own program, straight stretches are one shape and the fill is
+// drawn in runs (same run, pinned to 6 cores, load average 29, before -> after):
+//   geometry 1.05-1.1 ms -> 1.3-1.4 ms (23,852 -> 5,254 shapes);
+//   16 traces 10.7 -> 23-24 fps; llvmpipe's threads 52 -> 22-26 ms of CPU a frame, the frame
+//   thread 21.5-22 -> 11-13 ms; an empty plot 41-43 -> 54-55 fps, one trace 21-23 -> 38-48 fps.
+// Xvfb's pointer starts at the screen's centre, over the plot: the hover readout is part of the
+// picture measured.
 
 #include "BenchGui.h"
 #include "BenchToneHub.h"
