@@ -77,7 +77,9 @@ std::map<int, std::multiset<float>> fillColumns (const SpectrumDrawList& l, floa
     for (const auto& i : l.getInstances())
     {
         if (scale >= 0.0f && (i.b[3] == SpectrumDrawList::kFillRun || i.b[3] == SpectrumDrawList::kColumnFill))
+        {
             EXPECT_FLOAT_EQ (i.b[0], scale);
+        }
         if (i.b[3] == SpectrumDrawList::kColumnFill)
         {
             columns[(int) i.a[0]].insert (i.a[1]);
