@@ -89,7 +89,7 @@ bool GlProgram::build (const std::string& vertexSource, const std::string& fragm
     glBindAttribLocation (p, 1, "inBands");
     glBindAttribLocation (p, 2, "inColour");
     glBindAttribLocation (p, 3, "inSecondTop");
-    glBindAttribLocation (p, 1, "inEdge"); // the line strips' second attribute
+    glBindAttribLocation (p, 1, "inEdge");   // the line strips' second attribute
     glBindAttribLocation (p, 2, "inStroke"); // and their third
     glLinkProgram (p);
     glDeleteShader (vs);
