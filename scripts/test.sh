@@ -107,6 +107,18 @@ stage() {
     done < <(failed_test_names "$log")
 }
 
+# The sanitizer trees build in the background at the lowest priority while the unit and window
+# tests run (those leave the processors idle much of the time); their stages wait for them.
+sanitizerBuilds=
+if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
+    (
+        export LUMENOID_BUILD_ONLY=1
+        nice -n 19 "$LUMENOID_ROOT/scripts/tsan.sh"
+        nice -n 19 "$LUMENOID_ROOT/scripts/asan.sh"
+    ) >"$BUILD_DIR/sanitizer-builds.log" 2>&1 &
+    sanitizerBuilds=$!
+fi
+
 CTEST=(ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS")
 
 stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|core|realtime|lint)$'
@@ -115,6 +127,8 @@ stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -L '^(gui|inte
 stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
+    # A failed background build shows again, with its errors, in the stage that builds it once more.
+    wait "$sanitizerBuilds" || true
     [ -x "$LUMENOID_ROOT/scripts/tsan.sh" ] && stage tsan "$LUMENOID_ROOT/scripts/tsan.sh"
     stage asan "$LUMENOID_ROOT/scripts/asan.sh"
 fi

@@ -9,6 +9,8 @@ cmake -S "$LUMENOID_ROOT" -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebI
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       "${SANITIZER_BUILD_FLAGS[@]}" -DLUMENOID_SANITIZE=thread -DLUMENOID_BUILD_BENCH=OFF >/dev/null
 cmake --build "$TSAN_DIR" -j "$JOBS" --target tsan_tests
+# LUMENOID_BUILD_ONLY=1: build, run nothing.
+[ "${LUMENOID_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 export HOME="$TSAN_DIR/test-home"
 mkdir -p "$HOME"
