@@ -549,9 +549,9 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
     EXPECT_EQ (strip().snapLowEnd, 0);
     {
         const auto chipPixel = [] (const juce::Image& shot, int i) { return shot.getPixelAt (kSidebar + 22 + 82 * i + 4, 73); };
-        const auto lanes = strip().lanes;
+        const auto frozen = strip(); // a copy: its lanes are read while the pump runs
         const auto shot = captureUntil ("1_frozen_overlay_chips", [&] (const juce::Image& sh) {
-            return near (chipPixel (sh, 0), lanes[0].colour, 6) && near (chipPixel (sh, 1), lanes[1].colour, 6);
+            return near (chipPixel (sh, 0), frozen.lanes[0].colour, 6) && near (chipPixel (sh, 1), frozen.lanes[1].colour, 6);
         });
         for (int i = 0; i < 2; ++i)
         {

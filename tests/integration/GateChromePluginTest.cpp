@@ -68,8 +68,9 @@ protected:
         return s;
     }
 
-    /** Pumps the message loop until the probe satisfies `condition`. */
-    bool waitFor (const std::function<bool (const LumenoidGateProbeState&)>& condition, int timeoutMs = 3000)
+    /** Pumps the message loop until the probe satisfies `condition` (10 s at most: under
+        AddressSanitizer on a loaded machine a full-screen change can take seconds). */
+    bool waitFor (const std::function<bool (const LumenoidGateProbeState&)>& condition, int timeoutMs = 10000)
     {
         for (int waited = 0; waited < timeoutMs; waited += 10)
         {
