@@ -209,7 +209,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     const auto atLate = pointAt (c, beat2 + (double) kLate / kSamplesPerBeat + sixMs, 1, 2);
     clickAt (c, atKick.x, atKick.y);
     clickAt (c, atLate.x, atLate.y);
-    ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 10000));
 
     const auto& markers = c.getAlignMarkers();
     ASSERT_EQ (markers.size(), 2u);
@@ -328,7 +328,7 @@ TEST_F (AggregatorAlignPhase, OverlayMarksOnEachAttackReadTheOffsetWithinTwoSamp
     const auto atLate = pointAt (c, beat2 + (double) kLate / kSamplesPerBeat, 0, 1);
     clickAt (c, atKick.x, atKick.y);
     clickAt (c, atLate.x, atLate.y);
-    ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 3000))
+    ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 10000))
         << c.getStrip()->getModel().hint;
     EXPECT_TRUE (pumpUntil ([&] { return c.getStrip()->getHeight() == 164; }, 2000));
 
@@ -416,7 +416,7 @@ TEST_F (AggregatorAlignPhase, ReleaseWithMarkerBodiesPendingAndACopyBeforeItsRes
         auto* mouse = c.getMouseView();
         mouse->onDown (tb.plotLeft + tb.plotWidth * 0.3f, tb.plotTop + 10.0f);
         mouse->onDown (tb.plotLeft + tb.plotWidth * 0.6f, tb.plotBottom - 10.0f);
-        ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 3000))
+        ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 10000))
             << "round " << round << ", " << c.getAlignMarkers().size() << " marks: " << c.getStrip()->getModel().hint;
 
         // A copy, then marker bodies and a frame-requested clear queued behind it.

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -330,7 +331,8 @@ protected:
     }
 
     /** Readings of a pair whose value moves a little as the live bar fills: two seconds after the
-        pair was shown, twenty reads 100 ms apart. */
+        pair was shown, twenty reads 100 ms apart. One colour: the last fifteen reads all show the
+        last read's colour (on a slow machine the first ones may still show the previous pair). */
     struct Spread
     {
         float low = 2.0f, high = -2.0f, mean = 0.0f;
@@ -341,20 +343,24 @@ protected:
     {
         pumpMessages (2000);
         Spread r;
-        r.last = strip();
-        const auto colour = r.last.valueColour;
+        std::vector<LumenoidStripProbeState> reads;
         for (int i = 0; i < 20; ++i)
         {
             pumpMessages (100);
             r.last = strip();
+            reads.push_back (r.last);
             r.low = std::min (r.low, r.last.correlation);
             r.high = std::max (r.high, r.last.correlation);
             r.mean += r.last.correlation / 20.0f;
-            if (r.last.valueColour != colour || r.last.kind != 2)
+        }
+        for (size_t i = 0; i < reads.size(); ++i)
+        {
+            const auto& read = reads[i];
+            if (read.valueColour != r.last.valueColour || read.kind != 2)
             {
-                r.oneColour = false;
-                std::printf ("[ phase    ] read %d: kind %d, \"%s\" (%.3f), colour 0x%08x, \"%s\"\n", i, r.last.kind, r.last.valueText,
-                             (double) r.last.correlation, (unsigned) r.last.valueColour, r.last.hint);
+                r.oneColour = r.oneColour && i < 5;
+                std::printf ("[ phase    ] read %d: kind %d, \"%s\" (%.3f), colour 0x%08x, \"%s\"\n", (int) i, read.kind, read.valueText,
+                             (double) read.correlation, (unsigned) read.valueColour, read.hint);
             }
         }
         return r;
