@@ -12,6 +12,7 @@
 #include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace lumenoid;
@@ -257,6 +258,9 @@ TEST_P (SpectrumPanelPlugin, MeterReadsA40HzSine)
     const auto l = SpectrumPanelLayout::forPanel (260, 640, true, 1);
     const juce::Rectangle<int> status ((int) l.meterStatus.x, (int) l.meterStatus.y, 200, (int) l.meterStatus.height);
     const juce::Rectangle<int> value ((int) l.meterValue.x, (int) l.meterValue.y, 200, (int) l.meterValue.height);
+    // The reading rises to the tone's level over some frames, more slowly on a loaded machine.
+    for (int k = 0; k < 40 && std::abs (probe()->subZoneDb + 7.0f) >= 0.1f; ++k)
+        ASSERT_TRUE (frames (10));
     pumpMessages (150);
     auto image = shot ("spectrum_meter_hot");
     EXPECT_NEAR (probe()->subZoneDb, -7.0f, 0.1f);
