@@ -177,6 +177,55 @@ TEST (SpectrumFrameLive, SubZoneMeter)
     EXPECT_EQ (SpectrumFrame::lastSubZoneColumn(), 40);
 }
 
+TEST (SpectrumFrameLive, AReadLostToTheWriterSkipsTheFrameButKeepsTheRows)
+{
+    // The writer sits inside a publication (sequence counter odd) for some frames: every read of
+    // the slot gives up, so the slot is left out of those frames. It has not left the list, so it
+    // goes on from its own rows afterwards; hidden meanwhile, it joins again from zero.
+    struct Case
+    {
+        const char* name;
+        int lostFrames;
+        bool hiddenMeanwhile;
+        float expectedDb; // the sub zone on the first frame that reads the slot again
+    };
+    const Case cases[] = {
+        { "one frame lost", 1, false, -7.0f },
+        { "three frames lost", 3, false, -7.0f },
+        { "lost, then hidden for a frame", 1, true, -60.5f }, // half way up from zero
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SpectrumTestHub hub;
+        const int slot = hub.addTone ({ 40, -6 }, 48000);
+        SpectrumFrame frame;
+        test::runFrames (frame, hub.get(), viewOf(), 60);
+        ASSERT_NEAR (frame.getSubZoneDb(), -7.0f, 0.1f);
+
+        auto& seq = hub.get().slots[(size_t) slot].seq;
+        seq.fetch_add (1); // a publication begins
+        for (int i = 0; i < c.lostFrames; ++i)
+        {
+            frame.compute (hub.get(), viewOf());
+            EXPECT_TRUE (frame.getRenderList().empty());
+            EXPECT_FALSE (frame.isSubZoneValid()) << "no reading, rather than a wrong one";
+        }
+        seq.fetch_add (1); // and ends
+        if (c.hiddenMeanwhile)
+        {
+            hub.setShown (slot, false);
+            frame.compute (hub.get(), viewOf());
+            hub.setShown (slot, true);
+        }
+
+        frame.compute (hub.get(), viewOf());
+        ASSERT_EQ (frame.getRenderList().size(), 1u);
+        EXPECT_TRUE (frame.isSubZoneValid());
+        EXPECT_NEAR (frame.getSubZoneDb(), c.expectedDb, 0.1f);
+    }
+}
+
 TEST (SpectrumFrameLive, HoverPublishesLiveRowsAndNames)
 {
     SpectrumTestHub hub;

@@ -142,15 +142,21 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
         if (! reader.isShownActive (k))
             continue;
 
+        auto& state = slotRows[(size_t) k];
         double rate = 0.0;
         if (! readSampleRate (hub, k, rate))
+        {
+            // Lost to the writer, which is inside a publication: left out of this frame only. The
+            // slot has not left the list, so its rows go on from where they stood.
+            if (state.lastPass + 1 == livePass)
+                state.lastPass = livePass;
             continue;
+        }
         const auto& slot = hub.slots[(size_t) k];
         std::uint64_t written = 0;
         if (mixNewestSamples (slot, reader.polaritySign (k), ready, written) < kMinSamples)
             continue;
 
-        auto& state = slotRows[(size_t) k];
         // A slot that was not in the previous live list, or whose ring restarted (another instance
         // claimed it), starts from silence instead of where it last stood.
         if (state.lastPass + 1 != livePass || written < state.lastWritten)

@@ -33,7 +33,9 @@ namespace lumenoid
     (negated when the slot's polarity is inverted) go through SpectrumAnalyser. The hub is read
     through HubReader: of the snapshot only the sample rate, under the sequence counter. The three level
     rows belong to the hub slot, not to a position on screen: a track that moves up when another
-    is hidden keeps its own peak hold, and a slot that joins the list starts from zero.
+    is hidden keeps its own peak hold, and a slot that joins the list starts from zero. A slot whose
+    read loses to the writer (four torn attempts) is left out of that frame but stays in the list:
+    it goes on from its own rows on the next frame that reads it.
 
     Freeze analysis: each capture analyses the captured slot (getCapturedMetrics), and each rebuild
     of the frozen list analyses the entries it shows; that result is the displayed metrics, kept
@@ -132,7 +134,7 @@ private:
     struct SlotRows
     {
         SpectrumAnalyser::Rows rows {};
-        std::uint64_t lastPass = 0;    // the live pass that last analysed the slot
+        std::uint64_t lastPass = 0;    // the live pass that last listed the slot (analysed, or its read lost)
         std::uint64_t lastWritten = 0; // the ring's written count then
     };
 
