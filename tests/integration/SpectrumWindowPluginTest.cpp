@@ -210,19 +210,28 @@ TEST_P (SpectrumWindowPlugin, SubZoneReadsA40HzSine)
                      (unsigned long long) spectrum (host)->framesAnalysed);
         ASSERT_TRUE (frames (host, 20));
     }
-    // Then it holds: ten reads in a row, 3 frames apart, within 0.1 dB. A dip (printed) starts
-    // the count again, within 300 reads.
-    int held = 0;
-    for (int k = 0; k < 300 && held < 10; ++k)
+    // Then it holds: every frame that analysed the track reads -7.0 dB, over ten reads 3 frames
+    // apart. The one exception is a frame in which the track's read lost to the audio thread (a
+    // loaded machine can stop that thread inside a publication): it leaves the track out, so
+    // that frame shows no track and no value, never a wrong one (printed; not counted).
+    int analysed = 0;
+    for (int k = 0; k < 30 && analysed < 10; ++k)
     {
         ASSERT_TRUE (frames (host, 3));
         const auto s = spectrum (host);
-        const bool near = s->subZoneValid == 1 && std::abs (s->subZoneDb + 7.0f) < 0.1f;
-        if (! near)
-            std::printf ("[ spectrum ] sub zone dipped to %.3f dB after %llu frames\n", s->subZoneDb, (unsigned long long) s->framesAnalysed);
-        held = near ? held + 1 : 0;
+        if (s->traceCount == 0)
+        {
+            std::printf ("[ spectrum ] frame %llu left the track out\n", (unsigned long long) s->framesAnalysed);
+            EXPECT_EQ (s->subZoneValid, 0);
+            EXPECT_EQ (s->subZoneDb, -114.0f);
+            continue;
+        }
+        ++analysed;
+        EXPECT_EQ (s->traceCount, 1);
+        EXPECT_EQ (s->subZoneValid, 1);
+        EXPECT_NEAR (s->subZoneDb, -7.0f, 0.1f) << "after " << s->framesAnalysed << " frames";
     }
-    EXPECT_EQ (held, 10) << "the sub zone holds -7.0 dB";
+    EXPECT_EQ (analysed, 10) << "the track is analysed";
     audio.stopThread (2000);
     host.getTrack (0).closeEditor();
 }
