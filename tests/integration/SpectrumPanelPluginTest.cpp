@@ -14,8 +14,6 @@
 
 #include <cmath>
 #include <memory>
-#include <tuple>
-#include <utility>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -118,29 +116,6 @@ protected:
     juce::Image shot (const juce::String& name)
     {
         return x.capture (window, lumenoid::testing::screenshotDirectory().getChildFile (name + "_" + formatName (GetParam()) + ".png"));
-    }
-
-    /** A capture of the settled sub-zone meter: the reading within 0.1 dB of `db` and the status
-        in the hot colour exactly when `hot`. A frame whose read of the track lost to the audio
-        thread leaves the track out for that frame (no value, no status), and a loaded machine
-        can land the reading or the capture on it: then both are taken again, up to three
-        times, each miss printed. Returns the last capture and reading, for the caller to check. */
-    std::pair<juce::Image, float> meterShot (const juce::String& name, float db, juce::Rectangle<int> status, bool hot)
-    {
-        juce::Image image;
-        float reading = 0;
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            image = shot (name);
-            reading = probe()->subZoneDb;
-            const auto ink = countInk (image, status, SpectrumSubZoneTexts::kHotColour, 0xff05090b);
-            if (std::abs (reading - db) < 0.1f && (hot ? ink > 5 : ink == 0))
-                break;
-            std::printf ("[ spectrum ] meter read %.3f dB with %d hot pixels; taken again\n", reading, ink);
-            frames (3);
-            pumpMessages (150);
-        }
-        return { image, reading };
     }
 
     void hover (int wx, int y)
@@ -287,8 +262,8 @@ TEST_P (SpectrumPanelPlugin, MeterReadsA40HzSine)
     for (int k = 0; k < 40 && std::abs (probe()->subZoneDb + 7.0f) >= 0.1f; ++k)
         ASSERT_TRUE (frames (10));
     pumpMessages (150);
-    auto [image, reading] = meterShot ("spectrum_meter_hot", -7.0f, status, true);
-    EXPECT_NEAR (reading, -7.0f, 0.1f);
+    auto image = shot ("spectrum_meter_hot");
+    EXPECT_NEAR (probe()->subZoneDb, -7.0f, 0.1f);
     EXPECT_GT (countInk (image, status, SpectrumSubZoneTexts::kHotColour, 0xff05090b), 5) << "hot, in 0xffffe27a";
     const auto hotValue = image.getClippedImage (value).createCopy();
 
@@ -298,8 +273,8 @@ TEST_P (SpectrumPanelPlugin, MeterReadsA40HzSine)
     pumpMessages (400);
     ASSERT_TRUE (frames (40));
     pumpMessages (150);
-    std::tie (image, reading) = meterShot ("spectrum_meter_ok", -21.0f, status, false);
-    EXPECT_NEAR (reading, -21.0f, 0.1f);
+    EXPECT_NEAR (probe()->subZoneDb, -21.0f, 0.1f);
+    image = shot ("spectrum_meter_ok");
     EXPECT_EQ (countInk (image, status, SpectrumSubZoneTexts::kHotColour, 0xff05090b), 0) << "headroom ok";
     int changed = 0;
     for (int y = 0; y < value.getHeight(); ++y)
