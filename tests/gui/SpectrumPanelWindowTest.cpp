@@ -177,12 +177,22 @@ TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
         EXPECT_NEAR (pick.markerX + kPanel, k.dotX, 0.05f);
         EXPECT_NEAR (pick.markerY, k.dotY, 0.05f);
 
-        const auto p = readBack ((juce::String ("spectrum_hover_") + k.note + ".png").toRawUTF8());
-        const auto dot = p.at ((int) (pick.markerX + kPanel), (int) pick.markerY);
+        // The strip's text reaches the frames through the overlay a little after the pick: on a
+        // loaded machine, read back again (up to a second) until the tune colour shows.
         const auto colour = juce::Colour ((juce::uint8) (pick.red * 255), (juce::uint8) (pick.green * 255), (juce::uint8) (pick.blue * 255));
+        auto p = readBack ((juce::String ("spectrum_hover_") + k.note + ".png").toRawUTF8());
+        int green = 0, amber = 0;
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            green = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kInTune, Texts::kStripBg);
+            amber = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kNearTune, Texts::kStripBg);
+            if ((green > 0) == (k.tune == Texts::kInTune) && (amber > 0) == (k.tune == Texts::kNearTune))
+                break;
+            pumpFor (100);
+            p = readBack ((juce::String ("spectrum_hover_") + k.note + ".png").toRawUTF8());
+        }
+        const auto dot = p.at ((int) (pick.markerX + kPanel), (int) pick.markerY);
         EXPECT_TRUE (colourNear (dot.getARGB(), colour.getARGB(), 2)) << k.note << " dot " << dot.toString();
-        const int green = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kInTune, Texts::kStripBg);
-        const int amber = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kNearTune, Texts::kStripBg);
         EXPECT_EQ (green > 0, k.tune == Texts::kInTune) << k.note << " " << green;
         EXPECT_EQ (amber > 0, k.tune == Texts::kNearTune) << k.note << " " << amber;
     }

@@ -210,24 +210,15 @@ TEST_P (SpectrumWindowPlugin, SubZoneReadsA40HzSine)
                      (unsigned long long) spectrum (host)->framesAnalysed);
         ASSERT_TRUE (frames (host, 20));
     }
-    // Then it holds: every frame that analysed the track reads -7.0 dB, over ten reads 3 frames
-    // apart. The one exception is a frame in which the track's read lost to the audio thread (a
-    // loaded machine can stop that thread inside a publication): it leaves the track out, so
-    // that frame shows no track and no value, never a wrong one (printed; not counted).
+    // Then it holds: every frame reads the track at -7.0 dB, over ten reads 3 frames apart (a
+    // loaded machine can stop the audio thread inside a publication; the track stays in the
+    // picture all the same).
     int analysed = 0;
-    for (int k = 0; k < 30 && analysed < 10; ++k)
+    for (int k = 0; k < 10; ++k)
     {
         ASSERT_TRUE (frames (host, 3));
         const auto s = spectrum (host);
-        if (s->traceCount == 0)
-        {
-            std::printf ("[ spectrum ] frame %llu left the track out\n", (unsigned long long) s->framesAnalysed);
-            EXPECT_EQ (s->subZoneValid, 0);
-            EXPECT_EQ (s->subZoneDb, -114.0f);
-            continue;
-        }
-        ++analysed;
-        EXPECT_EQ (s->traceCount, 1);
+        analysed += s->traceCount == 1 ? 1 : 0;
         EXPECT_EQ (s->subZoneValid, 1);
         EXPECT_NEAR (s->subZoneDb, -7.0f, 0.1f) << "after " << s->framesAnalysed << " frames";
     }

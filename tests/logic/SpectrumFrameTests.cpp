@@ -177,22 +177,27 @@ TEST (SpectrumFrameLive, SubZoneMeter)
     EXPECT_EQ (SpectrumFrame::lastSubZoneColumn(), 40);
 }
 
-TEST (SpectrumFrameLive, AReadLostToTheWriterSkipsTheFrameButKeepsTheRows)
+TEST (SpectrumFrameLive, AReadLostToTheWriterKeepsTheTrack)
 {
-    // The writer sits inside a publication (sequence counter odd) for some frames: every read of
-    // the slot gives up, so the slot is left out of those frames. It has not left the list, so it
-    // goes on from its own rows afterwards; hidden meanwhile, it joins again from zero.
+    // The writer sits inside a publication (sequence counter odd) for some frames, so every read
+    // of the slot's sample rate gives up. The samples come straight from the ring: a slot read
+    // whole a frame before goes on with the rate it had, from its own rows, and never drops out
+    // of the picture for a frame. A slot never read whole is left out until a read succeeds, and
+    // one hidden meanwhile joins again from zero.
     struct Case
     {
         const char* name;
+        int framesBefore;     // frames read whole before the publication begins
         int lostFrames;
         bool hiddenMeanwhile;
-        float expectedDb; // the sub zone on the first frame that reads the slot again
+        size_t tracesWhileLost;
+        float expectedDb; // the sub zone on the first frame after the publication ends
     };
     const Case cases[] = {
-        { "one frame lost", 1, false, -7.0f },
-        { "three frames lost", 3, false, -7.0f },
-        { "lost, then hidden for a frame", 1, true, -60.5f }, // half way up from zero
+        { "one frame lost", 60, 1, false, 1, -7.0f },
+        { "three frames lost", 60, 3, false, 1, -7.0f },
+        { "lost, then hidden for a frame", 60, 1, true, 1, -60.5f }, // half way up from zero
+        { "lost before the first whole read", 0, 2, false, 0, -60.5f },
     };
     for (const auto& c : cases)
     {
@@ -200,16 +205,20 @@ TEST (SpectrumFrameLive, AReadLostToTheWriterSkipsTheFrameButKeepsTheRows)
         SpectrumTestHub hub;
         const int slot = hub.addTone ({ 40, -6 }, 48000);
         SpectrumFrame frame;
-        test::runFrames (frame, hub.get(), viewOf(), 60);
-        ASSERT_NEAR (frame.getSubZoneDb(), -7.0f, 0.1f);
+        test::runFrames (frame, hub.get(), viewOf(), c.framesBefore);
+        if (c.framesBefore > 0)
+            ASSERT_NEAR (frame.getSubZoneDb(), -7.0f, 0.1f);
 
         auto& seq = hub.get().slots[(size_t) slot].seq;
         seq.fetch_add (1); // a publication begins
         for (int i = 0; i < c.lostFrames; ++i)
         {
             frame.compute (hub.get(), viewOf());
-            EXPECT_TRUE (frame.getRenderList().empty());
-            EXPECT_FALSE (frame.isSubZoneValid()) << "no reading, rather than a wrong one";
+            EXPECT_EQ (frame.getRenderList().size(), c.tracesWhileLost);
+            if (c.tracesWhileLost > 0)
+                EXPECT_NEAR (frame.getSubZoneDb(), -7.0f, 0.1f) << "the reading holds";
+            else
+                EXPECT_FALSE (frame.isSubZoneValid()) << "no reading, rather than a wrong one";
         }
         seq.fetch_add (1); // and ends
         if (c.hiddenMeanwhile)

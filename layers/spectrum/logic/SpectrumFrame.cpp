@@ -144,14 +144,12 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
 
         auto& state = slotRows[(size_t) k];
         double rate = 0.0;
-        if (! readSampleRate (hub, k, rate))
-        {
-            // Lost to the writer, which is inside a publication: left out of this frame only. The
-            // slot has not left the list, so its rows go on from where they stood.
-            if (state.lastPass + 1 == livePass)
-                state.lastPass = livePass;
-            continue;
-        }
+        if (readSampleRate (hub, k, rate))
+            state.rate = rate;
+        else if (state.lastPass + 1 == livePass && state.rate > 0.0)
+            rate = state.rate; // lost to the writer, inside a publication: the rate it had a frame ago
+        else
+            continue; // never read whole yet: left out until a read succeeds
         const auto& slot = hub.slots[(size_t) k];
         std::uint64_t written = 0;
         if (mixNewestSamples (slot, reader.polaritySign (k), ready, written) < kMinSamples)

@@ -134,8 +134,9 @@ private:
     struct SlotRows
     {
         SpectrumAnalyser::Rows rows {};
-        std::uint64_t lastPass = 0;    // the live pass that last listed the slot (analysed, or its read lost)
+        std::uint64_t lastPass = 0;    // the live pass that last listed the slot
         std::uint64_t lastWritten = 0; // the ring's written count then
+        double rate = 0.0;             // the slot's sample rate at its last good read
     };
 
     struct TraceName
