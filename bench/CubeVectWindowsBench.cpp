@@ -18,16 +18,19 @@
 //   (40-48 ms real) at 1100 x 1000;
 //   33 ms timer with all three open: 15-22 per second; Vectorscope paints 15-30 per second.
 
+#include "BenchGpuWindow.h"
 #include "BenchGui.h"
 #include "BenchToneHub.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
 #include "layers/cube/logic/CubeTessellation.h"
+#include "layers/cube/view/CubeGlRenderer.h"
 #include "layers/cube/view/CubeWindowController.h"
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "layers/vectorscope/view/VectorscopePanelComponent.h"
 #include "layers/vectorscope/view/VectorscopeWindowController.h"
+#include "platform/GlRenderTarget.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/HubReader.h"
@@ -253,8 +256,8 @@ namespace
 {
 using namespace lumenoid;
 
-/** The CPU half of a Cube frame: the draw list of a loud history at 1100 x 686 and its triangles. */
-void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
+/** A loud history seen at 0.4 rad. */
+CubeFrameInputs loudHistory()
 {
     CubeFrameInputs in;
     in.palette = CubePaletteCatalog::at (0);
@@ -262,6 +265,13 @@ void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
     for (int r = 0; r < CubeWaterfallEngine::kNumRows; ++r)
         for (int k = 0; k < CubeWaterfallEngine::kNumBands; ++k)
             in.history[(size_t) r][(size_t) k] = 0.5f + 0.45f * std::sin (0.37f * (float) k + 0.2f * (float) r);
+    return in;
+}
+
+/** The CPU half of a Cube frame: the draw list of a loud history at 1100 x 686 and its triangles. */
+void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
+{
+    const auto in = loudHistory();
     CubeDrawList list;
     CubeMesh mesh;
     for (auto _ : state)
@@ -274,4 +284,62 @@ void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
     state.counters["triangles"] = (double) mesh.triangleCount();
 }
 BENCHMARK (BM_CubeVectTessellateLoudHistory)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+using namespace lumenoid;
+
+constexpr int kDrawWidth = 1100, kDrawHeight = 686; // the viewport of a 1100 x 720 window
+
+/** Builds, tessellates and draws the loud history into its own target on request. */
+struct CubeDrawRenderer : bench::OnDemandRenderer
+{
+    bool gpuStarted() override
+    {
+        ok = gl.create() && target.create (kDrawWidth, kDrawHeight);
+        // A label atlas of opaque cells, so that the texts cost what real ones do.
+        std::vector<std::uint32_t> atlas ((size_t) (CubeLabelAtlasLayout::kWidth * CubeLabelAtlasLayout::kHeight), 0xffc0c0c0u);
+        gl.uploadLabels (atlas.data(), CubeLabelAtlasLayout::kWidth, CubeLabelAtlasLayout::kHeight);
+        return ok;
+    }
+
+    void renderOne() override
+    {
+        target.bind();
+        buildCubeDrawList (in, (float) kDrawWidth, (float) kDrawHeight, list);
+        gl.draw (list, in.palette.background, kDrawWidth, kDrawHeight, 1.0f);
+    }
+
+    void gpuStopping() override
+    {
+        gl.release();
+        target.release();
+    }
+
+    CubeFrameInputs in = loudHistory();
+    CubeDrawList list;
+    CubeGlRenderer gl;
+    GlRenderTarget target;
+    bool ok = false;
+};
+
+/** One Cube viewport frame of a loud history at 1100 x 686 (draw list, triangles, uploads, draws
+    and llvmpipe's rasterisation, finished) without the window's present: wall time and the CPU
+    time of the whole process per frame (cpu_ms). */
+void BM_CubeVectGlDrawLoudHistory (benchmark::State& state)
+{
+    if (! bench::ensureGui())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    CubeDrawRenderer renderer;
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 5, "no GL 3.2 core context"))
+        return;
+    const auto& mesh = renderer.gl.getLastMesh();
+    state.counters["triangles"] = (double) mesh.triangleCount();
+    state.counters["draws"] = (double) mesh.runs.size();
+}
+BENCHMARK (BM_CubeVectGlDrawLoudHistory)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
 } // namespace
