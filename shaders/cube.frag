@@ -8,9 +8,9 @@
 //     vec4 bgOuter (premultiplied).
 //   CUBE_LABEL: the label atlas at (u, v) times the colour. Uniforms: sampler2D labels (unit 0).
 // Bound by layers/cube/view/CubeGlRenderer.cpp.
-in vec4 vColour;
-in vec3 vCoord;
-in vec2 vPos;
+noperspective in vec4 vColour;
+noperspective in vec3 vCoord;
+noperspective in vec2 vPos;
 out vec4 fragColour;
 
 #ifdef CUBE_SOLID

@@ -3,15 +3,16 @@
 // colour, two coordinates, a width and a mode (CubeVertex in layers/cube/logic/CubeTessellation.h);
 // one define selects the program: CUBE_SOLID (fills), CUBE_SHAPE (bands and discs), CUBE_BACKGROUND
 // (the radial gradient) or CUBE_LABEL (the label atlas). All share this vertex program.
-// Uniforms: vec2 viewport (the drawable in points).
+// Uniforms: vec2 viewport (the drawable in points). Every position has w = 1, so the outputs are
+// interpolated without the perspective divide (the same values, less work per fragment).
 // Bound by layers/cube/view/CubeGlRenderer.cpp.
 uniform vec2 viewport;
 in vec2 inPos;
 in vec4 inColour;
 in vec3 inCoord; // u, v, w
-out vec4 vColour;
-out vec3 vCoord;
-out vec2 vPos;
+noperspective out vec4 vColour;
+noperspective out vec3 vCoord;
+noperspective out vec2 vPos;
 
 void main()
 {
