@@ -10,14 +10,26 @@ uniform vec2 viewport;
 in vec2 inPos;
 in vec4 inColour;
 in vec3 inCoord; // u, v, w
+#ifdef CUBE_SHAPE
+// A band or a disc has one colour and one width at all its vertices: taken as they are.
+flat out vec4 vColour;
+noperspective out vec2 vCoord;
+flat out float vWidth;
+#else
 noperspective out vec4 vColour;
 noperspective out vec3 vCoord;
+#endif
 noperspective out vec2 vPos;
 
 void main()
 {
     gl_Position = vec4 ((inPos.x / viewport.x) * 2.0 - 1.0, 1.0 - (inPos.y / viewport.y) * 2.0, 0.0, 1.0);
     vColour = inColour;
+#ifdef CUBE_SHAPE
+    vCoord = inCoord.xy;
+    vWidth = inCoord.z;
+#else
     vCoord = inCoord;
+#endif
     vPos = inPos;
 }
