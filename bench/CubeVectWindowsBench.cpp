@@ -291,6 +291,7 @@ namespace
 using namespace lumenoid;
 
 constexpr int kDrawWidth = 1100, kDrawHeight = 686; // the viewport of a 1100 x 720 window
+constexpr int kWarmUpFrames = 5;
 
 /** Builds, tessellates and draws the loud history into its own target on request. */
 struct CubeDrawRenderer : bench::OnDemandRenderer
@@ -306,9 +307,15 @@ struct CubeDrawRenderer : bench::OnDemandRenderer
 
     void renderOne() override
     {
+        const double cpu0 = threadCpuSeconds();
         target.bind();
         buildCubeDrawList (in, (float) kDrawWidth, (float) kDrawHeight, list);
         gl.draw (list, in.palette.background, kDrawWidth, kDrawHeight, 1.0f);
+        if (++calls > kWarmUpFrames) // the first frames compile llvmpipe's programs
+        {
+            drawingThreadSeconds += threadCpuSeconds() - cpu0;
+            ++frames;
+        }
     }
 
     void gpuStopping() override
@@ -317,7 +324,17 @@ struct CubeDrawRenderer : bench::OnDemandRenderer
         target.release();
     }
 
+    /** CPU seconds of the calling thread so far. */
+    static double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+    }
+
     CubeFrameInputs in = loudHistory();
+    double drawingThreadSeconds = 0.0; // the frame thread's own work: list, triangles, uploads, draw calls
+    int calls = 0, frames = 0;
     CubeDrawList list;
     CubeGlRenderer gl;
     GlRenderTarget target;
@@ -325,8 +342,10 @@ struct CubeDrawRenderer : bench::OnDemandRenderer
 };
 
 /** One Cube viewport frame of a loud history at 1100 x 686 (draw list, triangles, uploads, draws
-    and llvmpipe's rasterisation, finished) without the window's present: wall time and the CPU
-    time of the whole process per frame (cpu_ms). */
+    and llvmpipe's rasterisation, finished) without the window's present: wall time, the CPU time
+    of the whole process per frame (cpu_ms) and of the drawing thread alone up to the finish
+    (thread_cpu_ms: list, triangles, uploads, and the draw calls, in which llvmpipe transforms and
+    bins the triangles; its rasteriser threads do the rest). */
 void BM_CubeVectGlDrawLoudHistory (benchmark::State& state)
 {
     if (! bench::ensureGui())
@@ -335,8 +354,9 @@ void BM_CubeVectGlDrawLoudHistory (benchmark::State& state)
         return;
     }
     CubeDrawRenderer renderer;
-    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 5, "no GL 3.2 core context"))
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, kWarmUpFrames, "no GL 3.2 core context"))
         return;
+    state.counters["thread_cpu_ms"] = renderer.frames > 0 ? 1000.0 * renderer.drawingThreadSeconds / renderer.frames : 0.0;
     const auto& mesh = renderer.gl.getLastMesh();
     state.counters["triangles"] = (double) mesh.triangleCount();
     state.counters["draws"] = (double) mesh.runs.size();
