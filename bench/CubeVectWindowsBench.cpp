@@ -17,6 +17,12 @@
 //   Vectorscope tick + paint: 7.2-7.5 ms CPU (19-24 ms real) at 560 x 640, 14.7-15.7 ms CPU
 //   (40-48 ms real) at 1100 x 1000;
 //   33 ms timer with all three open: 15-22 per second; Vectorscope paints 15-30 per second.
+// Cube frame after the fills became wide triangles, the programs lost the perspective divide and
+// the buffers were kept, back to back with the frame before on cores 2-7 of the same VM (load
+// 16-34, so wall times are the machine's, CPU per frame the steadier figure):
+//   window: raster CPU 46-63 -> 35-54 ms per frame, frame thread 5.9-8.7 -> 5.5-8.0 ms;
+//   one frame drawn into its own target (GlDrawLoudHistory): 14,976 -> 13,700 triangles, process
+//   CPU 64-73 -> 52-59 ms, drawing thread 7.9-8.5 -> 6.8-7.8 ms.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
