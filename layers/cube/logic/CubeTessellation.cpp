@@ -105,17 +105,17 @@ void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba&
     };
 
     std::uint32_t prevLeft = 0, prevRight = 0;
+    CubePoint before = normalOf (0); // the normal of the segment that ends at point i (at the start, the first one's)
     for (int i = 0; i < n; ++i)
     {
         CubePoint normal;
         float scale = 1.0f;
-        if (i == 0)
-            normal = normalOf (0);
-        else if (i == n - 1)
-            normal = normalOf (n - 2);
+        if (i == 0 || i == n - 1)
+            normal = before;
         else
         {
-            const auto n0 = normalOf (i - 1), n1 = normalOf (i);
+            const auto n0 = before, n1 = normalOf (i);
+            before = n1;
             CubePoint m { n0.x + n1.x, n0.y + n1.y };
             const float len = std::hypot (m.x, m.y);
             if (len < 1.0e-4f)
