@@ -17,17 +17,26 @@
 //   Vectorscope tick + paint: 7.2-7.5 ms CPU (19-24 ms real) at 560 x 640, 14.7-15.7 ms CPU
 //   (40-48 ms real) at 1100 x 1000;
 //   33 ms timer with all three open: 15-22 per second; Vectorscope paints 15-30 per second.
+// Cube frame after the fills became wide triangles, the programs lost the perspective divide and
+// the buffers were kept, back to back with the frame before on cores 2-7 of the same VM (load
+// 16-34, so wall times are the machine's, CPU per frame the steadier figure):
+//   window: raster CPU 46-63 -> 35-54 ms per frame, frame thread 5.9-8.7 -> 5.5-8.0 ms;
+//   one frame drawn into its own target (GlDrawLoudHistory): 14,976 -> 13,700 triangles, process
+//   CPU 64-73 -> 52-59 ms, drawing thread 7.9-8.5 -> 6.8-7.8 ms.
 
+#include "BenchGpuWindow.h"
 #include "BenchGui.h"
 #include "BenchToneHub.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
 #include "layers/cube/logic/CubeTessellation.h"
+#include "layers/cube/view/CubeGlRenderer.h"
 #include "layers/cube/view/CubeWindowController.h"
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "layers/vectorscope/view/VectorscopePanelComponent.h"
 #include "layers/vectorscope/view/VectorscopeWindowController.h"
+#include "platform/GlRenderTarget.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/HubReader.h"
@@ -253,8 +262,8 @@ namespace
 {
 using namespace lumenoid;
 
-/** The CPU half of a Cube frame: the draw list of a loud history at 1100 x 686 and its triangles. */
-void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
+/** A loud history seen at 0.4 rad. */
+CubeFrameInputs loudHistory()
 {
     CubeFrameInputs in;
     in.palette = CubePaletteCatalog::at (0);
@@ -262,6 +271,13 @@ void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
     for (int r = 0; r < CubeWaterfallEngine::kNumRows; ++r)
         for (int k = 0; k < CubeWaterfallEngine::kNumBands; ++k)
             in.history[(size_t) r][(size_t) k] = 0.5f + 0.45f * std::sin (0.37f * (float) k + 0.2f * (float) r);
+    return in;
+}
+
+/** The CPU half of a Cube frame: the draw list of a loud history at 1100 x 686 and its triangles. */
+void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
+{
+    const auto in = loudHistory();
     CubeDrawList list;
     CubeMesh mesh;
     for (auto _ : state)
@@ -274,4 +290,82 @@ void BM_CubeVectTessellateLoudHistory (benchmark::State& state)
     state.counters["triangles"] = (double) mesh.triangleCount();
 }
 BENCHMARK (BM_CubeVectTessellateLoudHistory)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+using namespace lumenoid;
+
+constexpr int kDrawWidth = 1100, kDrawHeight = 686; // the viewport of a 1100 x 720 window
+constexpr int kWarmUpFrames = 5;
+
+/** Builds, tessellates and draws the loud history into its own target on request. */
+struct CubeDrawRenderer : bench::OnDemandRenderer
+{
+    bool gpuStarted() override
+    {
+        ok = gl.create() && target.create (kDrawWidth, kDrawHeight);
+        // A label atlas of opaque cells, so that the texts cost what real ones do.
+        std::vector<std::uint32_t> atlas ((size_t) (CubeLabelAtlasLayout::kWidth * CubeLabelAtlasLayout::kHeight), 0xffc0c0c0u);
+        gl.uploadLabels (atlas.data(), CubeLabelAtlasLayout::kWidth, CubeLabelAtlasLayout::kHeight);
+        return ok;
+    }
+
+    void renderOne() override
+    {
+        const double cpu0 = threadCpuSeconds();
+        target.bind();
+        buildCubeDrawList (in, (float) kDrawWidth, (float) kDrawHeight, list);
+        gl.draw (list, in.palette.background, kDrawWidth, kDrawHeight, 1.0f);
+        if (++calls > kWarmUpFrames) // the first frames compile llvmpipe's programs
+        {
+            drawingThreadSeconds += threadCpuSeconds() - cpu0;
+            ++frames;
+        }
+    }
+
+    void gpuStopping() override
+    {
+        gl.release();
+        target.release();
+    }
+
+    /** CPU seconds of the calling thread so far. */
+    static double threadCpuSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+    }
+
+    CubeFrameInputs in = loudHistory();
+    double drawingThreadSeconds = 0.0; // the frame thread's own work: list, triangles, uploads, draw calls
+    int calls = 0, frames = 0;
+    CubeDrawList list;
+    CubeGlRenderer gl;
+    GlRenderTarget target;
+    bool ok = false;
+};
+
+/** One Cube viewport frame of a loud history at 1100 x 686 (draw list, triangles, uploads, draws
+    and llvmpipe's rasterisation, finished) without the window's present: wall time, the CPU time
+    of the whole process per frame (cpu_ms) and of the drawing thread alone up to the finish
+    (thread_cpu_ms: list, triangles, uploads, and the draw calls, in which llvmpipe transforms and
+    bins the triangles; its rasteriser threads do the rest). */
+void BM_CubeVectGlDrawLoudHistory (benchmark::State& state)
+{
+    if (! bench::ensureGui())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    CubeDrawRenderer renderer;
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, kWarmUpFrames, "no GL 3.2 core context"))
+        return;
+    state.counters["thread_cpu_ms"] = renderer.frames > 0 ? 1000.0 * renderer.drawingThreadSeconds / renderer.frames : 0.0;
+    const auto& mesh = renderer.gl.getLastMesh();
+    state.counters["triangles"] = (double) mesh.triangleCount();
+    state.counters["draws"] = (double) mesh.runs.size();
+}
+BENCHMARK (BM_CubeVectGlDrawLoudHistory)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -8,9 +8,15 @@
 //     vec4 bgOuter (premultiplied).
 //   CUBE_LABEL: the label atlas at (u, v) times the colour. Uniforms: sampler2D labels (unit 0).
 // Bound by layers/cube/view/CubeGlRenderer.cpp.
-in vec4 vColour;
-in vec3 vCoord;
-in vec2 vPos;
+#ifdef CUBE_SHAPE
+flat in vec4 vColour;
+noperspective in vec2 vCoord;
+flat in float vWidth;
+#else
+noperspective in vec4 vColour;
+noperspective in vec3 vCoord;
+#endif
+noperspective in vec2 vPos;
 out vec4 fragColour;
 
 #ifdef CUBE_SOLID
@@ -23,8 +29,8 @@ void main()
 #ifdef CUBE_SHAPE
 void main()
 {
-    float d = length (vCoord.xy);
-    float coverage = clamp ((vCoord.z - d) / max (fwidth (d), 1.0e-4) + 0.5, 0.0, 1.0);
+    float d = length (vCoord);
+    float coverage = clamp ((vWidth - d) / max (fwidth (d), 1.0e-4) + 0.5, 0.0, 1.0);
     fragColour = vColour * coverage;
 }
 #endif

@@ -121,6 +121,8 @@ TEST_P (CubeTessellationAngle, EachFillCoversItsOutlineExactlyOnce)
             for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
                 covered += triangleArea (mesh.vertices[mesh.indices[i]], mesh.vertices[mesh.indices[i + 1]], mesh.vertices[mesh.indices[i + 2]]);
             EXPECT_NEAR (covered, outline, 1.0e-4 * outline) << "row " << r << (jagged ? ", jagged" : "");
+            // Wide triangles: each curve point is the apex of one at most, so few edges cross the fill.
+            EXPECT_LE (mesh.triangleCount(), (size_t) CubeWaterfallEngine::kNumBands) << "row " << r << (jagged ? ", jagged" : "");
         }
     }
 }

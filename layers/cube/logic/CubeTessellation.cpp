@@ -105,17 +105,17 @@ void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba&
     };
 
     std::uint32_t prevLeft = 0, prevRight = 0;
+    CubePoint before = normalOf (0); // the normal of the segment that ends at point i (at the start, the first one's)
     for (int i = 0; i < n; ++i)
     {
         CubePoint normal;
         float scale = 1.0f;
-        if (i == 0)
-            normal = normalOf (0);
-        else if (i == n - 1)
-            normal = normalOf (n - 2);
+        if (i == 0 || i == n - 1)
+            normal = before;
         else
         {
-            const auto n0 = normalOf (i - 1), n1 = normalOf (i);
+            const auto n0 = before, n1 = normalOf (i);
+            before = n1;
             CubePoint m { n0.x + n1.x, n0.y + n1.y };
             const float len = std::hypot (m.x, m.y);
             if (len < 1.0e-4f)
@@ -169,6 +169,171 @@ void octagonAround (CubeMesh& out, CubePoint centre, float radius, const Rgba& c
         else if (i >= 2)
             pushTriangle (out, first, v - 1, v);
     }
+}
+
+/** The fill between the chain and the floor edge as strips from each chain point to its floor
+    point: the point straight below it in the model where the list has the band points' feet, so
+    that no two strip edges cross; else the same share along the floor edge. Two strips at a time
+    become the fan of three triangles from their middle chain point where that point sees the
+    whole of both. */
+template <typename ColourAt>
+void fillAsStrips (const CubeDrawList& list, const CubeDrawItem& item, const std::vector<CurvePoint>& curve, CubePoint floorLeft,
+                   CubePoint floorRight, const ColourAt& colourAt, CubeMesh& out)
+{
+    const bool hasFeet = (int) curve.size() == CubeWaterfallEngine::kNumBands
+                         && item.footStart + CubeWaterfallEngine::kNumBands <= (int) list.feet.size();
+    const auto footOf = [&] (size_t i) {
+        if (! hasFeet)
+            return lerp (floorLeft, floorRight, curve[i].u);
+        const auto* feet = list.feet.data() + item.footStart;
+        if (i == 0 || i + 1 == curve.size())
+            return feet[i];
+        return lerp (feet[i], feet[i + 1], 0.5f); // below the quad's end, halfway between two bands
+    };
+    const auto top = [&] (size_t i) { return pushVertex (out, curve[i].p, colourAt (curve[i].p)); };
+    const auto bottom = [&] (CubePoint f) { return pushVertex (out, f, colourAt (f)); };
+    const auto sameSide = [] (CubePoint a, CubePoint b, CubePoint p, CubePoint q) {
+        return orientation (a, b, p) * orientation (a, b, q) > 0.0f;
+    };
+    CubePoint f0 = footOf (0);
+    auto q0Index = top (0), f0Index = bottom (f0);
+    size_t i = 0;
+    while (i + 1 < curve.size())
+    {
+        const auto q0 = curve[i].p, q1 = curve[i + 1].p;
+        const auto f1 = footOf (i + 1);
+        if (i + 2 < curve.size())
+        {
+            // Two strips as the fan of three triangles from their middle curve point,
+            // where that point sees the whole of both (it stands inside both outer
+            // strip edges): fewer and wider triangles than four in two strips.
+            const auto q2 = curve[i + 2].p, f2 = footOf (i + 2);
+            if (sameSide (f0, q0, q1, f1) && sameSide (f2, q2, q1, f1))
+            {
+                const auto q1Index = top (i + 1), q2Index = top (i + 2), f2Index = bottom (f2);
+                pushTriangle (out, q1Index, q0Index, f0Index);
+                pushTriangle (out, q1Index, f0Index, f2Index);
+                pushTriangle (out, q1Index, f2Index, q2Index);
+                q0Index = q2Index;
+                f0Index = f2Index;
+                f0 = f2;
+                i += 2;
+                continue;
+            }
+        }
+        // One strip, split along the diagonal that lies inside it.
+        const auto q1Index = top (i + 1), f1Index = bottom (f1);
+        if (orientation (f0, q1, q0) * orientation (f0, q1, f1) <= 0.0f)
+        {
+            pushTriangle (out, q0Index, f0Index, q1Index);
+            pushTriangle (out, q1Index, f0Index, f1Index);
+        }
+        else
+        {
+            pushTriangle (out, q0Index, f0Index, f1Index);
+            pushTriangle (out, q0Index, f1Index, q1Index);
+        }
+        q0Index = q1Index;
+        f0Index = f1Index;
+        f0 = f1;
+        ++i;
+    }
+}
+
+/** The region between the chain and the straight base from `a` (below the chain's first point) to
+    `b` (below its last), split at the chain point nearest the base line: the triangle of the base
+    and that point, then the same on each side of it, with the new edge as the base. Every chain
+    point of a part lies at least as far from its base as the point it is split at, so the triangle
+    holds no chain point and no chain edge crosses it; a part whose side edge would enter the
+    triangle, or whose chain dips below its base, makes it give up (false). [recursion depth at
+    most the chain's length] */
+struct ChainSplitter
+{
+    const std::vector<CurvePoint>& chain;
+    const std::uint32_t* chainIndex;
+    float inside; // +1 or -1: the sign of orientation (base end, base start, p) for p inside
+    CubeMesh& out;
+    double area = 0.0;
+
+    bool split (CubePoint a, std::uint32_t ai, int first, int last, CubePoint b, std::uint32_t bi)
+    {
+        if (first > last)
+            return true;
+        const auto distance = [&] (CubePoint p) { return inside * orientation (b, a, p); };
+        int m = first;
+        float nearest = distance (chain[(size_t) first].p);
+        for (int i = first + 1; i <= last; ++i)
+        {
+            const float d = distance (chain[(size_t) i].p);
+            if (d < nearest)
+            {
+                nearest = d;
+                m = i;
+            }
+        }
+        const auto c = chain[(size_t) m].p;
+        const float tolerance = 1.0e-3f * std::max (length (a, b), 1.0f); // a thousandth of a pixel from the base
+        if (nearest < -tolerance)
+            return false;
+        if (nearest > tolerance)
+        {
+            // The side edges from a and b to the chain's ends must stay out of the triangle.
+            if (m != first && orientation (a, c, chain[(size_t) first].p) * orientation (a, c, b) > 0.0f)
+                return false;
+            if (m != last && orientation (b, c, chain[(size_t) last].p) * orientation (b, c, a) > 0.0f)
+                return false;
+            pushTriangle (out, ai, bi, chainIndex[m]);
+            area += 0.5 * std::abs (((double) b.x - a.x) * ((double) c.y - a.y) - ((double) b.y - a.y) * ((double) c.x - a.x));
+        }
+        return split (a, ai, first, m - 1, c, chainIndex[m]) && split (c, chainIndex[m], m + 1, last, b, bi);
+    }
+};
+
+thread_local std::vector<std::uint32_t> tChainIndex; // scratch of the calling thread, kept between frames
+
+/** The fill between the chain and the floor edge from `floorLeft` (below the chain's first point)
+    to `floorRight` as wide triangles (ChainSplitter): each chain point is the apex of one triangle
+    at most. False, with nothing added, where the chain does not stand over its floor as a
+    simple region (the caller then draws strips). */
+template <typename ColourAt>
+bool fillUnderChain (const std::vector<CurvePoint>& curve, CubePoint floorLeft, CubePoint floorRight, const ColourAt& colourAt,
+                     CubeMesh& out)
+{
+    const auto vertexCount = out.vertices.size(), indexCount = out.indices.size();
+    const int n = (int) curve.size();
+    if (n < 2)
+        return false;
+
+    // The outline's signed area (floor left, the chain, floor right) tells which side is inside.
+    double outline = 0.0;
+    CubePoint previous = floorRight;
+    const auto addEdge = [&] (CubePoint p) {
+        outline += (double) previous.x * p.y - (double) p.x * previous.y;
+        previous = p;
+    };
+    addEdge (floorLeft);
+    for (const auto& q : curve)
+        addEdge (q.p);
+    addEdge (floorRight);
+    outline *= 0.5;
+    if (outline == 0.0)
+        return false;
+
+    auto& chainIndex = tChainIndex;
+    chainIndex.resize ((size_t) n);
+    const auto left = pushVertex (out, floorLeft, colourAt (floorLeft));
+    for (int i = 0; i < n; ++i)
+        chainIndex[(size_t) i] = pushVertex (out, curve[(size_t) i].p, colourAt (curve[(size_t) i].p));
+    const auto right = pushVertex (out, floorRight, colourAt (floorRight));
+
+    // orientation (floorRight, floorLeft, p) has the outline's sign for p inside.
+    ChainSplitter splitter { curve, chainIndex.data(), outline > 0.0 ? 1.0f : -1.0f, out };
+    if (splitter.split (floorLeft, left, 0, n - 1, floorRight, right)
+        && std::abs (splitter.area - std::abs (outline)) <= 1.0e-4 * std::abs (outline) + 0.05)
+        return true;
+    out.vertices.resize (vertexCount);
+    out.indices.resize (indexCount);
+    return false;
 }
 
 thread_local std::vector<CurvePoint> tCurve; // scratch of the calling thread, kept between frames
@@ -270,74 +435,15 @@ void tessellateCubeDrawList (const CubeDrawList& list, float width, float height
                 const auto p0 = list.paths[(size_t) (item.pathStart + 1)].p;
                 // The fill lies under its row's stroke: one chord per segment is enough.
                 flattenCurve (list, p0, item.pathStart + 2, item.pathCount - 4, 1, curve);
-                const auto colourAt = [&] (CubePoint p) { return cubeGradientColourAt (list, item, p.y); };
                 bool hasArea = false; // a row lying on the floor has nothing to fill
                 for (const auto& q : curve)
                     hasArea = hasArea || length (q.p, lerp (floorLeft, floorRight, q.u)) > 0.25f;
                 if (! hasArea)
                     break;
                 useProgram (out, CubeProgram::solid);
-                // Strips between each curve point and its floor point: the point straight below
-                // it in the model where the list has the band points' feet, so that no two strip
-                // edges cross; else the same share along the floor edge.
-                const bool hasFeet = (int) curve.size() == CubeWaterfallEngine::kNumBands
-                                     && item.footStart + CubeWaterfallEngine::kNumBands <= (int) list.feet.size();
-                const auto footOf = [&] (size_t i) {
-                    if (! hasFeet)
-                        return lerp (floorLeft, floorRight, curve[i].u);
-                    const auto* feet = list.feet.data() + item.footStart;
-                    if (i == 0 || i + 1 == curve.size())
-                        return feet[i];
-                    return lerp (feet[i], feet[i + 1], 0.5f); // below the quad's end, halfway between two bands
-                };
-                const auto top = [&] (size_t i) { return pushVertex (out, curve[i].p, colourAt (curve[i].p)); };
-                const auto bottom = [&] (CubePoint f) { return pushVertex (out, f, colourAt (f)); };
-                const auto sameSide = [] (CubePoint a, CubePoint b, CubePoint p, CubePoint q) {
-                    return orientation (a, b, p) * orientation (a, b, q) > 0.0f;
-                };
-                CubePoint f0 = footOf (0);
-                auto q0Index = top (0), f0Index = bottom (f0);
-                size_t i = 0;
-                while (i + 1 < curve.size())
-                {
-                    const auto q0 = curve[i].p, q1 = curve[i + 1].p;
-                    const auto f1 = footOf (i + 1);
-                    if (i + 2 < curve.size())
-                    {
-                        // Two strips as the fan of three triangles from their middle curve point,
-                        // where that point sees the whole of both (it stands inside both outer
-                        // strip edges): fewer and wider triangles than four in two strips.
-                        const auto q2 = curve[i + 2].p, f2 = footOf (i + 2);
-                        if (sameSide (f0, q0, q1, f1) && sameSide (f2, q2, q1, f1))
-                        {
-                            const auto q1Index = top (i + 1), q2Index = top (i + 2), f2Index = bottom (f2);
-                            pushTriangle (out, q1Index, q0Index, f0Index);
-                            pushTriangle (out, q1Index, f0Index, f2Index);
-                            pushTriangle (out, q1Index, f2Index, q2Index);
-                            q0Index = q2Index;
-                            f0Index = f2Index;
-                            f0 = f2;
-                            i += 2;
-                            continue;
-                        }
-                    }
-                    // One strip, split along the diagonal that lies inside it.
-                    const auto q1Index = top (i + 1), f1Index = bottom (f1);
-                    if (orientation (f0, q1, q0) * orientation (f0, q1, f1) <= 0.0f)
-                    {
-                        pushTriangle (out, q0Index, f0Index, q1Index);
-                        pushTriangle (out, q1Index, f0Index, f1Index);
-                    }
-                    else
-                    {
-                        pushTriangle (out, q0Index, f0Index, f1Index);
-                        pushTriangle (out, q0Index, f1Index, q1Index);
-                    }
-                    q0Index = q1Index;
-                    f0Index = f1Index;
-                    f0 = f1;
-                    ++i;
-                }
+                const auto colourAt = [&] (CubePoint p) { return cubeGradientColourAt (list, item, p.y); };
+                if (! fillUnderChain (curve, floorLeft, floorRight, colourAt, out))
+                    fillAsStrips (list, item, curve, floorLeft, floorRight, colourAt, out);
                 break;
             }
 

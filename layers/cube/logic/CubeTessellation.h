@@ -67,9 +67,10 @@ struct CubeLabelAtlasLayout
     holds its rim colour, which the clear gives),
     texts as atlas quads of their box, lines and strokes as antialiased bands (mitred joints,
     butt ends), fills as the region between the flattened curve and the floor edge with the
-    gradient's colour at every vertex (strips from each curve point to the floor point below it,
-    two at a time as a fan of three triangles where their middle point sees both), dots as
-    antialiased discs. Neighbouring triangles share
+    gradient's colour at every vertex (wide triangles, split at the curve point nearest each base,
+    so that few triangle edges cross the fill; strips from each curve point to the floor point
+    below it where a fill does not stand over its floor as a simple region), dots as antialiased
+    discs. Neighbouring triangles share
     their vertices. Pure; the mesh grows to the largest frame and then allocates nothing. [any thread] */
 void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, CubeMesh& out);
 

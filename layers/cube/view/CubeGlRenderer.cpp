@@ -79,12 +79,17 @@ void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, 
     if (mesh.indices.empty())
         return;
 
-    // Fresh stores each frame (the driver need not wait for the frame before), grown with room.
+    // The stores are kept from frame to frame and grow with room. The frame before has been
+    // presented by now (and in software GL rasterised, its vertices long read), so writing into
+    // the same store waits for nothing there, while a fresh store each frame would be allocated
+    // and its pages faulted in again.
     const auto upload = [] (unsigned int buffer, unsigned int target, const void* data, std::size_t bytes, std::size_t& capacity) {
         glBindBuffer (target, buffer);
         if (bytes > capacity)
+        {
             capacity = bytes + bytes / 4;
-        glBufferData (target, (GLsizeiptr) capacity, nullptr, GL_STREAM_DRAW);
+            glBufferData (target, (GLsizeiptr) capacity, nullptr, GL_STREAM_DRAW);
+        }
         glBufferSubData (target, 0, (GLsizeiptr) bytes, data);
     };
     upload (vertexBuffer, GL_ARRAY_BUFFER, mesh.vertices.data(), mesh.vertices.size() * sizeof (CubeVertex), vertexBytes);
