@@ -66,7 +66,7 @@ struct ScopeDrawRenderer : bench::OnDemandRenderer
         target.bind();
         glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
         glClear (GL_COLOR_BUFFER_BIT);
-        gl.execute (list.getVertices(), list.getItems(), kWidth, kHeight);
+        gl.execute (list, kWidth, kHeight);
         gl.frameSubmitted();
     }
 
@@ -104,7 +104,8 @@ void BM_ScopeGlDraw16 (benchmark::State& state)
     if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 5, "no GL 3.2 core context"))
         return;
     state.counters["items"] = (double) renderer.list.getItems().size();
-    state.counters["vertices"] = (double) renderer.list.getVertices().size() / 2.0;
+    state.counters["bands"] = (double) renderer.list.getBands().size();
+    state.counters["columns"] = (double) renderer.list.getColumnCount();
     state.SetLabel (state.range (0) == 0 ? "overlay" : "lanes");
 }
 BENCHMARK (BM_ScopeGlDraw16)->Arg (0)->Arg (1)->UseManualTime()->Iterations (30)->Unit (benchmark::kMillisecond);
