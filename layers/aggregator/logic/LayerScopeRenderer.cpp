@@ -175,7 +175,8 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
 
         // Resample to at most kMaxTracePoints with linear interpolation; the end points are kept.
         const int m = std::min ((int) trace.count, kMaxTracePoints);
-        points.resize ((size_t) m * 2);
+        points.resize ((size_t) m * 4); // x, y, then the unit direction along the trace
+
         for (int k = 0; k < m; ++k)
         {
             const double p = (double) k * (double) (trace.count - 1) / (double) (m - 1);
@@ -185,8 +186,25 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             const float value = (1.0f - f) * trace.data[i0] + f * trace.data[i1];
             const float px = (float) k / (float) (m - 1) * pw + left;
             const float py = std::clamp (tj + hj * 0.5f - value * amp, yLow, yHigh);
-            points[(size_t) k * 2] = px;
-            points[(size_t) k * 2 + 1] = std::isnan (py) ? tj + hj * 0.5f : py;
+            points[(size_t) k * 4] = px;
+            points[(size_t) k * 4 + 1] = std::isnan (py) ? tj + hj * 0.5f : py;
+        }
+        // The direction at each point: from its neighbour before to its neighbour after (the
+        // first and last points look at their one neighbour).
+        for (int k = 0; k < m; ++k)
+        {
+            const int k0 = k == 0 ? 0 : (k == m - 1 ? m - 2 : k - 1);
+            const int k1 = k == 0 ? 1 : (k == m - 1 ? m - 1 : k + 1);
+            float dx = points[(size_t) k1 * 4] - points[(size_t) k0 * 4];
+            float dy = points[(size_t) k1 * 4 + 1] - points[(size_t) k0 * 4 + 1];
+            const float len = std::sqrt (dx * dx + dy * dy);
+            if (len > 0.0001f)
+            {
+                dx /= len;
+                dy /= len;
+            }
+            points[(size_t) k * 4 + 2] = dx;
+            points[(size_t) k * 4 + 3] = dy;
         }
 
         // Two rows of columns for this trace, every ribbon empty to begin with.
@@ -214,17 +232,8 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             const float hw = pass.halfWidth;
             for (int k = 0; k < m; ++k)
             {
-                const int k0 = k == 0 ? 0 : (k == m - 1 ? m - 2 : k - 1);
-                const int k1 = k == 0 ? 1 : (k == m - 1 ? m - 1 : k + 1);
-                float dx = points[(size_t) k1 * 2] - points[(size_t) k0 * 2];
-                float dy = points[(size_t) k1 * 2 + 1] - points[(size_t) k0 * 2 + 1];
-                const float len = std::sqrt (dx * dx + dy * dy);
-                if (len > 0.0001f)
-                {
-                    dx /= len;
-                    dy /= len;
-                }
-                const float px = points[(size_t) k * 2], py = points[(size_t) k * 2 + 1];
+                const float* const point = points.data() + (size_t) k * 4;
+                const float px = point[0], py = point[1], dx = point[2], dy = point[3];
                 ribbon.push_back (toSubpixel (px - dy * hw));
                 ribbon.push_back (toSubpixel (std::clamp (py + dx * hw, yLow, yHigh)));
                 ribbon.push_back (toSubpixel (px + dy * hw));
