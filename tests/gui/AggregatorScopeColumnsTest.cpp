@@ -11,12 +11,12 @@
 
 #include "PlatformTestSupport.h"
 
+#include "bench/BenchSineHub.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
 #include "platform/GlRenderTarget.h"
 #include "platform/GpuView.h"
-#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <gtest/gtest.h>
 
@@ -34,33 +34,6 @@ using namespace lumenoid::testing;
 using Item = LayerScopeRenderer::DrawItem;
 
 constexpr int kWidth = 1100, kHeight = 720, kTracks = 16;
-
-/** A hub holding a bar and a half of 16 sines (55 to 220 Hz, 0.7 peak, 120 bpm, 48 kHz). */
-std::unique_ptr<LumenoidInstanceHub> sineHub()
-{
-    auto hub = std::make_unique<LumenoidInstanceHub>();
-    AudioDataSnapshot block;
-    block.left.assign (512, 0.0f);
-    block.right.assign (512, 0.0f);
-    block.numSamples = 512;
-    block.sampleRate = 48000;
-    block.bpm = 120;
-    block.isPlaying = true;
-    for (int t = 0; t < kTracks; ++t)
-        hub->claimSlot ("Sine");
-    for (std::int64_t written = 0; written < 144000; written += 512)
-        for (int t = 0; t < kTracks; ++t)
-        {
-            const double hz = 55.0 * (1 + t % 4);
-            for (int i = 0; i < 512; ++i)
-                block.left[(size_t) i] = block.right[(size_t) i] = (float) (0.7 * std::sin (2.0 * M_PI * hz * (double) (written + i) / 48000.0));
-            block.ppqPosition = (double) (written + 512) / 24000.0;
-            block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-            hub->publishSnapshot (t, block);
-            hub->appendFreeze (t, block);
-        }
-    return hub;
-}
 
 /** The traces as triangle-strip ribbons, appended to a copy of the list's furniture: per trace a
     halo (3.5 px half width, 0.04, additive), a glow (1.6 px, 0.14, additive) and a core (1.15 px
@@ -218,7 +191,7 @@ TEST_P (ScopeColumns, LightTheRibbonsPixelsInTheirColours)
         GTEST_SKIP() << "no X display";
     const auto& c = GetParam();
 
-    auto hub = sineHub();
+    auto hub = bench::sineHub (kTracks);
     ScopeFrameInputs in;
     in.hasSidebar = true;
     in.mode = (std::int32_t) c.mode;
