@@ -123,7 +123,7 @@ void BM_ScopeFrameLive (benchmark::State& state)
         const auto area = frame.placeScope (2200, 1440, 2.0f);
         renderer.buildDrawList (area.x, area.y, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(),
                                 frame.getMode(), 2.0f);
-        benchmark::DoNotOptimize (renderer.getVertices().data());
+        benchmark::DoNotOptimize (renderer.getColumnRows().data());
         state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
     }
     state.counters["lanes"] = lanes;

@@ -7,12 +7,12 @@
 
 #include "BenchGui.h"
 #include "BenchGpuWindow.h"
+#include "BenchSineHub.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
 #include "platform/GlRenderTarget.h"
 #include "platform/linux/GlHeaders.h"
-#include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,33 +24,6 @@ namespace
 using namespace lumenoid;
 
 constexpr int kWidth = 1100, kHeight = 720, kTracks = 16;
-
-/** A private hub holding a bar and a half of 16 sines, as SineFeeders would have published. */
-std::unique_ptr<LumenoidInstanceHub> sineHub()
-{
-    auto hub = std::make_unique<LumenoidInstanceHub>();
-    AudioDataSnapshot block;
-    block.left.assign (512, 0.0f);
-    block.right.assign (512, 0.0f);
-    block.numSamples = 512;
-    block.sampleRate = 48000;
-    block.bpm = 120;
-    block.isPlaying = true;
-    for (int t = 0; t < kTracks; ++t)
-        hub->claimSlot ("Bench");
-    for (std::int64_t written = 0; written < 144000; written += 512)
-        for (int t = 0; t < kTracks; ++t)
-        {
-            const double hz = 55.0 * (1 + t % 4);
-            for (int i = 0; i < 512; ++i)
-                block.left[(size_t) i] = block.right[(size_t) i] = (float) (0.7 * std::sin (2.0 * M_PI * hz * (double) (written + i) / 48000.0));
-            block.ppqPosition = (double) (written + 512) / 24000.0;
-            block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-            hub->publishSnapshot (t, block);
-            hub->appendFreeze (t, block);
-        }
-    return hub;
-}
 
 /** Draws one prepared list into its own target on request. */
 struct ScopeDrawRenderer : bench::OnDemandRenderer
@@ -66,7 +39,7 @@ struct ScopeDrawRenderer : bench::OnDemandRenderer
         target.bind();
         glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
         glClear (GL_COLOR_BUFFER_BIT);
-        gl.execute (list.getVertices(), list.getItems(), kWidth, kHeight);
+        gl.execute (list, kWidth, kHeight);
         gl.frameSubmitted();
     }
 
@@ -91,7 +64,7 @@ void BM_ScopeGlDraw16 (benchmark::State& state)
     }
     ScopeDrawRenderer renderer;
     {
-        auto hub = sineHub();
+        auto hub = bench::sineHub (kTracks);
         ScopeFrameInputs in;
         in.hasSidebar = true;
         in.mode = (std::int32_t) state.range (0);
@@ -104,7 +77,8 @@ void BM_ScopeGlDraw16 (benchmark::State& state)
     if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 5, "no GL 3.2 core context"))
         return;
     state.counters["items"] = (double) renderer.list.getItems().size();
-    state.counters["vertices"] = (double) renderer.list.getVertices().size() / 2.0;
+    state.counters["bands"] = (double) renderer.list.getBands().size();
+    state.counters["columns"] = (double) renderer.list.getColumnCount();
     state.SetLabel (state.range (0) == 0 ? "overlay" : "lanes");
 }
 BENCHMARK (BM_ScopeGlDraw16)->Arg (0)->Arg (1)->UseManualTime()->Iterations (30)->Unit (benchmark::kMillisecond);

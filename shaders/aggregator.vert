@@ -1,8 +1,9 @@
 #version 150 core
 // The Aggregator's vertex programs. Positions are drawable pixels, x to the right, y downwards
 // from the drawable's top-left corner; every program maps them to clip space the same way.
-// One define selects the program: SCOPE_RIBBON, SCOPE_SCREEN or PHOSPHOR_FADE.
+// One define selects the program: SCOPE_RIBBON, SCOPE_COLUMNS, SCOPE_SCREEN or PHOSPHOR_FADE.
 // Uniforms: SCOPE_RIBBON: ScopeColorUniforms scopeColor (color, viewport);
+//           SCOPE_COLUMNS: vec2 viewport, vec4 bandRect (x0, y0, x1, y1);
 //           SCOPE_SCREEN and PHOSPHOR_FADE: vec2 viewport.
 // Bound by layers/aggregator/ScopeGlRenderer.cpp (the phosphor fade block also by The Gate's line engine).
 
@@ -27,6 +28,19 @@ void main()
 {
     gl_Position = pixelToClip (inPos, scopeColor.viewport);
     vColor = scopeColor.color;
+}
+#endif
+
+//==============================================================================
+// Column traces: one rectangle per draw, its four corners from the vertex id (triangle strip).
+#ifdef SCOPE_COLUMNS
+uniform vec2 viewport;
+uniform vec4 bandRect;
+
+void main()
+{
+    vec2 corner = vec2 (gl_VertexID >= 2 ? bandRect.z : bandRect.x, (gl_VertexID & 1) == 1 ? bandRect.w : bandRect.y);
+    gl_Position = pixelToClip (corner, viewport);
 }
 #endif
 

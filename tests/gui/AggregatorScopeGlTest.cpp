@@ -79,7 +79,7 @@ struct CompileRenderer : GpuViewRenderer
 {
     bool gpuStarted() override
     {
-        for (const char* define : { "#define SCOPE_RIBBON 1", "#define SCOPE_SCREEN 1", "#define PHOSPHOR_FADE 1" })
+        for (const char* define : { "#define SCOPE_RIBBON 1", "#define SCOPE_COLUMNS 1", "#define SCOPE_SCREEN 1", "#define PHOSPHOR_FADE 1" })
         {
             GlProgram program;
             const bool ok = program.compileEmbedded ("aggregator.vert", "aggregator.frag", define);
@@ -112,8 +112,8 @@ TEST (AggregatorScopeGl, EveryAggregatorProgramCompilesAndFailuresAreReported)
     ASSERT_TRUE (w.start());
     w.stop();
 
-    // Ribbons, screen quads and the phosphor fade block.
-    EXPECT_EQ (renderer.results, (std::vector<bool> { true, true, true })) << renderer.logs;
+    // Furniture quads, column traces, screen quads and the phosphor fade block.
+    EXPECT_EQ (renderer.results, (std::vector<bool> { true, true, true, true })) << renderer.logs;
     EXPECT_FALSE (renderer.brokenCompiled);
     EXPECT_FALSE (renderer.brokenLog.empty());
     EXPECT_FALSE (renderer.missingCompiled);

@@ -43,6 +43,23 @@ Vertex vertexOf (const LayerScopeRenderer& r, const LayerScopeRenderer::DrawItem
     return { v[(size_t) item.first + (size_t) k * 2], v[(size_t) item.first + (size_t) k * 2 + 1] };
 }
 
+using Ribbon = LayerScopeRenderer::Ribbon;
+constexpr Ribbon kRibbons[] = { Ribbon::Halo, Ribbon::Glow, Ribbon::Core };
+
+/** The middle of what ribbon `ribbon` of the first drawn trace covers in pixel column `column`. */
+float middleOf (const LayerScopeRenderer& r, Ribbon ribbon, int column)
+{
+    const auto s = r.getInterval (0, ribbon, column);
+    return (s.lo + s.hi) * 0.5f;
+}
+
+/** Half the height ribbon `ribbon` of the first drawn trace covers in pixel column `column`. */
+float halfHeightOf (const LayerScopeRenderer& r, Ribbon ribbon, int column)
+{
+    const auto s = r.getInterval (0, ribbon, column);
+    return (s.hi - s.lo) * 0.5f;
+}
+
 //==============================================================================
 struct SkipCase
 {
@@ -76,7 +93,15 @@ TEST_P (DrawListTraceSkip, DrawsThreeRibbonsOrNone)
         t.data = nullptr;
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { t }, {}, Mode::Overlay, 1.0f));
-    EXPECT_EQ (r.getItems().size(), c.drawn ? 4u : 1u); // the overlay centre line, then halo, glow, core
+    EXPECT_EQ (r.getItems().size(), 1u); // the overlay centre line
+    EXPECT_EQ (r.getColumnTraces().size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ (r.getBands().size(), c.drawn ? 1u : 0u);
+    EXPECT_EQ (r.getColumnRows().size(), c.drawn ? (size_t) r.getColumnCount() * LayerScopeRenderer::kRowWords : 0u);
+    if (! c.drawn)
+        return;
+    for (const auto ribbon : kRibbons) // 0.25 above the centre, across the whole plot
+        for (int column : { (int) kLeft, 200, (int) (kLeft + kPlotW) - 1 })
+            EXPECT_NEAR (middleOf (r, ribbon, column), kCentre - 0.25f * 0.45f * kSpan, 0.01f) << column;
 }
 INSTANTIATE_TEST_SUITE_P (Table, DrawListTraceSkip, ::testing::ValuesIn (skipCases),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -88,29 +113,47 @@ TEST (DrawList, LongTracesAreResampledKeepingBothEnds)
         values[i] = 0.1f - 0.3f * (float) i / 2047.0f;
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (values) }, {}, Mode::Overlay, 1.0f));
-    ASSERT_EQ (r.getItems().size(), 4u);
-    const auto& core = r.getItems()[3];
-    ASSERT_EQ (core.count, 2 * kMaxTracePoints);
+    ASSERT_EQ (r.getColumnTraces().size(), 1u);
 
-    // The midpoint of a vertex pair is the trace point itself.
-    auto pointAt = [&] (int k) {
-        const auto a = vertexOf (r, core, 2 * k), b = vertexOf (r, core, 2 * k + 1);
-        return Vertex { (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f };
-    };
+    // A straight line from 0.1 at the plot's left edge to -0.2 at its right edge: in every column
+    // of the plot the core is centred on it, the first and last columns included.
     const float amp = 0.45f * kSpan;
-    EXPECT_FLOAT_EQ (pointAt (0).x, kLeft);
-    EXPECT_NEAR (pointAt (0).y, kCentre - 0.1f * amp, 1e-3f);
-    EXPECT_FLOAT_EQ (pointAt (kMaxTracePoints - 1).x, kLeft + kPlotW);
-    EXPECT_NEAR (pointAt (kMaxTracePoints - 1).y, kCentre + 0.2f * amp, 1e-3f);
+    const auto lineAt = [&] (float x) { return kCentre - (0.1f - 0.3f * (x - kLeft) / kPlotW) * amp; };
+    for (int column = (int) kLeft; column < (int) (kLeft + kPlotW); ++column)
+        ASSERT_NEAR (middleOf (r, Ribbon::Core, column), lineAt ((float) column + 0.5f), 0.01f) << column;
+    // Past the ends only the ribbons' square caps reach: a small fraction of a pixel.
+    EXPECT_GT (r.getInterval (0, Ribbon::Core, (int) kLeft - 1).lo, r.getInterval (0, Ribbon::Core, (int) kLeft - 1).hi);
+    EXPECT_GT (r.getInterval (0, Ribbon::Halo, (int) (kLeft + kPlotW)).lo, r.getInterval (0, Ribbon::Halo, (int) (kLeft + kPlotW)).hi);
 }
 
-TEST (DrawList, TwoValuesGiveStripsOfFourVertices)
+TEST (DrawList, TwoValuesDrawOneStraightRibbon)
 {
     const std::vector<float> values { 0.0f, 0.5f };
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (values) }, {}, Mode::Overlay, 1.0f));
-    for (size_t i = 1; i < r.getItems().size(); ++i)
-        EXPECT_EQ (r.getItems()[i].count, 4);
+    const float rise = 0.5f * 0.45f * kSpan;
+    for (const auto ribbon : kRibbons) // (the ends are cut square across the ribbon: a slant)
+        for (int column = (int) kLeft + 4; column < (int) (kLeft + kPlotW) - 4; column += 7)
+            EXPECT_NEAR (middleOf (r, ribbon, column), kCentre - rise * ((float) column + 0.5f - kLeft) / kPlotW, 0.01f);
+}
+
+// A straight ribbon of half width hw at 45 degrees covers 2 hw sqrt 2 of every column it crosses,
+// centred on the line, and only pixels whose centres lie inside it.
+TEST (DrawList, ColumnsOfASlopedRibbonAreExact)
+{
+    // Plot 100 x 300 (overlay amplitude 135): from 50 above the centre down to 50 below it.
+    const float a = 50.0f / (0.45f * kSpan);
+    const std::vector<float> values { a, -a };
+    LayerScopeRenderer r;
+    ASSERT_TRUE (r.buildDrawList (0, 0, 124, kH, { traceOf (values, 1.0f, 1.0f, 2.0f) }, {}, Mode::Overlay, 1.0f));
+    const float halfWidths[] = { 3.5f, 1.6f, 2.3f };
+    for (int i = 0; i < 3; ++i)
+        for (int column = 20; column < 100; column += 3)
+        {
+            const float line = kCentre - 50.0f + ((float) column + 0.5f - kLeft);
+            EXPECT_NEAR (middleOf (r, kRibbons[i], column), line, 0.01f);
+            EXPECT_NEAR (halfHeightOf (r, kRibbons[i], column), halfWidths[i] * std::sqrt (2.0f), 0.01f);
+        }
 }
 
 TEST (DrawList, FullScaleSitsAtFortyFivePercentAndBeyondIsPinned)
@@ -118,19 +161,17 @@ TEST (DrawList, FullScaleSitsAtFortyFivePercentAndBeyondIsPinned)
     LayerScopeRenderer r;
     const std::vector<float> one (16, 1.0f), three (16, 3.0f);
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (one, 1.0f, 1.0f, 1.0f) }, {}, Mode::Overlay, 1.0f));
-    const auto& core = r.getItems()[3];
-    const auto a = vertexOf (r, core, 0), b = vertexOf (r, core, 1);
-    EXPECT_FLOAT_EQ ((a.y + b.y) * 0.5f, kCentre - 0.45f * kSpan);
+    EXPECT_FLOAT_EQ (middleOf (r, Ribbon::Core, 200), kCentre - 0.45f * kSpan);
 
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (three) }, {}, Mode::Overlay, 1.0f));
     // Points pinned to the top edge; the ribbons keep only their lower half there.
-    for (size_t i = 1; i < r.getItems().size(); ++i)
-        for (int k = 0; k < r.getItems()[i].count; ++k)
+    const float halfWidths[] = { 3.5f, 1.6f, 1.15f };
+    for (int i = 0; i < 3; ++i)
+        for (int column = (int) kLeft; column < (int) (kLeft + kPlotW); ++column)
         {
-            const float y = vertexOf (r, r.getItems()[i], k).y;
-            EXPECT_EQ (y, (k % 2 == 1) ? kTop : y);
-            EXPECT_GE (y, kTop);
-            EXPECT_LE (y, kTop + 3.5f);
+            const auto s = r.getInterval (0, kRibbons[i], column);
+            ASSERT_EQ (s.lo, kTop) << column;
+            ASSERT_NEAR (s.hi, kTop + halfWidths[i], 1.0f / 256.0f) << column;
         }
 }
 
@@ -159,10 +200,10 @@ TEST_P (DrawListCoreWidth, CoreHalfWidth)
     const std::vector<float> flat (8, 0.0f);
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW * c.scale, kH * c.scale, { traceOf (flat, 1.0f, 1.0f, c.width) }, {}, Mode::Overlay, c.scale));
-    const auto& core = r.getItems().back();
-    EXPECT_FALSE (core.additive);
-    const auto a = vertexOf (r, core, 0), b = vertexOf (r, core, 1);
-    EXPECT_NEAR ((a.y - b.y) * 0.5f, c.expectedHalfWidth, 1e-4f);
+    const int column = (int) (200.0f * c.scale);
+    EXPECT_NEAR (halfHeightOf (r, Ribbon::Core, column), c.expectedHalfWidth, 1.0f / 256.0f);
+    EXPECT_NEAR (middleOf (r, Ribbon::Core, column), kCentre * c.scale, 1.0f / 256.0f);
+    EXPECT_NEAR (halfHeightOf (r, Ribbon::Halo, column), 3.5f * c.scale, 1.0f / 256.0f);
 }
 INSTANTIATE_TEST_SUITE_P (Table, DrawListCoreWidth, ::testing::ValuesIn (widthCases),
                           [] (const auto& info) { return std::string (info.param.name); });
@@ -221,7 +262,8 @@ TEST (DrawList, ThreeLanesGetEqualBoxesAndInsetTraces)
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (values), traceOf (loud), traceOf (values) }, {}, Mode::Lanes, 1.0f));
     const auto& items = r.getItems();
-    ASSERT_EQ (items.size(), 3u * 6u + 3u * 3u);
+    ASSERT_EQ (items.size(), 3u * 6u);
+    ASSERT_EQ (r.getBands().size(), 3u); // a band per lane, each with its own trace
 
     const float lh = kSpan / 3.0f;
     for (int j = 0; j < 3; ++j)
@@ -235,16 +277,56 @@ TEST (DrawList, ThreeLanesGetEqualBoxesAndInsetTraces)
     }
 
     // The loud middle trace is pinned inside its lane, inset by 3 points.
-    for (int pass = 0; pass < 3; ++pass)
+    for (int j = 0; j < 3; ++j)
     {
-        const auto& item = items[18 + 3 + (size_t) pass];
-        for (int k = 0; k < item.count; ++k)
-        {
-            const float y = vertexOf (r, item, k).y;
-            EXPECT_GE (y, kTop + lh + 3.0f);
-            EXPECT_LE (y, kTop + 2.0f * lh - 3.0f);
-        }
+        const auto& band = r.getBands()[(size_t) j];
+        EXPECT_EQ (band.firstTrace, j);
+        EXPECT_EQ (band.traceCount, 1);
+        EXPECT_GE (band.y0, std::floor (kTop + (float) j * lh + 3.0f));
+        EXPECT_LE (band.y1, std::ceil (kTop + (float) (j + 1) * lh - 3.0f));
     }
+    for (const auto ribbon : kRibbons)
+        for (int column = r.getFirstColumn(); column < r.getFirstColumn() + r.getColumnCount(); ++column)
+        {
+            const auto s = r.getInterval (1, ribbon, column);
+            if (s.lo > s.hi)
+                continue;
+            ASSERT_GE (s.lo, kTop + lh + 3.0f - 1.0f / 256.0f);
+            ASSERT_LE (s.hi, kTop + 2.0f * lh - 3.0f + 1.0f / 256.0f);
+        }
+    EXPECT_NEAR (r.getInterval (1, Ribbon::Core, 200).lo, kTop + lh + 3.0f, 1.0f / 256.0f);
+}
+
+TEST (DrawList, OverlayBandsHoldUpToThirtyTwoTracesAndCoverWhatTheyLight)
+{
+    std::vector<std::vector<float>> values;
+    std::vector<Trace> traces;
+    for (int i = 0; i < 41; ++i)
+        values.push_back (std::vector<float> (300, 0.02f * (float) (i - 20)));
+    for (auto& v : values)
+        traces.push_back (traceOf (v));
+    traces[5].a = 0.0f; // skipped: no column trace, no place in a band
+    LayerScopeRenderer r;
+    ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, traces, {}, Mode::Overlay, 1.0f));
+    ASSERT_EQ (r.getColumnTraces().size(), 40u);
+    ASSERT_EQ (r.getBands().size(), 2u);
+    EXPECT_EQ (r.getBands()[0].firstTrace, 0);
+    EXPECT_EQ (r.getBands()[0].traceCount, 32);
+    EXPECT_EQ (r.getBands()[1].firstTrace, 32);
+    EXPECT_EQ (r.getBands()[1].traceCount, 8);
+    for (const auto& band : r.getBands())
+        for (int t = band.firstTrace; t < band.firstTrace + band.traceCount; ++t)
+            for (int column = r.getFirstColumn(); column < r.getFirstColumn() + r.getColumnCount(); ++column)
+                for (const auto ribbon : kRibbons)
+                {
+                    const auto s = r.getInterval (t, ribbon, column);
+                    if (s.lo > s.hi)
+                        continue;
+                    ASSERT_GE ((float) column, band.x0);
+                    ASSERT_LE ((float) column + 1.0f, band.x1);
+                    ASSERT_GE (s.lo, band.y0);
+                    ASSERT_LE (s.hi, band.y1);
+                }
 }
 
 TEST (DrawList, LanesWithoutTracesDrawTheCentreLineAndGrid)
@@ -267,6 +349,9 @@ TEST (DrawList, NothingToDrawEncodesNothing)
     EXPECT_FALSE (r.buildDrawList (0, 0, kW, 1.9f, { traceOf (values) }, {}, Mode::Overlay, 1.0f));
     EXPECT_TRUE (r.getItems().empty());
     EXPECT_TRUE (r.getVertices().empty());
+    EXPECT_TRUE (r.getBands().empty());
+    EXPECT_TRUE (r.getColumnTraces().empty());
+    EXPECT_TRUE (r.getColumnRows().empty());
 }
 
 TEST (DrawList, ItemsStartOnSixteenByteBoundariesAndStayInsideTheVertices)
@@ -279,6 +364,13 @@ TEST (DrawList, ItemsStartOnSixteenByteBoundariesAndStayInsideTheVertices)
         EXPECT_EQ (item.first % 4, 0);
         EXPECT_LE ((size_t) item.first + (size_t) item.count * 2, r.getVertices().size());
     }
+    EXPECT_EQ (r.getColumnRows().size(), 2u * (size_t) r.getColumnCount() * LayerScopeRenderer::kRowWords);
+    for (const auto& band : r.getBands())
+    {
+        EXPECT_GE (band.x0, (float) r.getFirstColumn());
+        EXPECT_LE (band.x1, (float) (r.getFirstColumn() + r.getColumnCount()));
+        EXPECT_LE ((size_t) band.firstTrace + (size_t) band.traceCount, r.getColumnTraces().size());
+    }
 }
 
 TEST (DrawList, ColoursFollowTheBlendOfEachPass)
@@ -286,25 +378,48 @@ TEST (DrawList, ColoursFollowTheBlendOfEachPass)
     const std::vector<float> values (8, 0.0f);
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (values, 0.5f) }, {}, Mode::Overlay, 1.0f));
-    const auto& halo = r.getItems()[1];
-    const auto& glow = r.getItems()[2];
-    const auto& core = r.getItems()[3];
-    EXPECT_TRUE (halo.additive);
-    EXPECT_FLOAT_EQ (halo.r, 0.5f * 0.5f * 0.04f);
-    EXPECT_FLOAT_EQ (halo.a, 1.0f);
-    EXPECT_FLOAT_EQ (glow.b, 1.0f * 0.5f * 0.14f);
-    EXPECT_FALSE (core.additive);
-    EXPECT_FLOAT_EQ (core.r, 0.5f);
-    EXPECT_FLOAT_EQ (core.a, 0.5f);
+    ASSERT_EQ (r.getColumnTraces().size(), 1u);
+    // Halo and glow add premultiplied colour; the core blends its own colour over at the opacity.
+    const auto& paint = r.getColumnTraces()[0];
+    EXPECT_FLOAT_EQ (paint.halo[0], 0.5f * 0.5f * 0.04f);
+    EXPECT_FLOAT_EQ (paint.glow[2], 1.0f * 0.5f * 0.14f);
+    EXPECT_FLOAT_EQ (paint.core[0], 0.5f);
+    EXPECT_FLOAT_EQ (paint.core[3], 0.5f);
 }
 
-TEST (DrawList, NaNValuesGiveFiniteVertices)
+TEST (DrawList, NaNValuesGiveFiniteColumns)
 {
     const std::vector<float> values { 0.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.0f };
     LayerScopeRenderer r;
     ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (values) }, {}, Mode::Overlay, 1.0f));
     for (float v : r.getVertices())
         ASSERT_TRUE (std::isfinite (v));
+    for (int column = r.getFirstColumn(); column < r.getFirstColumn() + r.getColumnCount(); ++column)
+        for (const auto ribbon : kRibbons)
+        {
+            const auto s = r.getInterval (0, ribbon, column);
+            ASSERT_TRUE (s.lo > s.hi || (std::isfinite (s.lo) && std::isfinite (s.hi)));
+        }
+}
+
+// A flat trace centred on y = 150.3: the core (half width 1.15) covers 149.15..151.45, the glow
+// (1.6) 148.7..151.9, the halo (3.5) 146.8..153.8, and each lights the rows whose centres lie there.
+TEST (DrawList, RowsAreThoseWhoseCentresTheRibbonsCover)
+{
+    const std::vector<float> values (8, (kCentre - 150.3f) / (0.45f * kSpan));
+    LayerScopeRenderer r;
+    ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, { traceOf (values) }, {}, Mode::Overlay, 1.0f));
+    const auto run = [] (std::uint32_t first, std::uint32_t last) { return first | last << 16; };
+    const std::uint32_t expected[] = { run (147, 153), run (147, 153), run (149, 151), run (149, 150) }; // all, halo, glow, core
+    for (int column : { 20, 200, 400 })
+    {
+        const auto i = (size_t) (column - r.getFirstColumn()) * LayerScopeRenderer::kRowWords;
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ (r.getColumnRows()[i + k], expected[k]) << column << " " << k;
+    }
+    // Left of the plot by more than the halo: nothing.
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_GT (r.getColumnRows()[k] & 0xffffu, r.getColumnRows()[k] >> 16);
 }
 } // namespace
 } // namespace lumenoid

@@ -27,17 +27,37 @@ constexpr float kMinAlpha = 0.001f;
 constexpr float kOverlayAmplitude = 0.45f, kLanesAmplitude = 0.32f;
 constexpr float kLaneInset = 3.0f;
 
+// Half widths in points (the core's comes from the trace) and opacities of the ribbons.
 struct RibbonPass
 {
-    float halfWidth; // in points; the core's comes from the trace
+    float halfWidth;
     float opacity;
-    bool additive;
 };
-constexpr RibbonPass kHalo { 3.5f, 0.04f, true };
-constexpr RibbonPass kGlow { 1.6f, 0.14f, true };
+constexpr RibbonPass kHalo { 3.5f, 0.04f };
+constexpr RibbonPass kGlow { 1.6f, 0.14f };
 constexpr float kCoreHalfWidth = 1.15f;
 
 inline float snap (float v) noexcept { return std::floor (v) + 0.5f; }
+
+// GL rasterisers place vertices on a grid of 1/256 pixel before they decide which pixel centres a
+// triangle covers; the columns are cut from the ribbons placed the same way.
+constexpr float kSubpixels = 256.0f;
+inline float toSubpixel (float v) noexcept { return std::nearbyint (v * kSubpixels) / kSubpixels; }
+
+// A column that a ribbon misses.
+constexpr float kEmptyLo = 1.0e30f, kEmptyHi = -1.0e30f;
+
+// The rows whose pixel centres (row + 0.5) lie in [lo, hi]: the first in the low 16 bits, the
+// last in the high ones; first > last when there are none.
+constexpr float kLastRow = 65534.0f;
+inline std::uint32_t packRows (float lo, float hi) noexcept
+{
+    const float first = std::max (0.0f, std::ceil (lo - 0.5f));
+    const float last = std::min (kLastRow, std::floor (hi - 0.5f));
+    if (! (first <= last))
+        return 0xffffu;
+    return (std::uint32_t) first | ((std::uint32_t) last << 16);
+}
 } // namespace
 
 void LayerScopeRenderer::alignVertices()
@@ -56,20 +76,6 @@ void LayerScopeRenderer::addQuad (float x0, float y0, float x1, float y1, float 
     items.push_back ({ first, 4, r * a, g * a, b * a, 1.0f, true });
 }
 
-void LayerScopeRenderer::addStrip (float r, float g, float b, float a, bool additive)
-{
-    const auto vertexCount = (std::int32_t) (ribbon.size() / 2);
-    if (vertexCount < 4)
-        return;
-    alignVertices();
-    const auto first = (std::int64_t) vertices.size();
-    vertices.insert (vertices.end(), ribbon.begin(), ribbon.end());
-    if (additive)
-        items.push_back ({ first, vertexCount, r * a, g * a, b * a, 1.0f, true });
-    else
-        items.push_back ({ first, vertexCount, r, g, b, a, false });
-}
-
 bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
                                         const std::vector<Trace>& traces,
                                         const std::vector<GridLine>& gridLines,
@@ -77,6 +83,11 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
 {
     vertices.clear();
     items.clear();
+    columnTraces.clear();
+    bands.clear();
+    intervals.clear();
+    rows.clear();
+    firstColumn = columnCount = 0;
 
     if (! (w >= 2.0f) || ! (h >= 2.0f) || (traces.empty() && gridLines.empty()))
         return false;
@@ -129,7 +140,24 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     }
 
     //==============================================================================
-    for (int j = 0; j < n && pw > 0.0f; ++j)
+    // The columns a ribbon can reach: the plot widened by the widest half width, inside the area.
+    float widest = std::max (kHalo.halfWidth, kGlow.halfWidth) * s;
+    for (const auto& trace : traces)
+        widest = std::max (widest, kCoreHalfWidth * (trace.width > 0.0f ? trace.width : 1.0f) * s);
+    if (n > 0 && pw > 0.0f && std::isfinite (widest))
+    {
+        // (Starting on a multiple of 4: GPUs shade pixels in blocks, and the columns go in fours.)
+        const float c0 = 4.0f * std::floor (std::max (std::floor (x), std::floor (left - widest) - 1.0f) / 4.0f);
+        const float c1 = std::min (std::ceil (x + w), std::ceil (left + pw + widest) + 1.0f);
+        // (An area beyond any drawable, millions of pixels off, draws no trace.)
+        if (c1 > c0 && std::abs (c0) < 1.0e7f && std::abs (c1) < 1.0e7f)
+        {
+            firstColumn = (std::int32_t) c0;
+            columnCount = (std::int32_t) (c1 - c0);
+        }
+    }
+
+    for (int j = 0; j < n && columnCount > 0; ++j)
     {
         const auto& trace = traces[(size_t) j];
         if (trace.data == nullptr || trace.count < 2 || ! (trace.a >= kMinAlpha))
@@ -147,7 +175,8 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
 
         // Resample to at most kMaxTracePoints with linear interpolation; the end points are kept.
         const int m = std::min ((int) trace.count, kMaxTracePoints);
-        points.resize ((size_t) m * 2);
+        points.resize ((size_t) m * 4); // x, y, then the unit direction along the trace
+
         for (int k = 0; k < m; ++k)
         {
             const double p = (double) k * (double) (trace.count - 1) / (double) (m - 1);
@@ -157,40 +186,171 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             const float value = (1.0f - f) * trace.data[i0] + f * trace.data[i1];
             const float px = (float) k / (float) (m - 1) * pw + left;
             const float py = std::clamp (tj + hj * 0.5f - value * amp, yLow, yHigh);
-            points[(size_t) k * 2] = px;
-            points[(size_t) k * 2 + 1] = std::isnan (py) ? tj + hj * 0.5f : py;
+            points[(size_t) k * 4] = px;
+            points[(size_t) k * 4 + 1] = std::isnan (py) ? tj + hj * 0.5f : py;
+        }
+        // The direction at each point: from its neighbour before to its neighbour after (the
+        // first and last points look at their one neighbour).
+        for (int k = 0; k < m; ++k)
+        {
+            const int k0 = k == 0 ? 0 : (k == m - 1 ? m - 2 : k - 1);
+            const int k1 = k == 0 ? 1 : (k == m - 1 ? m - 1 : k + 1);
+            float dx = points[(size_t) k1 * 4] - points[(size_t) k0 * 4];
+            float dy = points[(size_t) k1 * 4 + 1] - points[(size_t) k0 * 4 + 1];
+            const float len = std::sqrt (dx * dx + dy * dy);
+            if (len > 0.0001f)
+            {
+                dx /= len;
+                dy /= len;
+            }
+            points[(size_t) k * 4 + 2] = dx;
+            points[(size_t) k * 4 + 3] = dy;
+        }
+
+        // Two rows of columns for this trace, every ribbon empty to begin with.
+        const auto t = (std::int32_t) columnTraces.size();
+        const auto rowFloats = (size_t) columnCount * 4;
+        intervals.resize (intervals.size() + 2 * rowFloats);
+        float* const rowA = intervals.data() + (size_t) t * 2 * rowFloats;
+        float* const rowB = rowA + rowFloats;
+        for (size_t i = 0; i < 2 * rowFloats; i += 2)
+        {
+            rowA[i] = kEmptyLo;
+            rowA[i + 1] = kEmptyHi;
         }
 
         const float coreHalf = kCoreHalfWidth * (trace.width > 0.0f ? trace.width : 1.0f) * s;
-        const RibbonPass passes[] = { { kHalo.halfWidth * s, kHalo.opacity, true },
-                                      { kGlow.halfWidth * s, kGlow.opacity, true },
-                                      { coreHalf, 1.0f, false } };
+        const struct
+        {
+            float halfWidth;
+            float* lo;
+        } passes[] = { { kHalo.halfWidth * s, rowA + 2 }, { kGlow.halfWidth * s, rowB }, { coreHalf, rowB + 2 } };
         for (const auto& pass : passes)
         {
+            // The ribbon as a triangle strip: a pair of vertices across the trace at every point.
             ribbon.clear();
             const float hw = pass.halfWidth;
             for (int k = 0; k < m; ++k)
             {
-                const int k0 = k == 0 ? 0 : (k == m - 1 ? m - 2 : k - 1);
-                const int k1 = k == 0 ? 1 : (k == m - 1 ? m - 1 : k + 1);
-                float dx = points[(size_t) k1 * 2] - points[(size_t) k0 * 2];
-                float dy = points[(size_t) k1 * 2 + 1] - points[(size_t) k0 * 2 + 1];
-                const float len = std::sqrt (dx * dx + dy * dy);
-                if (len > 0.0001f)
-                {
-                    dx /= len;
-                    dy /= len;
-                }
-                const float px = points[(size_t) k * 2], py = points[(size_t) k * 2 + 1];
-                ribbon.push_back (px - dy * hw);
-                ribbon.push_back (std::clamp (py + dx * hw, yLow, yHigh));
-                ribbon.push_back (px + dy * hw);
-                ribbon.push_back (std::clamp (py - dx * hw, yLow, yHigh));
+                const float* const point = points.data() + (size_t) k * 4;
+                const float px = point[0], py = point[1], dx = point[2], dy = point[3];
+                ribbon.push_back (toSubpixel (px - dy * hw));
+                ribbon.push_back (toSubpixel (std::clamp (py + dx * hw, yLow, yHigh)));
+                ribbon.push_back (toSubpixel (px + dy * hw));
+                ribbon.push_back (toSubpixel (std::clamp (py - dx * hw, yLow, yHigh)));
             }
-            addStrip (trace.r, trace.g, trace.b, trace.a * pass.opacity, pass.additive);
+            coverColumns (pass.lo, pass.lo + 1);
         }
+
+        // All three together, and the trace's extent.
+        float minLo = kEmptyLo, maxHi = kEmptyHi;
+        int firstCovered = -1, lastCovered = -1;
+        for (int i = 0; i < columnCount; ++i)
+        {
+            float* const any = rowA + (size_t) i * 4;
+            const float* const glowCore = rowB + (size_t) i * 4;
+            any[0] = std::min ({ any[2], glowCore[0], glowCore[2] });
+            any[1] = std::max ({ any[3], glowCore[1], glowCore[3] });
+            if (any[0] <= any[1])
+            {
+                minLo = std::min (minLo, any[0]);
+                maxHi = std::max (maxHi, any[1]);
+                firstCovered = firstCovered < 0 ? i : firstCovered;
+                lastCovered = i;
+            }
+        }
+
+        // The rows the pixel centres of which the stretches hold.
+        rows.resize (rows.size() + (size_t) columnCount * kRowWords);
+        std::uint32_t* const words = rows.data() + (size_t) t * (size_t) columnCount * kRowWords;
+        for (int i = 0; i < columnCount; ++i)
+        {
+            const float* const a = rowA + (size_t) i * 4;
+            const float* const b = rowB + (size_t) i * 4;
+            const float stretches[][2] = { { a[0], a[1] }, { a[2], a[3] }, { b[0], b[1] }, { b[2], b[3] } };
+            for (int k = 0; k < kRowWords; ++k)
+                words[(size_t) i * kRowWords + (size_t) k] = packRows (stretches[k][0], stretches[k][1]);
+        }
+
+        ColumnTrace paint;
+        const float haloA = trace.a * kHalo.opacity, glowA = trace.a * kGlow.opacity;
+        const float rgb[] = { trace.r, trace.g, trace.b };
+        for (int c = 0; c < 3; ++c)
+        {
+            paint.halo[c] = rgb[c] * haloA;
+            paint.glow[c] = rgb[c] * glowA;
+            paint.core[c] = rgb[c];
+        }
+        paint.core[3] = trace.a;
+        columnTraces.push_back (paint);
+
+        // Lanes: a band per trace. Overlay: the traces share a band until it is full.
+        if (firstCovered < 0)
+            continue;
+        const ColumnBand extent { (float) (firstColumn + firstCovered), std::floor (minLo),
+                                  (float) (firstColumn + lastCovered + 1), std::ceil (maxHi), t, 1 };
+        if (lanes || bands.empty() || bands.back().traceCount >= kMaxBandTraces)
+        {
+            bands.push_back (extent);
+            continue;
+        }
+        auto& band = bands.back();
+        band.x0 = std::min (band.x0, extent.x0);
+        band.y0 = std::min (band.y0, extent.y0);
+        band.x1 = std::max (band.x1, extent.x1);
+        band.y1 = std::max (band.y1, extent.y1);
+        band.traceCount = t + 1 - band.firstTrace;
     }
 
-    return ! items.empty() && ! vertices.empty();
+    return ! items.empty() || ! bands.empty();
+}
+
+void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept
+{
+    // A column's centre line meets the strip's triangles where it crosses their edges: the
+    // pair edges (vertex i to i + 1) and the side edges (vertex i to i + 2). The stretch it
+    // covers runs from the highest crossing to the lowest.
+    const auto vertexCount = (int) (ribbon.size() / 2);
+    const float* const v = ribbon.data();
+    const int lastColumn = columnCount - 1;
+    for (int i = 0; i + 1 < vertexCount; ++i)
+        for (int step = 1; step <= 2 && i + step < vertexCount; ++step)
+        {
+            float ax = v[i * 2], ay = v[i * 2 + 1];
+            float bx = v[(i + step) * 2], by = v[(i + step) * 2 + 1];
+            if (bx < ax)
+            {
+                std::swap (ax, bx);
+                std::swap (ay, by);
+            }
+            const int from = std::max (0, (int) std::ceil (ax - 0.5f) - firstColumn);
+            const int to = std::min (lastColumn, (int) std::floor (bx - 0.5f) - firstColumn);
+            if (from > to)
+                continue;
+            const float slope = bx > ax ? (by - ay) / (bx - ax) : 0.0f;
+            const float yMin = std::min (ay, by), yMax = std::max (ay, by);
+            for (int c = from; c <= to; ++c)
+            {
+                float yA = ay, yB = by;
+                if (bx > ax)
+                    yA = yB = std::clamp (ay + ((float) (firstColumn + c) + 0.5f - ax) * slope, yMin, yMax);
+                float& l = lo[(size_t) c * 4];
+                float& h = hi[(size_t) c * 4];
+                l = std::min ({ l, yA, yB });
+                h = std::max ({ h, yA, yB });
+            }
+        }
+}
+
+LayerScopeRenderer::Interval LayerScopeRenderer::getInterval (int trace, Ribbon which, int column) const noexcept
+{
+    const int i = column - firstColumn;
+    if (trace < 0 || trace >= (int) columnTraces.size() || i < 0 || i >= columnCount)
+        return {};
+    const auto rowFloats = (size_t) columnCount * 4;
+    const float* const rowA = intervals.data() + (size_t) trace * 2 * rowFloats;
+    const float* const at = which == Ribbon::Halo ? rowA + (size_t) i * 4 + 2
+                                                  : rowA + rowFloats + (size_t) i * 4 + (which == Ribbon::Glow ? 0 : 2);
+    return { at[0], at[1] };
 }
 } // namespace lumenoid

@@ -11,14 +11,25 @@ namespace lumenoid
 inline constexpr int kMaxTracePoints = 1024;
 
 //==============================================================================
-/** Turns the oscilloscope's traces and grid lines into a draw list: triangle strips in drawable
-    pixels (x to the right, y downwards from the drawable's top-left corner) with one colour and
-    blend mode per strip. It draws nothing itself: the window's GPU code uploads getVertices() in
-    one buffer and issues one triangle-strip draw per DrawItem, in order, over the cleared frame.
+/** Turns the oscilloscope's traces and grid lines into what the window's GPU code draws over the
+    cleared frame, in drawable pixels (x to the right, y downwards from the drawable's top-left
+    corner):
 
-    Each trace becomes three ribbons (a wide faint halo, a narrower glow and a sharp core); lanes
-    mode adds a box with borders and a centre line per lane, overlay mode one centre line; grid
-    lines are vertical lines across the whole plot.
+    - the furniture: lane boxes with borders and centre lines (lanes) or one centre line (overlay),
+      then the grid lines, as quads, each a triangle strip with one colour and blend mode
+      (getVertices(), getItems());
+    - then the traces. Each trace is three ribbons (a wide faint halo, a narrower glow and a sharp
+      core) drawn without anti-aliasing: a pixel takes a ribbon when its centre lies inside the
+      ribbon. Instead of the ribbons' thin triangles, which software rasterisers draw slowly, the
+      list holds for every pixel column the stretch of the column's centre line (x = c + 0.5) that
+      each ribbon covers (getInterval()) as the first and last pixel row it lights
+      (getColumnRows()), each trace's colours (getColumnTraces()), and the rectangles
+      (getBands()) in which one per-pixel program composites the traces in order: halo and glow
+      added, the core blended over.
+
+    The pixels are those of the ribbons themselves wherever a ribbon covers one stretch of a column,
+    which holds everywhere but where a ribbon folds over itself at a sharp turn (there the column
+    is lit from the fold's top to its bottom, and an overlap counts once).
 
     Pure logic: no GL, no JUCE, no locks. [frame thread] The vectors keep their capacity from
     frame to frame, so a frame allocates only when one of them has to grow. */
@@ -52,8 +63,8 @@ public:
         Lanes = 1,
     };
 
-    /** One draw call: a triangle strip of `count` vertices starting at float index `first` of
-        getVertices() (each vertex is two floats, x and y in drawable pixels). */
+    /** One furniture draw call: a triangle strip of `count` vertices starting at float index
+        `first` of getVertices() (each vertex is two floats, x and y in drawable pixels). */
     struct DrawItem
     {
         std::int64_t first = 0;    ///< float index of the first vertex; a multiple of 4 (16-byte aligned offset)
@@ -63,9 +74,42 @@ public:
         bool additive = false;     ///< blend One/One when set; SrcAlpha/OneMinusSrcAlpha when clear
     };
 
+    /** The three ribbons of a trace, in drawing order. */
+    enum class Ribbon : std::int32_t
+    {
+        Halo = 0,
+        Glow = 1,
+        Core = 2,
+    };
+
+    /** How a drawn trace is composited where its ribbons cover a pixel: dst + halo, then + glow
+        (premultiplied colours, as an additive blend), then the core's rgb over with its alpha:
+        dst * (1 - a) + rgb * a. */
+    struct ColumnTrace
+    {
+        float halo[4] {}; ///< r, g, b premultiplied by the halo's opacity; the fourth is unused
+        float glow[4] {}; ///< the same for the glow
+        float core[4] {}; ///< r, g, b and the opacity a
+    };
+
+    /** A rectangle of whole pixels, (x0, y0) to (x1, y1), in which the column traces
+        [firstTrace, firstTrace + traceCount) are composited in order; every pixel that a ribbon of
+        these traces lights lies inside it. */
+    struct ColumnBand
+    {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::int32_t firstTrace = 0, traceCount = 0;
+    };
+
+    /** A band holds at most this many traces (overlay splits longer lists into several bands). */
+    static constexpr int kMaxBandTraces = 32;
+
+    /** Words per column of one column trace in getColumnRows(). */
+    static constexpr int kRowWords = 4;
+
     LayerScopeRenderer() = default;
 
-    /** Builds the frame's draw list for a scope area at (x, y) of w by h drawable pixels.
+    /** Builds the frame's lists for a scope area at (x, y) of w by h drawable pixels.
         `scale` is drawable pixels per point (taken as 1 when not above 0); the plot rectangle
         inside the area is inset by 12, 46, 12 and 10 points (left, top, right, bottom).
         Returns false, with empty lists, when there is nothing to draw: w or h below 2, or both
@@ -76,22 +120,56 @@ public:
                         const std::vector<GridLine>& gridLines,
                         Mode mode, float scale);
 
-    /** Every vertex float of the last draw list, in draw-list order. */
+    /** Every furniture vertex float of the last list, in draw-list order. */
     const std::vector<float>& getVertices() const noexcept { return vertices; }
 
-    /** The last draw list, in drawing order: lane boxes and lane lines (or the overlay centre
-        line), grid lines, then for each trace its halo, glow and core. */
+    /** The last list's furniture, in drawing order: lane boxes and lane lines (or the overlay
+        centre line), then grid lines. The bands are drawn after all of them. */
     const std::vector<DrawItem>& getItems() const noexcept { return items; }
+
+    /** The traces of the last list that are drawn (skipped ones left out), in drawing order. */
+    const std::vector<ColumnTrace>& getColumnTraces() const noexcept { return columnTraces; }
+
+    /** The rectangles to composite the column traces in, in drawing order: one over the plot in
+        overlay mode (one per kMaxBandTraces traces), one per drawn trace in lanes mode. */
+    const std::vector<ColumnBand>& getBands() const noexcept { return bands; }
+
+    /** The pixel column that getColumnRows() starts with (a multiple of 4), and how many columns
+        it holds. */
+    std::int32_t getFirstColumn() const noexcept { return firstColumn; }
+    std::int32_t getColumnCount() const noexcept { return columnCount; }
+
+    /** The pixel rows the ribbons light, per column trace t getColumnCount() groups of
+        kRowWords words from word t * getColumnCount() * kRowWords on. For pixel column
+        getFirstColumn() + i the group holds the rows lit by any of the three ribbons, by the halo,
+        by the glow and by the core, each as the first row in the low 16 bits and the last row in
+        the high 16 bits (rows count down from the drawable's top, 0 to 65534); a ribbon that lights
+        none of the column has first > last. */
+    const std::vector<std::uint32_t>& getColumnRows() const noexcept { return rows; }
+
+    /** The stretch [lo, hi] of pixel column `column` that ribbon `ribbon` of column trace `trace`
+        covers: the pixels of the column whose centres (row + 0.5) lie in it are lit. lo > hi when
+        it covers none (or the column lies outside the list). */
+    struct Interval
+    {
+        float lo = 1, hi = 0;
+        bool contains (float yCentre) const noexcept { return yCentre >= lo && yCentre <= hi; }
+    };
+    Interval getInterval (int trace, Ribbon ribbon, int column) const noexcept;
 
 private:
     void addQuad (float x0, float y0, float x1, float y1, float r, float g, float b, float a);
-    void addStrip (float r, float g, float b, float a, bool additive);
     void alignVertices();
+    void coverColumns (float* lo, float* hi) noexcept;
 
-    std::vector<float> resampled;
-    std::vector<float> ribbon;
     std::vector<float> points;
+    std::vector<float> ribbon;
     std::vector<float> vertices;
     std::vector<DrawItem> items;
+    std::vector<ColumnTrace> columnTraces;
+    std::vector<ColumnBand> bands;
+    std::vector<float> intervals; // per column trace two groups of four floats a column: (all, halo), (glow, core)
+    std::vector<std::uint32_t> rows;
+    std::int32_t firstColumn = 0, columnCount = 0;
 };
 } // namespace lumenoid

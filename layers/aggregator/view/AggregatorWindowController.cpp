@@ -643,6 +643,6 @@ void AggregatorWindowController::drawFrame (int tw, int th, float s)
     ScopeGlRenderer::clear (tw, th, kClearR, kClearG, kClearB, 1.0f);
     if (area.drawable
         && renderer.buildDrawList (0.0f, 0.0f, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), s))
-        glRenderer->execute (renderer.getVertices(), renderer.getItems(), tw, th);
+        glRenderer->execute (renderer, tw, th);
 }
 } // namespace lumenoid

@@ -4,28 +4,38 @@
 #include "platform/GlProgram.h"
 #include "platform/GlVertexRing.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace lumenoid
 {
-/** Executes the oscilloscope's draw list (LayerScopeRenderer) with GL: all vertices of a frame in
-    one upload into the vertex buffer of that frame (one per frame in flight), then one
+/** Draws the oscilloscope's list (LayerScopeRenderer) with GL. The furniture: all vertices of a
+    frame in one upload into the vertex buffer of that frame (one per frame in flight), then one
     triangle-strip draw per item, additive items with ONE/ONE and the others with
-    SRC_ALPHA/ONE_MINUS_SRC_ALPHA, each item's colour and the viewport as uniforms. The ribbon
-    program comes from `shaders/aggregator.vert|frag` (SCOPE_RIBBON). Every call runs on the
-    Aggregator's frame thread with its context current. [frame thread] */
+    SRC_ALPHA/ONE_MINUS_SRC_ALPHA, each item's colour and the viewport as uniforms (program
+    SCOPE_RIBBON). The traces: the columns' lit rows in one upload into the integer buffer texture
+    of that frame (one per frame in flight as well), then one rectangle per band whose fragment program
+    (SCOPE_COLUMNS) composites the band's traces, blended ONE/ONE_MINUS_SRC_ALPHA. Both programs
+    come from `shaders/aggregator.vert|frag`. Every call runs on the Aggregator's frame thread with
+    its context current. [frame thread] */
 class ScopeGlRenderer
 {
 public:
-    /** Compiles the ribbon program. On failure the renderer draws nothing (frames still run and
-        show their clear colour); getLog() holds the compiler's message. */
+    /** Compiles the programs. On failure the renderer draws nothing (frames still run and show
+        their clear colour); getLog() holds the compiler's message. */
     bool create();
 
-    /** True when the ribbon program exists. */
-    bool hasPipelines() const noexcept { return ribbon.isValid(); }
+    /** True when both programs exist. */
+    bool hasPipelines() const noexcept { return ribbon.isValid() && columns.isValid(); }
 
     /** Clears the whole drawable to the colour. */
     static void clear (int drawableWidth, int drawableHeight, float r, float g, float b, float a);
+
+    /** Draws the list over the drawable of width x height pixels: its furniture items, then its
+        bands. Nothing happens without the programs or with a drawable smaller than 2 x 2. */
+    void execute (const LayerScopeRenderer& list, int drawableWidth, int drawableHeight);
 
     /** Draws the items over the drawable of width x height pixels, in order. Nothing happens
         without a program, with an empty list or with a drawable smaller than 2 x 2. Items whose
@@ -34,19 +44,40 @@ public:
                   const std::vector<LayerScopeRenderer::DrawItem>& items,
                   int drawableWidth, int drawableHeight);
 
-    /** Fences this frame's vertex buffer; call after the frame's last draw, before presenting. */
+    /** Fences this frame's buffers; call after the frame's last draw, before presenting. */
     void frameSubmitted();
 
     /** Deletes the GL objects. */
     void release();
 
     /** The compiler's messages when create() failed. */
-    const std::string& getLog() const noexcept { return ribbon.getLog(); }
+    const std::string& getLog() const noexcept { return ribbon.isValid() ? columns.getLog() : ribbon.getLog(); }
 
 private:
-    GlProgram ribbon;
+    void drawBands (const LayerScopeRenderer& list, int drawableWidth, int drawableHeight);
+    bool uploadRows (const std::vector<std::uint32_t>& rows);
+
+    GlProgram ribbon, columns;
     GlVertexRing vertexRing;
     int colourLocation = -1, viewportLocation = -1;
     bool uploadedThisFrame = false;
+
+    // The columns' lit rows: a buffer and its RGBA32UI buffer texture per frame in flight.
+    struct RowSlot
+    {
+        unsigned int buffer = 0, texture = 0;
+        void* fence = nullptr;
+        std::size_t capacityBytes = 0;
+    };
+    std::array<RowSlot, GlVertexRing::kFramesInFlight> rowSlots {};
+    int currentRows = GlVertexRing::kFramesInFlight - 1;
+    bool rowsThisFrame = false;
+    unsigned int bandVertexArray = 0; // the band rectangles need no vertex data, but a bound vertex array
+    long long maxTexels = 0;
+    struct
+    {
+        int viewport = -1, bandRect = -1, rows = -1, firstColumn = -1, columnCount = -1,
+            firstTrace = -1, traceCount = -1, paints = -1;
+    } columnLocations;
 };
 } // namespace lumenoid
