@@ -187,7 +187,7 @@ TEST (SpectrumFrameLive, AReadLostToTheWriterKeepsTheTrack)
     struct Case
     {
         const char* name;
-        int framesBefore;     // frames read whole before the publication begins
+        int framesBefore; // frames read whole before the publication begins
         int lostFrames;
         bool hiddenMeanwhile;
         size_t tracesWhileLost;
