@@ -69,12 +69,14 @@ private:
 };
 
 /** A GPU window of its own at (x, y), w x h: the view fills its content; `started` when the
-    view's context came up and its renderer's gpuStarted() ran. */
+    view's context came up and its renderer's gpuStarted() ran. The frame thread runs at
+    `frameThreadNice` (GpuView::setFrameThreadNice). */
 struct BenchGpuWindow
 {
-    BenchGpuWindow (GpuViewRenderer& renderer, int x, int y, int w, int h)
+    BenchGpuWindow (GpuViewRenderer& renderer, int x, int y, int w, int h, int frameThreadNice = 0)
         : window ("bench", juce::Colours::black, 64, 64), view (renderer, nullptr)
     {
+        view.setFrameThreadNice (frameThreadNice);
         content.setSize (w, h);
         content.addAndMakeVisible (view.getArea());
         window.setContent (&content);
@@ -98,10 +100,11 @@ struct BenchGpuWindow
 /** Runs `warmUp` frames of an on-demand renderer in a small window, then one timed frame per
     benchmark iteration; sets the counter cpu_ms (process CPU per frame). False, with the
     benchmark's error set, when the window or its renderer did not start (`ready` false) or a frame
-    timed out. */
-inline bool timeOnDemandFrames (benchmark::State& state, OnDemandRenderer& renderer, const bool& ready, int warmUp, const char* notReady)
+    timed out. The frame thread runs at `frameThreadNice`. */
+inline bool timeOnDemandFrames (benchmark::State& state, OnDemandRenderer& renderer, const bool& ready, int warmUp, const char* notReady,
+                                int frameThreadNice = 0)
 {
-    BenchGpuWindow window (renderer, 10, 10, 64, 64);
+    BenchGpuWindow window (renderer, 10, 10, 64, 64, frameThreadNice);
     if (! window.started || ! ready)
     {
         state.SkipWithError (notReady);

@@ -5,10 +5,12 @@
 // Needs an X display: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=GateFlux
 // Goal: at most 33 ms a frame. The label gives LP_NUM_THREADS (llvmpipe's thread count); cpu_ms is
 // the CPU time the whole process spent on a frame, which holds up when other programs load the machine.
+// The frame thread (and llvmpipe's threads with it) runs at the window's lowered priority.
 
 #include "BenchGui.h"
 #include "BenchGpuWindow.h"
 #include "gate/view/FluxGlEngine.h"
+#include "gate/view/GateWindowController.h"
 #include "platform/GlRenderTarget.h"
 #include "platform/linux/GlHeaders.h"
 
@@ -82,7 +84,8 @@ void BM_GateFluxFrame (benchmark::State& state)
     const int row = (int) state.range (0);
     FluxBenchRenderer renderer (row, state.range (1) != 0);
     // Past the first frames (fields made, history filled).
-    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 30, "no GL 3.2 core context or the Flux programs did not compile"))
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, 30, "no GL 3.2 core context or the Flux programs did not compile",
+                                     GateWindowController::kFrameThreadNice))
         return;
     const char* threads = std::getenv ("LP_NUM_THREADS");
     const auto label = juce::String ("LP_NUM_THREADS=") + (threads != nullptr ? threads : "default (cores)") + " row " + juce::String (row)

@@ -89,6 +89,16 @@ public:
         hidden ticks (see the constructor). */
     void setActive (bool shouldDraw);
 
+    /** The CPU priority of the frame thread as a nice value, from 0 (normal, the default: the
+        thread keeps the priority it was created with) to 19 (lowest). The thread takes it first,
+        before it creates its GL context, so the threads the GL driver starts with the context
+        (a software rasteriser's threads) inherit it. A window that is decoration lowers it so that
+        on a software rasteriser with the processors busy its frames give way to the measuring
+        windows and the message thread; with processors to spare it draws as fast as before. Only
+        ever lowers a priority (a thread already nicer keeps its value); where the system refuses,
+        the thread runs on as it is. Applies from the next start(). */
+    void setFrameThreadNice (int nice);
+
     /** Sends the area's geometry again and wakes the thread so that it applies it. */
     void updateGeometry();
 

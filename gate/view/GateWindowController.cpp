@@ -100,6 +100,7 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
     core.setActivePreset (presets, 0, true);
     storeActivePreset (0);
 
+    view->setFrameThreadNice (kFrameThreadNice);
     if (! view->start (window->getNativeWindowId()))
     {
         // Nothing has been on screen: release it all, stay closed.

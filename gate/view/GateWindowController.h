@@ -68,6 +68,12 @@ class GateWindowController : private GpuViewRenderer,
 public:
     static constexpr int kWidth = 1280, kHeight = 720, kMinWidth = 640, kMinHeight = 360;
 
+    /** The nice value of the window's frame thread and of the GL driver's threads it starts. The
+        picture is decoration: on a software rasteriser with every processor busy its frames (over
+        100 ms of CPU each, spread over all cores) give way to the measuring windows and the
+        editors' message thread; with processors to spare it draws at its full rate. */
+    static constexpr int kFrameThreadNice = 10;
+
     GateWindowController();
     ~GateWindowController() override;
 

@@ -1,10 +1,33 @@
 #include "platform/GpuView.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
 namespace lumenoid
 {
+namespace
+{
+/** Gives the calling thread a nice value of at least `nice`. Linux keeps the nice value per
+    thread, and threads inherit their creator's when they start. Never raises a priority; a
+    refusal leaves the thread as it was. */
+void niceThisThread (int nice)
+{
+    if (nice <= 0)
+        return;
+    const auto self = (id_t) gettid();
+    errno = 0;
+    const int current = getpriority (PRIO_PROCESS, self);
+    if (errno != 0 || current >= nice)
+        return;
+    (void) setpriority (PRIO_PROCESS, self, nice);
+}
+} // namespace
+
 /** Everything the frame thread touches, owned together by the view and the thread, so that a
     thread left behind by stop() never reads a destroyed view. The renderer is the one outside
     object it calls, and only under `rendererMutex`: stop() takes that mutex to disconnect it. */
@@ -15,6 +38,8 @@ public:
 
     void frameThreadStarted() override
     {
+        // Before the context: the driver's threads start with it and take the thread's priority.
+        niceThisThread (nice.load (std::memory_order_acquire));
         bool ok = layer.attach();
         if (ok)
         {
@@ -140,6 +165,7 @@ public:
 
     std::atomic<bool> gpuReady { false }, pipelines { false };
     std::atomic<bool> drawing { true };
+    std::atomic<int> nice { 0 };
     std::atomic<std::uint64_t> hiddenFrames { 0 };
     std::atomic<int> trapped { 0 };
     std::atomic<std::uint64_t> framesDrawn { 0 };
@@ -234,6 +260,11 @@ void GpuView::setActive (bool shouldDraw)
     clock.setPacedByPresent (pacedByVblank && shouldDraw);
     clock.setActive (shouldDraw || ticksWhileHidden);
     clock.wake(); // apply the geometry (map or unmap the child window) now
+}
+
+void GpuView::setFrameThreadNice (int niceValue)
+{
+    worker->nice.store (std::clamp (niceValue, 0, 19), std::memory_order_release);
 }
 
 void GpuView::updateGeometry()
