@@ -4,7 +4,8 @@
 //   - Vectorscope tick and paint: one animation tick from a hub of 4 tone tracks and a paint of
 //     the whole panel into an image, at 560 x 640 and at 1100 x 1000 (no display needed), and the
 //     open window's paints per second;
-//   - the editors' 33 ms timer with the Cube, the Vectorscope and the Aggregator open together.
+//   - the editors' 33 ms timer with the Cube, the Vectorscope and the Aggregator open together,
+//     and those windows' own rates.
 // Needs an X display for the windows: xvfb-run -a -s "-screen 0 1920x1080x24" lumenoid_bench --benchmark_filter=CubeVect
 //
 // Goals: Cube frame <= 8 ms median, window >= 55 fps; Vectorscope tick + paint <= 8 ms at
@@ -119,7 +120,7 @@ double threadCpuSeconds (const char* prefix)
             continue;
         // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
         const auto stat = task.getChildFile ("stat").loadFileAsString();
-        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
         if (fields.size() > 12)
             total += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticksPerSecond;
     }
@@ -234,23 +235,26 @@ void BM_CubeVectGlEditorTimerBesideAllWindows (benchmark::State& state)
     }
     TimerCounter timer;
     pump (2000);
-    double ticks = 0, seconds = 0, paints = 0, cubeFrames = 0;
+    double ticks = 0, seconds = 0, paints = 0, cubeFrames = 0, aggregatorFrames = 0;
     auto* cubeView = cube.getController()->getGpuView();
+    auto* aggregatorView = aggregator.controller->getGpuView();
     for (auto _ : state)
     {
         const int t0 = timer.ticks;
         const auto p0 = vect.getController()->getPanel().getPlot().getPaintCount();
-        const auto c0 = cubeView->getFramesDrawn();
+        const auto c0 = cubeView->getFramesDrawn(), a0 = aggregatorView->getFramesDrawn();
         const auto start = std::chrono::steady_clock::now();
         pump (1000);
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         ticks += timer.ticks - t0;
         paints += (double) (vect.getController()->getPanel().getPlot().getPaintCount() - p0);
         cubeFrames += (double) (cubeView->getFramesDrawn() - c0);
+        aggregatorFrames += (double) (aggregatorView->getFramesDrawn() - a0);
     }
     state.counters["timer_per_s"] = ticks / seconds;
     state.counters["vect_paints_per_s"] = paints / seconds;
     state.counters["cube_fps"] = cubeFrames / seconds;
+    state.counters["aggregator_fps"] = aggregatorFrames / seconds;
     aggregator.releaseWindow();
     cube.releaseWindow();
     vect.releaseWindow();
