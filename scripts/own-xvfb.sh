@@ -22,6 +22,12 @@ stop_server() {
     if [ -n "$server" ]; then
         kill -0 "$server" 2>/dev/null || echo "own-xvfb: the X server on $DISPLAY had ended before the command" >&2
         kill "$server" 2>/dev/null
+        # A server that does not go within 5 s (seen once on a loaded machine) is killed outright.
+        for _ in $(seq 50); do
+            kill -0 "$server" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$server" 2>/dev/null
         wait "$server" 2>/dev/null
     fi
     rm -rf "$dir"
