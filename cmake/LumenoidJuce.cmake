@@ -75,9 +75,8 @@ function(lumenoid_add_juce_library name)
     add_library(${name} STATIC ${sources})
     list(TRANSFORM LUMENOID_JUCE_MODULES PREPEND "juce::" OUTPUT_VARIABLE module_targets)
     target_link_libraries(${name}
-        PRIVATE ${module_targets}
-        PUBLIC juce::juce_recommended_config_flags PkgConfig::JUCE_SYSLIBS OpenGL::GL Threads::Threads
-               ${CMAKE_DL_LIBS} ${arg_LINK})
+        PRIVATE ${module_targets} juce::juce_recommended_config_flags
+        PUBLIC PkgConfig::JUCE_SYSLIBS OpenGL::GL Threads::Threads ${CMAKE_DL_LIBS} ${arg_LINK})
     target_compile_definitions(${name}
         PUBLIC ${LUMENOID_JUCE_DEFINITIONS} ${arg_DEFINITIONS}
         INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)

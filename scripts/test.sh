@@ -107,14 +107,19 @@ stage() {
     done < <(failed_test_names "$log")
 }
 
-# The sanitizer trees build in the background at the lowest priority while the unit and window
-# tests run (those leave the processors idle much of the time); their stages wait for them.
+# The sanitizer trees build in the background at the lowest priority while tests run (those leave
+# the processors idle much of the time): first the AddressSanitizer tree, during the unit and window
+# tests, then the ThreadSanitizer tree, which the AddressSanitizer tests leave room for. Each
+# sanitizer stage waits for its own tree only.
 sanitizerBuilds=
+asanBuilt="$BUILD_DIR/asan-build.done"
+rm -f "$asanBuilt"
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
     (
         export LUMENOID_BUILD_ONLY=1
+        nice -n 19 "$LUMENOID_ROOT/scripts/asan.sh" || true
+        : >"$asanBuilt"
         nice -n 19 "$LUMENOID_ROOT/scripts/tsan.sh"
-        nice -n 19 "$LUMENOID_ROOT/scripts/asan.sh"
     ) >"$BUILD_DIR/sanitizer-builds.log" 2>&1 &
     sanitizerBuilds=$!
 fi
@@ -128,9 +133,12 @@ stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^ja
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
     # A failed background build shows again, with its errors, in the stage that builds it once more.
-    wait "$sanitizerBuilds" || true
-    [ -x "$LUMENOID_ROOT/scripts/tsan.sh" ] && stage tsan "$LUMENOID_ROOT/scripts/tsan.sh"
+    while [ ! -e "$asanBuilt" ] && kill -0 "$sanitizerBuilds" 2>/dev/null; do
+        sleep 2
+    done
     stage asan "$LUMENOID_ROOT/scripts/asan.sh"
+    wait "$sanitizerBuilds" || true
+    stage tsan "$LUMENOID_ROOT/scripts/tsan.sh"
 fi
 
 echo

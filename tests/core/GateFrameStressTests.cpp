@@ -19,7 +19,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kTicks = 400;
+constexpr int kGateStressTicks = 400;
 
 TEST (GateFrameStress, FramesRunBesideThePullPresetChoicesAndCloses)
 {
@@ -74,9 +74,9 @@ TEST (GateFrameStress, FramesRunBesideThePullPresetChoicesAndCloses)
     GateHubMix mix;
     const HubReader reader (*hub);
     bool fullscreen = false;
-    // At least kTicks ticks, and on a loaded machine more until the frame thread has drawn a few
+    // At least kGateStressTicks ticks, and on a loaded machine more until the frame thread has drawn a few
     // frames (bounded by a count, not by time).
-    for (int tick = 0; tick < kTicks || (framesDrawn.load() < 10 && tick < kTicks * 500); ++tick)
+    for (int tick = 0; tick < kGateStressTicks || (framesDrawn.load() < 10 && tick < kGateStressTicks * 500); ++tick)
     {
         if (! state.isOpen())
         {

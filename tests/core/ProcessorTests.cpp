@@ -25,7 +25,7 @@ using lumenoid::test::publishedSnapshot;
 namespace
 {
 constexpr double kRate = 48000.0;
-const double kMinusInf = -std::numeric_limits<double>::infinity();
+const double kProcessorMinusInf = -std::numeric_limits<double>::infinity();
 
 LumenoidInstanceHub& hub() { return LumenoidInstanceHub::get(); }
 
@@ -278,7 +278,7 @@ TEST (Processor, PrepareResetsPeaksButKeepsRmsLoudnessAndTransport)
     EXPECT_EQ (p->lastRmsL, rms);
     EXPECT_EQ (p->lastMomentaryLufs, momentary);
     EXPECT_EQ (p->bpm, 97.0);
-    EXPECT_EQ (p->meter.momentaryLufs, kMinusInf);
+    EXPECT_EQ (p->meter.momentaryLufs, kProcessorMinusInf);
 }
 
 TEST (Processor, ReleaseResourcesResetsDetectorMeterAndHolds)
@@ -298,8 +298,8 @@ TEST (Processor, ReleaseResourcesResetsDetectorMeterAndHolds)
     EXPECT_EQ (p->lowEndCoeff, coeff);
     EXPECT_EQ (p->heldPeakL, 0.0f);
     EXPECT_EQ (p->holdRemainingR, 0.0f);
-    EXPECT_EQ (p->meter.momentaryLufs, kMinusInf);
-    EXPECT_EQ (p->meter.integratedLufs, kMinusInf);
+    EXPECT_EQ (p->meter.momentaryLufs, kProcessorMinusInf);
+    EXPECT_EQ (p->meter.integratedLufs, kProcessorMinusInf);
 }
 
 //==============================================================================
@@ -593,7 +593,7 @@ TEST (Processor, RateZeroPublishesSamplesWithoutLevels)
     EXPECT_EQ (s.sampleRate, 0.0);
     EXPECT_EQ (s.peakL, 0.0f);
     EXPECT_EQ (s.rmsL, 0.0f);
-    EXPECT_EQ (s.momentaryLufs, kMinusInf);
+    EXPECT_EQ (s.momentaryLufs, kProcessorMinusInf);
     EXPECT_EQ (freezeWritten (*p), 512u);
 }
 

@@ -20,13 +20,13 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kFrames = 120;
-constexpr int kSlots = 4;
+constexpr int kSpectrumStressFrames = 120;
+constexpr int kSpectrumStressSlots = 4;
 
 TEST (SpectrumFrameStress, FramesRunBesideTheWriterTheMessageThreadAndAReclaim)
 {
     auto hub = std::make_unique<LumenoidInstanceHub>();
-    for (int i = 0; i < kSlots; ++i)
+    for (int i = 0; i < kSpectrumStressSlots; ++i)
         ASSERT_EQ (hub->claimSlot ("Track"), i);
 
     std::atomic<bool> stop { false };
@@ -47,7 +47,7 @@ TEST (SpectrumFrameStress, FramesRunBesideTheWriterTheMessageThreadAndAReclaim)
             }
             position += 512;
             block.sampleRate = it % 3 == 0 ? 44100 : 48000;
-            for (int s = 0; s < kSlots; ++s)
+            for (int s = 0; s < kSpectrumStressSlots; ++s)
             {
                 hub->publishSnapshot (s, block);
                 hub->appendFreeze (s, block);
@@ -76,13 +76,13 @@ TEST (SpectrumFrameStress, FramesRunBesideTheWriterTheMessageThreadAndAReclaim)
 
     SpectrumFrame frame;
     SpectrumViewState state;
-    for (int f = 0; f < kFrames; ++f)
+    for (int f = 0; f < kSpectrumStressFrames; ++f)
     {
         auto settings = state.settings;
         settings.energyMode = (SpectrumEnergyMode) (f % 3);
         state.applySettings (settings, f % 9 >= 6);
         frame.compute (*hub, state.takeForFrame());
-        ASSERT_LE (frame.getRenderList().size(), (size_t) kSlots);
+        ASSERT_LE (frame.getRenderList().size(), (size_t) kSpectrumStressSlots);
         for (const auto& t : frame.getRenderList())
             for (const auto& row : t.levels)
                 for (float v : row)
@@ -103,7 +103,7 @@ TEST (SpectrumFrameStress, DisplayedMetricsAreReadBesideFreezesAndToggles)
     block.right.assign (4096, 0.0f);
     block.sampleRate = 48000;
     block.numSamples = 4096;
-    for (int s = 0; s < kSlots; ++s)
+    for (int s = 0; s < kSpectrumStressSlots; ++s)
     {
         ASSERT_EQ (hub->claimSlot ("Track"), s);
         for (int i = 0; i < 4096; ++i)
@@ -125,9 +125,9 @@ TEST (SpectrumFrameStress, DisplayedMetricsAreReadBesideFreezesAndToggles)
     });
 
     SpectrumViewState state;
-    for (int f = 0; f < kFrames; ++f)
+    for (int f = 0; f < kSpectrumStressFrames; ++f)
     {
-        hub->slots[(size_t) (f % kSlots)].shownInLayers.store ((f & 4) != 0);
+        hub->slots[(size_t) (f % kSpectrumStressSlots)].shownInLayers.store ((f & 4) != 0);
         state.applySettings (state.settings, f % 10 >= 3);
         frame.compute (*hub, state.takeForFrame());
     }

@@ -13,7 +13,7 @@ namespace
 {
 using namespace lumenoid::testing;
 
-constexpr std::uint32_t kScopeClear = 0xff0a0c0b; // (0.039, 0.047, 0.043)
+constexpr std::uint32_t kAggregatorScopeClear = 0xff0a0c0b; // (0.039, 0.047, 0.043)
 
 class AggregatorWindowTest : public AggregatorWindowFixture
 {
@@ -46,7 +46,7 @@ TEST_F (AggregatorWindowTest, DrawsTheScopeBackgroundIntoTheScopeArea)
     ASSERT_TRUE (controller().getGpuView()->readBackNextFrame (px, w, h, 3000));
     EXPECT_EQ (w, 1100 - AggregatorWindowController::kSidebarWidth);
     EXPECT_EQ (h, 720 - AggregatorWindowController::kStripHintHeight);
-    EXPECT_TRUE (colourNear (px[(size_t) (h / 2 * w + w / 2)], kScopeClear, 2));
+    EXPECT_TRUE (colourNear (px[(size_t) (h / 2 * w + w / 2)], kAggregatorScopeClear, 2));
     savePng (px, w, h, "aggregator_scope_empty.png");
 }
 

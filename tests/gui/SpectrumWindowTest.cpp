@@ -22,7 +22,7 @@ namespace
 {
 using namespace lumenoid::testing;
 
-constexpr int kPanel = SpectrumWindowController::kPanelWidth;
+constexpr int kSpectrumPanelWidth = SpectrumWindowController::kPanelWidth;
 
 /** Track 1's purple (0xffc08cff) core or glow, not the blue grid nor the amber clash bands. */
 bool isTrackOnePixel (juce::Colour c)
@@ -96,8 +96,8 @@ TEST_F (SpectrumWindowTest, OpensAtTheDefaultSizeWithThePanelLeftOfTheDrawable)
     EXPECT_EQ (r.h, SpectrumWindowController::kDefaultHeight);
     EXPECT_EQ (controller->getWindow()->getComponent().getName(), juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Spectrum"));
     ASSERT_NE (controller->getPanel(), nullptr);
-    EXPECT_EQ (controller->getPanel()->getBounds(), juce::Rectangle<int> (0, 0, kPanel, 640));
-    EXPECT_EQ (controller->getPlotArea()->getBounds(), juce::Rectangle<int> (kPanel, 0, 840, 640));
+    EXPECT_EQ (controller->getPanel()->getBounds(), juce::Rectangle<int> (0, 0, kSpectrumPanelWidth, 640));
+    EXPECT_EQ (controller->getPlotArea()->getBounds(), juce::Rectangle<int> (kSpectrumPanelWidth, 0, 840, 640));
 
     frames (3);
     const auto p = readBack ("spectrum_empty.png");
@@ -206,7 +206,7 @@ TEST_F (SpectrumWindowTest, OpenHideShowResizeAndReleaseWhileFramesRun)
         auto* window = controller->getWindow();
         window->setContentRect ({ 40, 40, 700 + 200 * round, 420 + 100 * round });
         pumpFor (100);
-        EXPECT_EQ (controller->getPlotArea()->getWidth(), 700 + 200 * round - kPanel);
+        EXPECT_EQ (controller->getPlotArea()->getWidth(), 700 + 200 * round - kSpectrumPanelWidth);
         EXPECT_EQ (controller->getPanel()->getHeight(), 420 + 100 * round);
         two.play (1);
         frames (3);

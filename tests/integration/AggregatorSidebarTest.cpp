@@ -21,9 +21,9 @@ using namespace lumenoid::integration;
 namespace
 {
 
-constexpr int kRowsTop = 170, kRowHeight = 34, kRowX = 8;
-int rowTop (int i) { return kRowsTop + kRowHeight * i; }
-int rowMid (int i) { return rowTop (i) + kRowHeight / 2; }
+constexpr int kSidebarRowsTop = 170, kSidebarRowHeight = 34, kSidebarRowX = 8;
+int rowTop (int i) { return kSidebarRowsTop + kSidebarRowHeight * i; }
+int sidebarRowMid (int i) { return rowTop (i) + kSidebarRowHeight / 2; }
 
 bool near (juce::Colour c, juce::Colour want, int tolerance)
 {
@@ -185,7 +185,7 @@ protected:
     }
 
     /** The row's colour dot: the 12-point square at (4, 11) of the row. */
-    static juce::Colour dotPixel (const juce::Image& shot, int row) { return shot.getPixelAt (kRowX + 10, rowTop (row) + 17); }
+    static juce::Colour dotPixel (const juce::Image& shot, int row) { return shot.getPixelAt (kSidebarRowX + 10, rowTop (row) + 17); }
 
     int kickSlot = -1, bassSlot = -1, sineSlot = -1;
     std::map<int, juce::Colour> colourOf;
@@ -208,7 +208,7 @@ TEST_P (AggregatorSidebar, RowsFollowTheInstancesAndTheSineMeterFillsItsShare)
     // The sine at -20 dBFS fills (48 - 20) / 48 = 58.3 % of the 34-point meter: 19.8 points.
     // The meter is 5 points high at row y 14; the white hold mark is 2 points wide, centred there.
     {
-        const int row = rowOf (sineSlot), y = rowTop (row) + 16, meterX = kRowX + 108;
+        const int row = rowOf (sineSlot), y = rowTop (row) + 16, meterX = kSidebarRowX + 108;
         int whitest = -1;
         float best = 0.0f;
         for (int px = meterX; px < meterX + 34; ++px)
@@ -263,7 +263,7 @@ TEST_P (AggregatorSidebar, RowsFollowTheInstancesAndTheSineMeterFillsItsShare)
     shot = capture ("3_silent_added");
     ASSERT_TRUE (shot.isValid());
     EXPECT_TRUE (near (dotPixel (shot, 2), colourOf[newSlot], 3)) << "the new instance (slot " << newSlot << ") is the last row";
-    for (int px = kRowX + 108; px < kRowX + 142; ++px)
+    for (int px = kSidebarRowX + 108; px < kSidebarRowX + 142; ++px)
     {
         const auto c = shot.getPixelAt (px, rowTop (2) + 16);
         ASSERT_LT (std::max ({ c.getRed(), c.getGreen(), c.getBlue() }), 0x40) << "the silent row's meter is empty at column " << px;
@@ -299,27 +299,27 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
     shot = capture ("2a_zoomed_on_beat_2");
     const int beat2 = g.beatLineColumn (0.5);
     const int sideBefore = onsetSide (shot, g, kickLane, kickColour, beat2);
-    click (kRowX + 223, rowMid (kickRow));
+    click (kSidebarRowX + 223, sidebarRowMid (kickRow));
     shot = capture ("2b_kick_inverted");
     const int sideAfter = onsetSide (shot, g, kickLane, kickColour, beat2);
     std::printf ("[ polarity ] the kick's first swing after beat 2: %+d, inverted %+d\n", sideBefore, sideAfter);
     EXPECT_EQ (sideBefore, 1) << "above the centre line";
     EXPECT_EQ (sideAfter, -1) << "below it once inverted";
-    click (kRowX + 223, rowMid (kickRow));
+    click (kSidebarRowX + 223, sidebarRowMid (kickRow));
     wheel (centreX, centreY, -4);
 
     // One wheel notch on the kick row's gain: x exp(1.4 * 50 / 256) = 1.3145; a double click resets.
-    wheel (kRowX + 165, rowMid (kickRow), 1);
+    wheel (kSidebarRowX + 165, sidebarRowMid (kickRow), 1);
     shot = capture ("3_kick_gain_up");
     const float raised = peakExcursion (shot, g, kickLane, kickColour);
     std::printf ("[ gain     ] peak excursion %.1f px -> %.1f px: x %.4f\n", excursion, raised, raised / excursion);
     EXPECT_NEAR (raised / excursion, 1.3145f, 0.03f * 1.3145f);
-    click (kRowX + 165, rowMid (kickRow), 2);
+    click (kSidebarRowX + 165, sidebarRowMid (kickRow), 2);
     shot = capture ("4_kick_gain_reset");
     EXPECT_NEAR (peakExcursion (shot, g, kickLane, kickColour) / excursion, 1.0f, 0.03f) << "the double click brings the gain back to 1";
 
     // The eye on the bass row: its lane leaves the scope and the row dims.
-    click (kRowX + 197, rowMid (bassRow));
+    click (kSidebarRowX + 197, sidebarRowMid (bassRow));
     shot = capture ("5_bass_hidden");
     g = oneBar.geometry (shot, 2);
     EXPECT_LT (countColourPixels (shot, g, 0, bassColour) + countColourPixels (shot, g, 1, bassColour), 10) << "no bass trace";
@@ -328,7 +328,7 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
     EXPECT_TRUE (near (dotPixel (shot, kickRow), colourOf[kickSlot], 3)) << "the other rows keep their full colour";
 
     // Rename the kick row: double click the name, type, Return.
-    EXPECT_TRUE (renameRow (kRowX + 60, rowMid (kickRow), kickSlot, "Kick")) << "the hub reads the new name";
+    EXPECT_TRUE (renameRow (kSidebarRowX + 60, sidebarRowMid (kickRow), kickSlot, "Kick")) << "the hub reads the new name";
     if (GetParam() == TestHost::Format::vst3)
     {
         // The host names its track later: the colour follows the host, the user's name stays.
@@ -425,18 +425,18 @@ TEST_P (AggregatorSidebar, AlignBadgesPickTheComparePairAndTheStateKeepsIt)
     ASSERT_TRUE (shot.isValid());
     const int kickRow = rowOf (kickSlot), bassRow = rowOf (bassSlot);
     // The badges replace eye, gain and meter: no meter bar, a dark "+" badge at (181, 9, 28, 16).
-    for (int mx = kRowX + 108; mx < kRowX + 142; ++mx)
+    for (int mx = kSidebarRowX + 108; mx < kSidebarRowX + 142; ++mx)
         ASSERT_TRUE (near (shot.getPixelAt (mx, rowTop (kickRow) + 16), juce::Colour (0xff121212), 6)) << "no meter at " << mx;
-    EXPECT_TRUE (near (shot.getPixelAt (kRowX + 184, rowMid (kickRow)), juce::Colour (0xff0c100f), 8)) << "a dark badge";
+    EXPECT_TRUE (near (shot.getPixelAt (kSidebarRowX + 184, sidebarRowMid (kickRow)), juce::Colour (0xff0c100f), 8)) << "a dark badge";
 
-    click (kRowX + 195, rowMid (kickRow));
-    click (kRowX + 195, rowMid (bassRow));
+    click (kSidebarRowX + 195, sidebarRowMid (kickRow));
+    click (kSidebarRowX + 195, sidebarRowMid (bassRow));
     pumpMessages (200);
     shot = capture ("2_a_and_b");
     ASSERT_TRUE (shot.isValid());
     for (const auto& [row, slot] : { std::pair { kickRow, kickSlot }, std::pair { bassRow, bassSlot } })
     {
-        const auto badge = shot.getPixelAt (kRowX + 184, rowMid (row));
+        const auto badge = shot.getPixelAt (kSidebarRowX + 184, sidebarRowMid (row));
         EXPECT_TRUE (near (badge, overSidebar (colourOf[slot], 0xeb / 255.0f), 6))
             << "row " << row << "'s badge in its colour at 0xeb: " << badge.toDisplayString (true);
     }

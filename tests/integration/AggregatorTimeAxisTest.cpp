@@ -24,11 +24,11 @@ using namespace lumenoid::integration;
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr std::int64_t kSamplesPerBeat = 24000;
-constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
-constexpr std::int64_t kBassDelay = 240;
-constexpr int kWindowWidth = 1900, kWindowHeight = 1000;
+constexpr double kTimeAxisRate = 48000.0;
+constexpr std::int64_t kTimeAxisSamplesPerBeat = 24000;
+constexpr std::int64_t kTimeAxisSamplesPerBar = 4 * kTimeAxisSamplesPerBeat;
+constexpr std::int64_t kTimeAxisBassDelay = 240;
+constexpr int kTimeAxisWindowWidth = 1900, kTimeAxisWindowHeight = 1000;
 /** How far from its place a beat line is looked for: a block of 512 samples is 8.6 pixels. */
 constexpr int kLineSearch = 12;
 
@@ -62,7 +62,7 @@ struct AggregatorOnScreen
         window = x.openAggregatorFromTile (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
         if (window == 0)
             return false;
-        x.resize (window, kWindowWidth, kWindowHeight);
+        x.resize (window, kTimeAxisWindowWidth, kTimeAxisWindowHeight);
         pumpMessages (600);
         return true;
     }
@@ -72,10 +72,10 @@ struct AggregatorOnScreen
         const auto file = lumenoid::testing::screenshotDirectory().getChildFile ("aggregator_time_axis_" + name + ".png");
         file.getParentDirectory().createDirectory();
         auto shot = x.capture (window, file);
-        if (shot.getWidth() != kWindowWidth)
+        if (shot.getWidth() != kTimeAxisWindowWidth)
         {
             // The resize did not reach the window yet (a loaded display): once more, then capture.
-            x.resize (window, kWindowWidth, kWindowHeight);
+            x.resize (window, kTimeAxisWindowWidth, kTimeAxisWindowHeight);
             pumpMessages (600);
             shot = x.capture (window, file);
         }
@@ -92,7 +92,7 @@ void probeBeats (const juce::Image& shot, const std::vector<Lane>& kicks, const 
     ASSERT_FALSE (KickBassX11::isBlack (shot)) << "the scope is black";
     const auto g = ScopePlot::forFrozen (1).geometry (shot, lanes);
     ASSERT_GT (g.width, 1500) << "the window took the wide size";
-    const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * g.width;
+    const double offsetPx = (double) kTimeAxisBassDelay / (double) kTimeAxisSamplesPerBar * g.width;
     auto laneOf = [] (const Lane& l, const std::vector<Lane>& all, const Lane& b) {
         int lane = 0;
         for (const auto& k : all)
@@ -152,17 +152,17 @@ protected:
         transport.setTempo (120.0);
         transport.setPlaying (true);
         SignalGenerator kick (SignalGenerator::Kind::kick), bass (SignalGenerator::Kind::bass);
-        bass.setDelaySamples (kBassDelay);
+        bass.setDelaySamples (kTimeAxisBassDelay);
         for (int i = 0; i < kickTracks; ++i)
             ASSERT_NE (host.addTrack (kick, error), nullptr) << error;
         ASSERT_NE (host.addTrack (bass, error), nullptr) << error;
-        ASSERT_TRUE (host.prepareAll (kRate, block, 2));
+        ASSERT_TRUE (host.prepareAll (kTimeAxisRate, block, 2));
         ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1)) << "the test variant's Aggregator display control";
 
         host.renderBlock (128);
         ASSERT_TRUE (findSlots (host, kicks, bassLane));
         ASSERT_EQ ((int) kicks.size(), kickTracks);
-        while (transport.getPositionSamples() < 2 * kSamplesPerBar)
+        while (transport.getPositionSamples() < 2 * kTimeAxisSamplesPerBar)
             host.renderBlock (block);
     }
 
@@ -190,7 +190,7 @@ TEST_P (AggregatorLongBlocks, KicksStayOnTheBeatLines)
     auto& transport = host.getTransport();
     AggregatorOnScreen screen;
     {
-        RenderThread audio (host, kRate, c.block);
+        RenderThread audio (host, kTimeAxisRate, c.block);
         audio.startThread();
         ASSERT_TRUE (screen.open (host)) << "the Aggregator window from the AGG tile";
         ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1));
@@ -199,7 +199,7 @@ TEST_P (AggregatorLongBlocks, KicksStayOnTheBeatLines)
     }
 
     // The last block is a whole long block that ends on a bar line.
-    const auto barEnd = (transport.getPositionSamples() / kSamplesPerBar + 2) * kSamplesPerBar;
+    const auto barEnd = (transport.getPositionSamples() / kTimeAxisSamplesPerBar + 2) * kTimeAxisSamplesPerBar;
     while (transport.getPositionSamples() < barEnd - c.block)
         host.renderBlock ((int) std::min<std::int64_t> (c.block, barEnd - c.block - transport.getPositionSamples()));
     host.renderBlock (c.block);
@@ -247,7 +247,7 @@ TEST_P (AggregatorParallelTracks, TheSameKickCoincidesLiveAndFrozen)
 
     // Each track on its thread to a bar end, the leading one a block further (or short of it);
     // the frames go on reading while they render and after.
-    const auto barEnd = (tracks.getPosition (c.leadTrack == 0 ? 1 : 0) / kSamplesPerBar + 2) * kSamplesPerBar;
+    const auto barEnd = (tracks.getPosition (c.leadTrack == 0 ? 1 : 0) / kTimeAxisSamplesPerBar + 2) * kTimeAxisSamplesPerBar;
     ASSERT_TRUE (tracks.runTo (barEnd));
     pumpMessages (500);
     const auto name = juce::String (formatName (c.format)) + "_track" + juce::String (c.leadTrack) + "_" + juce::String (c.leadBlocks);

@@ -22,7 +22,7 @@ using namespace lumenoid::integration;
 
 namespace
 {
-const juce::String kAggregatorTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator");
+const juce::String kAggregatorWindowTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Aggregator");
 
 /** The scope area of a capture: right of the 260-point sidebar, below the 118-point strip band;
     the plot inside it is inset by 12, 46, 12 and 10 points. */

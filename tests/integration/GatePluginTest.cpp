@@ -20,7 +20,7 @@ using namespace lumenoid::integration;
 
 namespace
 {
-const juce::String kGateTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate");
+const juce::String kGatePluginWindowTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate");
 
 /** Presses Alt+<key> through XTEST, as a user's keyboard would (JUCE ignores sent events). */
 bool pressAlt (Display* display, KeySym key)
@@ -172,7 +172,7 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     for (int i = 0; i < 200 && window == 0; ++i)
     {
         pumpMessages (20);
-        const auto w = x.findTitled (kGateTitle);
+        const auto w = x.findTitled (kGatePluginWindowTitle);
         window = w != 0 && x.isViewable (w) ? w : 0;
     }
     ASSERT_NE (window, 0u) << "no window titled \"Lumenoid \xc2\xb7 The Gate\" after Alt+G";
@@ -197,7 +197,7 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     while (! gone && juce::Time::getMillisecondCounterHiRes() - pressed < 3000.0)
     {
         pumpMessages (10);
-        gone = x.findTitled (kGateTitle) == 0;
+        gone = x.findTitled (kGatePluginWindowTitle) == 0;
     }
     const double took = juce::Time::getMillisecondCounterHiRes() - pressed;
     EXPECT_TRUE (gone);
@@ -305,7 +305,7 @@ TEST_P (GatePlugin, TheLastInstanceTakesAnOpenGateWithIt)
     RenderThread audio (host, 48000.0, 512);
     audio.startThread();
     openGate (nullptr);
-    const auto window = x.findTitled (kGateTitle);
+    const auto window = x.findTitled (kGatePluginWindowTitle);
     ASSERT_NE (window, 0u);
     audio.stopThread (2000);
     host.removeTrack (1);
@@ -317,7 +317,7 @@ TEST_P (GatePlugin, TheLastInstanceTakesAnOpenGateWithIt)
     for (int i = 0; i < 200 && ! gone; ++i)
     {
         pumpMessages (20);
-        gone = x.findTitled (kGateTitle) == 0;
+        gone = x.findTitled (kGatePluginWindowTitle) == 0;
     }
     EXPECT_TRUE (gone) << "The Gate's window outlived the last instance";
 }
@@ -335,7 +335,7 @@ TEST_P (GatePlugin, UnloadingThePlugInWithTheGateOpenTakesTheWindowDown)
     for (int i = 0; i < 100 && ! gone; ++i)
     {
         pumpMessages (20);
-        gone = x.findTitled (kGateTitle) == 0;
+        gone = x.findTitled (kGatePluginWindowTitle) == 0;
     }
     EXPECT_TRUE (gone) << "a window of an unloaded plug-in is still on the server";
 }

@@ -17,8 +17,8 @@ using namespace lumenoid::integration;
 
 namespace
 {
-const juce::String kSpectrumTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Spectrum");
-constexpr int kSpecTile = 1;
+const juce::String kSpectrumWindowTitle = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Spectrum");
+constexpr int kSpectrumWindowTile = 1;
 
 using ProbeState = LumenoidSpectrumProbeState;
 
@@ -106,11 +106,11 @@ protected:
 
     KickBassX11::Window openFromTile()
     {
-        return x.openWindowFromTile (kSpecTile, kSpectrumTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
+        return x.openWindowFromTile (kSpectrumWindowTile, kSpectrumWindowTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     }
 
     /** The SPEC tile of the editor as the screen shows it. */
-    juce::Image specTile() { return x.tilePatch (kSpecTile, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight); }
+    juce::Image specTile() { return x.tilePatch (kSpectrumWindowTile, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight); }
 
     static int differingPixels (const juce::Image& a, const juce::Image& b) { return KickBassX11::differingPixels (a, b); }
 
@@ -293,7 +293,7 @@ TEST_P (SpectrumWindowPlugin, CloseRequestHidesTheWindowAndTheTileGoesDark)
     // Hidden, the analysis goes on; a toggle shows the same window again.
     ASSERT_TRUE (frames (host, 10));
     const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
-    x.clickTile (editor, kSpecTile);
+    x.clickTile (editor, kSpectrumWindowTile);
     bool shown = false;
     for (int i = 0; i < 100 && ! shown; ++i)
     {
@@ -301,7 +301,7 @@ TEST_P (SpectrumWindowPlugin, CloseRequestHidesTheWindowAndTheTileGoesDark)
         shown = x.server().isViewable (window);
     }
     EXPECT_TRUE (shown) << "the toggle shows the same window";
-    EXPECT_EQ (x.waitForWindowTitled (kSpectrumTitle), window);
+    EXPECT_EQ (x.waitForWindowTitled (kSpectrumWindowTitle), window);
 
     audio.stopThread (2000);
     host.getTrack (0).closeEditor();

@@ -18,7 +18,7 @@ namespace
 {
 using test::AggregatorScopeHub;
 using test::ScopeTransport;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kFrameNaN = std::numeric_limits<double>::quiet_NaN();
 
 //==============================================================================
 struct WindowCase
@@ -40,7 +40,7 @@ const WindowCase windowCases[] = {
     { "NumeratorZero",          120, 48000, 0, 8, 1, 2, 24000, 48000 },
     { "DenominatorZero",        120, 48000, 3, 0, 1, 3, 24000, 72000 },
     { "BpmOneCountsAs120",      1,   48000, 4, 4, 1, 4, 24000, 96000 },
-    { "BpmNaNCountsAs120",      kNaN, 48000, 4, 4, 1, 4, 24000, 96000 },
+    { "BpmNaNCountsAs120",      kFrameNaN, 48000, 4, 4, 1, 4, 24000, 96000 },
     { "RateZeroIs48k",          120, 0,     4, 4, 1, 4, 24000, 96000 },
     { "BarsZeroCountsAsOne",    120, 44100, 4, 4, 0, 4, 22050, 88200 },
 };
@@ -81,7 +81,7 @@ const RangeCase rangeCases[] = {
     { "ClampedAtTheLeft",    2.0f, 0.1,   0.0,  0.35 },
     { "NaNZoomIsOne",        std::numeric_limits<float>::quiet_NaN(), 0.5, 0.0, 1.0 },
     { "ZoomBelowOneIsOne",   0.5f, 0.5,   0.0,  1.0 },
-    { "NaNCentreIsMiddle",   2.0f, kNaN,  0.25, 0.75 },
+    { "NaNCentreIsMiddle",   2.0f, kFrameNaN,  0.25, 0.75 },
 };
 // clang-format on
 
@@ -157,7 +157,7 @@ const AnchorCase anchorCases[] = {
     { "HalfWayThroughTheBar",  2,    0, 4, 4, 24000, 96000,  48000 },
     { "TwoBarsTakeTheWhole",   6,    4, 4, 8, 24000, 192000, 192000 },
     { "BeforeTheBarStart",     3,    4, 4, 4, 24000, 96000,  2 },
-    { "NaNPositionIsShortest", kNaN, 0, 4, 4, 24000, 96000,  2 },
+    { "NaNPositionIsShortest", kFrameNaN, 0, 4, 4, 24000, 96000,  2 },
     { "TooFewSamples",         2,    0, 4, 4, 24000, 1,      -1 },
 };
 // clang-format on
@@ -193,7 +193,7 @@ TEST (BeatGrid, NothingForEmptyViewsAndBoundedForHugePositions)
     ScopeLanes lanes;
     lanes.buildBeatGrid (8.0, 0.0, 0.0, 4.0);
     lanes.buildBeatGrid (8.0, 0.0, 4.0, 0.0);
-    lanes.buildBeatGrid (kNaN, 0.0, 4.0, 4.0);
+    lanes.buildBeatGrid (kFrameNaN, 0.0, 4.0, 4.0);
     EXPECT_TRUE (lanes.gridLines.empty());
     lanes.buildBeatGrid (1e17, 0.0, 4.0, 4.0); // k + 1 rounds back to k up there
     EXPECT_LE (lanes.gridLines.size(), 4096u);
@@ -612,7 +612,7 @@ TEST (ScopeFrame, SurvivesHostileTransportsSamplesAndInputs)
 {
     std::mt19937 rng (42);
     const double specials[] = { 0.0, -1.0, 1.0, 1e-300, 1e300, std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity(), kNaN, 120.0, 48000.0, 7.5 };
+                                -std::numeric_limits<double>::infinity(), kFrameNaN, 120.0, 48000.0, 7.5 };
     auto pick = [&] { return specials[rng() % std::size (specials)] * ((rng() % 3 == 0) ? (double) (rng() % 1000) : 1.0); };
 
     AggregatorScopeHub hub;

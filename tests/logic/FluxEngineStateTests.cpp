@@ -96,14 +96,14 @@ TEST (GatePresetManifest, Defaults)
     EXPECT_EQ (b.responseTauE_ms, 60.0f);
 }
 
-struct SizeCase
+struct FluxSizeCase
 {
     const char* name;
     int w, h;
     int fw, fh, ribbonRows;
 };
 // clang-format off
-const SizeCase sizeCases[] = {
+const FluxSizeCase fluxSizeCases[] = {
     { "Window1280AtScale2",  2560, 1440, 1280,  720, 28 },
     { "Drawable4k",          3840, 2160, 1920, 1080, 20 },
     { "TallerThan2160",      1000, 2160, 1000, 2160, 20 },
@@ -116,7 +116,7 @@ const SizeCase sizeCases[] = {
 
 TEST (FluxField, SizesAndRibbonRows)
 {
-    for (const auto& c : sizeCases)
+    for (const auto& c : fluxSizeCases)
     {
         SCOPED_TRACE (c.name);
         const auto f = fluxFieldSizeFor (c.w, c.h);

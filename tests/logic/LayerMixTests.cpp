@@ -36,7 +36,7 @@ std::unique_ptr<LumenoidInstanceHub> hubWith (const std::vector<MixTrack>& track
     return hub;
 }
 
-MixTrack track (int samples, double rate = 48000, std::int32_t transient = -1)
+MixTrack mixTrack (int samples, double rate = 48000, std::int32_t transient = -1)
 {
     MixTrack t;
     t.tone.samples = samples;
@@ -55,12 +55,12 @@ struct CubeMixCase
     friend void PrintTo (const CubeMixCase& c, std::ostream* os) { *os << c.name; }
 };
 const CubeMixCase cubeMixCases[] = {
-    { "ShortestBlockSetsTheLength", { track (512), track (256) }, 2, 256, 48000, -1 },
-    { "LastPositiveRateWhicheverComesFirst", { track (512, 44100), track (512, 0) }, 2, 512, 44100, -1 },
-    { "ZeroRateFirstToo", { track (512, 0), track (512, 44100) }, 2, 512, 44100, -1 },
-    { "AllZeroRatesRead48k", { track (512, 0), track (512, 0) }, 2, 512, 48000, -1 },
-    { "OneSampleIsNotTaken", { track (1), track (300) }, 1, 300, 48000, -1 },
-    { "AnyTransientMarksTheCubeMix", { track (512), track (512, 48000, 3) }, 2, 512, 48000, 0 },
+    { "ShortestBlockSetsTheLength", { mixTrack (512), mixTrack (256) }, 2, 256, 48000, -1 },
+    { "LastPositiveRateWhicheverComesFirst", { mixTrack (512, 44100), mixTrack (512, 0) }, 2, 512, 44100, -1 },
+    { "ZeroRateFirstToo", { mixTrack (512, 0), mixTrack (512, 44100) }, 2, 512, 44100, -1 },
+    { "AllZeroRatesRead48k", { mixTrack (512, 0), mixTrack (512, 0) }, 2, 512, 48000, -1 },
+    { "OneSampleIsNotTaken", { mixTrack (1), mixTrack (300) }, 1, 300, 48000, -1 },
+    { "AnyTransientMarksTheCubeMix", { mixTrack (512), mixTrack (512, 48000, 3) }, 2, 512, 48000, 0 },
     { "NothingShown", {}, 0, 0, 48000, -1 },
 };
 class CubeLayerMix : public ::testing::TestWithParam<CubeMixCase>

@@ -9,7 +9,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kColumns = 2048;
+constexpr int kAssemblyColumns = 2048;
 
 AlignTraceSnapshot snapshotOf (std::vector<int> slots)
 {
@@ -175,16 +175,16 @@ TEST (ReadoutAssembly, PhaseCorrelatesTheSignedLowPassColumns)
     hub.names = { { 4, "Kick" }, { 5, "Inv" } };
     hub.inverted = { { 5, true } };
     auto s = snapshotOf ({ 4, 5 });
-    s.lowPassPeaks[0].resize ((size_t) kColumns);
-    s.lowPassPeaks[1].resize ((size_t) kColumns);
-    for (int i = 0; i < kColumns; ++i)
+    s.lowPassPeaks[0].resize ((size_t) kAssemblyColumns);
+    s.lowPassPeaks[1].resize ((size_t) kAssemblyColumns);
+    for (int i = 0; i < kAssemblyColumns; ++i)
     {
         s.lowPassPeaks[0][(size_t) i] = (float) std::sin (i * 0.05);
         s.lowPassPeaks[1][(size_t) i] = -s.lowPassPeaks[0][(size_t) i]; // the flip is in the signal
     }
     // Rectified envelopes would read +1 for an inverted copy.
-    s.lowEnvelope[0].assign ((size_t) kColumns, 0.5f);
-    s.lowEnvelope[1].assign ((size_t) kColumns, 0.5f);
+    s.lowEnvelope[0].assign ((size_t) kAssemblyColumns, 0.5f);
+    s.lowEnvelope[1].assign ((size_t) kAssemblyColumns, 0.5f);
 
     PhaseCorrelationSmoother smoother;
     auto in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Phase, false), s, {}, smoother, 1000);

@@ -24,7 +24,7 @@ float xOfColumn (int column)
     return SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth * (float) column / 255.0f;
 }
 
-float levelOfAmplitude (double a)
+float hoverLevelOfAmplitude (double a)
 {
     return (float) ((20.0 * std::log10 (a) + 114.0) / 120.0);
 }
@@ -51,9 +51,9 @@ struct Snap
         const double o = position - j, a = std::fabs (o);
         const double near = (0.25 + 1.5 * a) / (0.5 + a);
         const double l = o < 0 ? near : 0.5, r = o < 0 ? 0.5 : near;
-        t.levels[j - 1] = levelOfAmplitude (l);
-        t.levels[j] = levelOfAmplitude (1.0);
-        t.levels[j + 1] = levelOfAmplitude (r);
+        t.levels[j - 1] = hoverLevelOfAmplitude (l);
+        t.levels[j] = hoverLevelOfAmplitude (1.0);
+        t.levels[j + 1] = hoverLevelOfAmplitude (r);
         column = j;
     }
 

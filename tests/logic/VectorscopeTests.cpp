@@ -202,14 +202,14 @@ TEST (VectorscopeGoniometer, TrailSide)
 }
 
 //==============================================================================
-struct LayoutCase
+struct VectorscopeLayoutCase
 {
     int width, height;
     PanelRect plot, readout;
-    friend void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+    friend void PrintTo (const VectorscopeLayoutCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 };
 // clang-format off
-const LayoutCase layoutCases[] = {
+const VectorscopeLayoutCase vectorscopeLayoutCases[] = {
     { 560, 640, { 26, 34, 508, 508 }, { 26, 552, 508, 88 } },
     { 420, 480, { 36, 34, 348, 348 }, { 36, 392, 348, 88 } },
     { 560, 200, { 246, 34, 68, 68 },  { 246, 112, 68, 88 } },
@@ -217,7 +217,7 @@ const LayoutCase layoutCases[] = {
     { 560, 150, { 264, 27, 32, 32 },  { 264, 69, 32, 88 } },
 };
 // clang-format on
-class VectLayout : public ::testing::TestWithParam<LayoutCase>
+class VectLayout : public ::testing::TestWithParam<VectorscopeLayoutCase>
 {};
 
 TEST_P (VectLayout, PlotAndReadout)
@@ -228,7 +228,7 @@ TEST_P (VectLayout, PlotAndReadout)
     EXPECT_EQ (l.readout, c.readout);
     EXPECT_EQ (l.swatchRow, (PanelRect { 0, 0, (float) c.width, 34 }));
 }
-INSTANTIATE_TEST_SUITE_P (Table, VectLayout, ::testing::ValuesIn (layoutCases),
+INSTANTIATE_TEST_SUITE_P (Table, VectLayout, ::testing::ValuesIn (vectorscopeLayoutCases),
                           [] (const auto& info) { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 
 TEST (VectPlotGeometry, DefaultPlot)
