@@ -6,6 +6,16 @@
 
 namespace lumenoid
 {
+/** Waits for the fence of the frame that last used a buffer, then deletes it and clears `fence`
+    (nothing when it is null). A second of waiting means the driver has gone astray: the caller
+    then overwrites the buffer rather than hang its thread. [context current] */
+void waitForFrameFence (void*& fence);
+
+/** Writes `bytes` from `data` into the buffer bound to `target`, growing its store (never
+    shrinking it) when they do not fit; `capacityBytes` tracks the store. [context current] */
+void writeGrowingBuffer (unsigned int target, const void* data, std::size_t bytes, std::size_t& capacityBytes);
+
+//==============================================================================
 /** Vertex buffers for the frames that may be in flight at once: each frame writes the next
     buffer, after waiting for the fence of the frame that used it last, so vertex data that the GPU
     still reads is never overwritten. Buffers grow to the largest frame and never shrink. The

@@ -4,6 +4,28 @@
 
 namespace lumenoid
 {
+void waitForFrameFence (void*& fence)
+{
+    if (fence == nullptr)
+        return;
+    glClientWaitSync ((GLsync) fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    glDeleteSync ((GLsync) fence);
+    fence = nullptr;
+}
+
+void writeGrowingBuffer (unsigned int target, const void* data, std::size_t bytes, std::size_t& capacityBytes)
+{
+    if (bytes > capacityBytes)
+    {
+        glBufferData ((GLenum) target, (GLsizeiptr) bytes, data, GL_STREAM_DRAW);
+        capacityBytes = bytes;
+    }
+    else
+    {
+        glBufferSubData ((GLenum) target, 0, (GLsizeiptr) bytes, data);
+    }
+}
+
 void GlVertexRing::setLayout (std::initializer_list<Attribute> attributes, int strideFloats, bool perInstance)
 {
     layoutCount = 0;
@@ -22,14 +44,8 @@ bool GlVertexRing::upload (const float* data, std::size_t numFloats)
     current = (current + 1) % kFramesInFlight;
     auto& s = slots[(std::size_t) current];
 
-    if (s.fence != nullptr)
-    {
-        // The frame that last used this buffer must be done with it; a second of waiting means
-        // the driver is gone astray, and drawing stale vertices beats hanging the thread.
-        glClientWaitSync ((GLsync) s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
-        glDeleteSync ((GLsync) s.fence);
-        s.fence = nullptr;
-    }
+    // The frame that last used this buffer must be done with it.
+    waitForFrameFence (s.fence);
 
     if (s.vertexArray == 0)
     {
@@ -49,16 +65,7 @@ bool GlVertexRing::upload (const float* data, std::size_t numFloats)
 
     glBindVertexArray (s.vertexArray);
     glBindBuffer (GL_ARRAY_BUFFER, s.buffer);
-    const std::size_t bytes = numFloats * sizeof (float);
-    if (bytes > s.capacityBytes)
-    {
-        glBufferData (GL_ARRAY_BUFFER, (GLsizeiptr) bytes, data, GL_STREAM_DRAW);
-        s.capacityBytes = bytes;
-    }
-    else
-    {
-        glBufferSubData (GL_ARRAY_BUFFER, 0, (GLsizeiptr) bytes, data);
-    }
+    writeGrowingBuffer (GL_ARRAY_BUFFER, data, numFloats * sizeof (float), s.capacityBytes);
     return true;
 }
 

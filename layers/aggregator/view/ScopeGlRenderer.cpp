@@ -90,13 +90,8 @@ bool ScopeGlRenderer::uploadRows (const std::vector<std::uint32_t>& rows)
 
     currentRows = (currentRows + 1) % (int) rowSlots.size();
     auto& s = rowSlots[(std::size_t) currentRows];
-    if (s.fence != nullptr)
-    {
-        // As for the vertex buffers: the frame that last read this buffer must be done with it.
-        glClientWaitSync ((GLsync) s.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
-        glDeleteSync ((GLsync) s.fence);
-        s.fence = nullptr;
-    }
+    // As for the vertex buffers: the frame that last read this buffer must be done with it.
+    waitForFrameFence (s.fence);
     if (s.buffer == 0)
     {
         glGenBuffers (1, &s.buffer);
@@ -106,15 +101,7 @@ bool ScopeGlRenderer::uploadRows (const std::vector<std::uint32_t>& rows)
     glBindBuffer (GL_TEXTURE_BUFFER, s.buffer);
     const std::size_t bytes = (std::size_t) texels * 4 * sizeof (std::uint32_t);
     const bool grows = bytes > s.capacityBytes;
-    if (grows)
-    {
-        glBufferData (GL_TEXTURE_BUFFER, (GLsizeiptr) bytes, rows.data(), GL_STREAM_DRAW);
-        s.capacityBytes = bytes;
-    }
-    else
-    {
-        glBufferSubData (GL_TEXTURE_BUFFER, 0, (GLsizeiptr) bytes, rows.data());
-    }
+    writeGrowingBuffer (GL_TEXTURE_BUFFER, rows.data(), bytes, s.capacityBytes);
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_BUFFER, s.texture);
     if (grows)
