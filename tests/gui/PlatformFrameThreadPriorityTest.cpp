@@ -110,8 +110,10 @@ TEST_F (FrameThreadPriorityTest, FrameThreadAndTheThreadsItStartsTakeTheViewsNic
         TestGpuWindow w (renderer, 200, 120);
         w.view.setFrameThreadNice (c.requested);
         const auto before = processThreads();
-        ASSERT_TRUE (w.start()) << "no GL 3.2 core context";
-        ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 2; }, 3000));
+        // A thread at the lowest priority may take seconds to build its context on a loaded
+        // machine (seen under AddressSanitizer with both cores busy): it gets a longer wait.
+        ASSERT_TRUE (w.view.start (w.window.getNativeWindowId(), 10000)) << "no GL 3.2 core context";
+        ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 2; }, 10000));
         expectNewThreadsAt (before, c.expected, renderer.software);
         w.stop();
     }

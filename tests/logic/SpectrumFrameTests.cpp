@@ -207,7 +207,9 @@ TEST (SpectrumFrameLive, AReadLostToTheWriterKeepsTheTrack)
         SpectrumFrame frame;
         test::runFrames (frame, hub.get(), viewOf(), c.framesBefore);
         if (c.framesBefore > 0)
+        {
             ASSERT_NEAR (frame.getSubZoneDb(), -7.0f, 0.1f);
+        }
 
         auto& seq = hub.get().slots[(size_t) slot].seq;
         seq.fetch_add (1); // a publication begins
