@@ -97,11 +97,14 @@ TEST_F (FrameThreadPriorityTest, FrameThreadAndTheThreadsItStartsTakeTheViewsNic
     {
         int requested, expected;
     };
+    // From the highest priority down: a thread of the previous case's context may still be
+    // ending when the next case starts (seen once on a loaded machine), and must not be taken
+    // for one of a view that should be at the creator's priority.
     // clang-format off
     const Case cases[] = { { 0,   own },               // the default leaves the thread as created
+                           { -5,  own },               // never above the creator's priority
                            { 19,  19 },
-                           { 40,  19 },                // the lowest there is
-                           { -5,  own } };             // never above the creator's priority
+                           { 40,  19 } };              // the lowest there is
     // clang-format on
     for (const auto& c : cases)
     {
