@@ -74,6 +74,7 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
     program.use();
     texture.bind (0);
     glUniform1i (program.getUniformLocation ("overlay"), 0);
+    glUniform1i (program.getUniformLocation ("exact"), pictureWidth == drawableWidth && pictureHeight == drawableHeight ? 1 : 0);
     glBindVertexArray (emptyVertexArray);
     for (int cy = 0; cy < cellsDown; ++cy)
     {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace lumenoid
@@ -133,9 +134,13 @@ protected:
     }
 
     /** Clicks track row `i` of the panel with the real pointer. */
-    void clickRow (int i)
+    /** Clicks row i, whose track is in hub slot `slot`, and waits until the click has turned the
+        track's visibility over (a loaded machine can take longer than the click's own pause). */
+    void clickRow (int i, int slot)
     {
+        const bool before = hub.slots[(size_t) slot].shownInLayers.load();
         x.click (window, 100, 182 + 34 * i + 17, [] { pumpFor (60); });
+        EXPECT_TRUE (pumpUntil ([&] { return hub.slots[(size_t) slot].shownInLayers.load() != before; }, 3000)) << "row " << i;
     }
 
     LumenoidInstanceHub hub;
@@ -219,21 +224,28 @@ TEST_F (SpectrumPanelWindowTest, RowClicksHideAndShowACurveInTheNextFrame)
         const auto c = shot.getPixelAt (260 - 17, 182 + 34 + 17);
         return c.getRed() + c.getGreen() + c.getBlue();
     };
+    // The panel's repaint reaches the X server a little after the click: up to a second.
+    const auto eyeBecomes = [&] (const std::function<bool (int)>& wanted) {
+        int seen = eye();
+        for (int attempt = 0; attempt < 10 && ! wanted (seen); ++attempt)
+            seen = eye();
+        return seen;
+    };
     const int bright = eye();
 
-    clickRow (1);
+    clickRow (1, b.slot);
     EXPECT_FALSE (hub.slots[(size_t) b.slot].shownInLayers.load());
     frames (2);
     auto s = probe();
     ASSERT_EQ (s->traceCount, 2);
     EXPECT_EQ (s->traces[0].hubSlot, a.slot);
     EXPECT_EQ (s->traces[1].hubSlot, c.slot);
-    EXPECT_LT (eye(), bright - 200) << "its eye dims";
+    EXPECT_LT (eyeBecomes ([&] (int v) { return v < bright - 200; }), bright - 200) << "its eye dims";
 
-    clickRow (1);
+    clickRow (1, b.slot);
     frames (2);
     EXPECT_EQ (probe()->traceCount, 3);
-    EXPECT_EQ (eye(), bright);
+    EXPECT_EQ (eyeBecomes ([&] (int v) { return v == bright; }), bright);
 }
 
 TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
@@ -268,10 +280,10 @@ TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
     EXPECT_TRUE (pumpUntil ([&] { return panel()->hasFrozenA.load(); }, 1000));
 
     // Hiding the second track drops its frozen curve; showing it brings it back.
-    clickRow (1);
+    clickRow (1, c.slot);
     frames (2);
     EXPECT_EQ (probe()->traceCount, 2);
-    clickRow (1);
+    clickRow (1, c.slot);
     frames (2);
     EXPECT_EQ (probe()->traceCount, 3);
 

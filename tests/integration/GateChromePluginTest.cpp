@@ -81,6 +81,17 @@ protected:
         return condition (probe());
     }
 
+    /** Waits until The Gate is fully shown on screen: its fade has ended and two frames have been
+        drawn since, so the first opaque one is presented (under AddressSanitizer a frame takes
+        longer than the pause before a screenshot). */
+    bool waitUntilShown()
+    {
+        if (! waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000))
+            return false;
+        const auto drawn = probe().framesDrawn;
+        return waitFor ([drawn] (const auto& s) { return s.framesDrawn >= drawn + 2; }, 5000);
+    }
+
     /** Types a key chord into the window. */
     void keys (lumenoid::testing::XTestDisplay::Window w, std::initializer_list<unsigned long> syms)
     {
@@ -116,7 +127,7 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
     audio.startThread();
 
     gate.control (0);
-    ASSERT_TRUE (waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000)) << "The Gate did not open";
+    ASSERT_TRUE (waitUntilShown()) << "The Gate did not open";
     EXPECT_EQ (probe().presetCount, 3);
     EXPECT_STREQ (probe().activePresetId, "ribbon");
     const auto window = x.findWindowTitled (kGateTitle);
@@ -201,7 +212,7 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
 
     // CLOSE in kiosk leaves it, then closes.
     gate.control (0);
-    ASSERT_TRUE (waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000));
+    ASSERT_TRUE (waitUntilShown());
     const auto reopened = x.findWindowTitled (kGateTitle);
     keys (reopened, { XK_Alt_L, XK_f });
     ASSERT_TRUE (waitFor ([] (const auto& s) { return s.fullScreen == 1; }));

@@ -106,6 +106,10 @@ protected:
     {
         ASSERT_TRUE (gate.control (0));
         ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000)) << "The Gate did not open";
+        // Two frames after the fade ended the first opaque one is on screen.
+        LumenoidGateProbeState shown {};
+        ASSERT_TRUE (gate.read (shown));
+        ASSERT_TRUE (gate.waitFor ([drawn = shown.framesDrawn] (const auto& s) { return s.framesDrawn >= drawn + 2; }, 5000));
         if (preset != nullptr)
         {
             ASSERT_TRUE (gate.control (1, 0, preset));
