@@ -7,7 +7,7 @@ namespace lumenoid
 {
 namespace
 {
-juce::Rectangle<float> toRect (const PanelRect& r) { return { r.x, r.y, r.width, r.height }; }
+juce::Rectangle<float> toChromeRect (const PanelRect& r) { return { r.x, r.y, r.width, r.height }; }
 } // namespace
 
 void paintLayerPanelHeader (juce::Graphics& g, int w, int h, const juce::String& title, std::uint32_t titleColour)
@@ -15,20 +15,20 @@ void paintLayerPanelHeader (juce::Graphics& g, int w, int h, const juce::String&
     const auto l = PanelHeaderLayout::forPanel (w, h);
     g.setGradientFill (juce::ColourGradient (juce::Colour (PanelHeaderLayout::kTopColour), 0.0f, 0.0f,
                                              juce::Colour (PanelHeaderLayout::kBottomColour), 0.0f, l.bar.height, false));
-    g.fillRect (toRect (l.bar));
+    g.fillRect (toChromeRect (l.bar));
 
     g.setColour (juce::Colour (PanelHeaderLayout::kDotColour));
-    g.fillEllipse (toRect (l.dot));
+    g.fillEllipse (toChromeRect (l.dot));
 
     if (l.title.width > 0)
     {
         g.setFont (LookFonts::monoFont (PanelHeaderLayout::kTitleFontHeight));
         g.setColour (juce::Colour (titleColour));
-        g.drawText (title, toRect (l.title), juce::Justification::centredLeft, true);
+        g.drawText (title, toChromeRect (l.title), juce::Justification::centredLeft, true);
     }
 
     g.setColour (juce::Colour (PanelHeaderLayout::kBodyColour));
-    g.fillRect (toRect (l.body));
+    g.fillRect (toChromeRect (l.body));
 }
 
 //==============================================================================
@@ -44,11 +44,11 @@ void PaletteSwatchButton::paintButton (juce::Graphics& g, bool, bool)
 {
     const auto look = SwatchLook::forButton (getWidth(), getHeight(), colour, selected);
     g.setColour (juce::Colour (look.fillColour));
-    g.fillRoundedRectangle (toRect (look.fill), 4.0f);
+    g.fillRoundedRectangle (toChromeRect (look.fill), 4.0f);
     if (look.outlined)
     {
         g.setColour (juce::Colour (colour));
-        g.drawRoundedRectangle (toRect (look.outline), 5.0f, 1.5f);
+        g.drawRoundedRectangle (toChromeRect (look.outline), 5.0f, 1.5f);
     }
 }
 

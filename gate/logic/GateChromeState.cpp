@@ -10,7 +10,7 @@ namespace
 constexpr int kPanelInset = 64;
 constexpr int kGridLeft = 92, kGridTop = 206;
 constexpr int kGridGap = 20, kCaptionHeight = 56, kRowGap = 76;
-constexpr int kColumns = 4;
+constexpr int kTileColumns = 4;
 constexpr float kThumbnailAspect = 1.7777778f;
 constexpr int kSliderWidth = 180;
 constexpr float kTick = 1.0f / 60.0f;
@@ -26,7 +26,7 @@ GateChromeLayout GateChromeLayout::forSize (int w, int h) noexcept
     l.height = h;
     l.panelWidth = std::max (w - 2 * kPanelInset, 0);
     l.panelHeight = std::max (h - 2 * kPanelInset, 0);
-    l.tileWidth = (l.panelWidth - 116) / kColumns;
+    l.tileWidth = (l.panelWidth - 116) / kTileColumns;
     l.tileHeight = (int) ((float) l.tileWidth / kThumbnailAspect);
     return l;
 }
@@ -35,7 +35,7 @@ GateChromeRect GateChromeLayout::panel() const noexcept { return { kPanelInset, 
 
 GateChromeRect GateChromeLayout::tile (int k) const noexcept
 {
-    const int column = k % kColumns, row = k / kColumns;
+    const int column = k % kTileColumns, row = k / kTileColumns;
     return { kGridLeft + column * (tileWidth + kGridGap), kGridTop + row * (tileHeight + kRowGap), tileWidth, tileHeight + kCaptionHeight };
 }
 

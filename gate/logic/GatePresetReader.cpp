@@ -17,7 +17,7 @@ namespace lumenoid
 {
 namespace
 {
-bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+bool isPresetDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
 GatePresetReader::Result fail (std::string reason) { return { false, std::move (reason) }; }
 
@@ -167,18 +167,18 @@ GatePresetReader::Result GatePresetReader::checkBeforeParsing (const char* text,
             ++i;
             continue;
         }
-        if (! isDigit (c))
+        if (! isPresetDigit (c))
         {
             ++i;
             continue;
         }
         int integerDigits = 0;
-        while (isDigit (at (i)))
+        while (isPresetDigit (at (i)))
             ++integerDigits, ++i;
         if (integerDigits > kMaxIntegerDigits)
             return fail ("number literal too long");
         if (at (i) == '.')
-            for (++i; isDigit (at (i)); ++i)
+            for (++i; isPresetDigit (at (i)); ++i)
             {}
         if (at (i) == 'e' || at (i) == 'E')
         {
@@ -188,7 +188,7 @@ GatePresetReader::Result GatePresetReader::checkBeforeParsing (const char* text,
             while (at (i) == '0')
                 ++i;
             int exponentDigits = 0;
-            while (isDigit (at (i)))
+            while (isPresetDigit (at (i)))
                 ++exponentDigits, ++i;
             if (exponentDigits > kMaxExponentDigits)
                 return fail ("number literal too long");

@@ -10,8 +10,8 @@ namespace
 constexpr float kCanvasUnits = 300.0f;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kGlowWidth = 3.6f;
-constexpr float kGlowAlpha = 0.16f;
-constexpr float kMinAlpha = 0.04f, kMaxAlpha = 0.85f;
+constexpr float kLineGlowAlpha = 0.16f;
+constexpr float kMinStripAlpha = 0.04f, kMaxStripAlpha = 0.85f;
 } // namespace
 
 void LineGeometry::reset() noexcept
@@ -93,7 +93,7 @@ void LineGeometry::buildFrame (const LineFrameInput& in, const LinePatch& patch,
 void LineGeometry::addStroke (float coreHw, bool closed, float coreAlpha)
 {
     const auto glow = stripCounts.size();
-    appendStroke (points, kGlowWidth * coreHw, closed, kGlowAlpha * coreAlpha);
+    appendStroke (points, kGlowWidth * coreHw, closed, kLineGlowAlpha * coreAlpha);
     appendStroke (points, coreHw, closed, coreAlpha);
     if (stripCounts.size() == glow + 2 && stripCounts[glow] == stripCounts[glow + 1])
         stripIsCore[glow + 1] = 1;
@@ -144,7 +144,7 @@ void LineGeometry::appendStroke (const std::vector<float>& pts, float halfWidth,
         return;
     }
     stripCounts.push_back ((std::int32_t) added);
-    stripAlphas.push_back (std::clamp (alpha, kMinAlpha, kMaxAlpha));
+    stripAlphas.push_back (std::clamp (alpha, kMinStripAlpha, kMaxStripAlpha));
     stripWidths.push_back (halfWidth);
     stripIsCore.push_back (0);
 }

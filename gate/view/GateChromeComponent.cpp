@@ -19,12 +19,12 @@ juce::Colour at (std::uint32_t argb, float opacity)
     return juce::Colour ((argb & 0x00ffffffu) | ((std::uint32_t) alpha << 24));
 }
 
-juce::Font font (float height, bool bold) { return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain); }
+juce::Font chromeFont (float height, bool bold) { return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain); }
 
 juce::Rectangle<float> box (int x, int y, int w, int h) { return juce::Rectangle<int> (x, y, w, h).toFloat(); }
 
 /** Fitted text on one line (it may be squeezed to fit). */
-void fitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> r, juce::Justification j)
+void fittedChromeText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> r, juce::Justification j)
 {
     g.drawFittedText (text, r, j, 1);
 }
@@ -181,20 +181,20 @@ void GateChromeComponent::paintControlBar (juce::Graphics& g, juce::Rectangle<in
     g.setColour (accentOf (shown).withAlpha ((juce::uint8) at (kWhite, a).getAlpha()));
     g.fillEllipse (box (76, H - 48, 8, 8));
 
-    g.setFont (font (15.0f, true));
+    g.setFont (chromeFont (15.0f, true));
     g.setColour (at (kWhite, 0.92f * a));
-    fitted (g, juce::String::fromUTF8 (shown.name.c_str()).toUpperCase(), { 94, H - 60, 200, 18 }, J::centredLeft);
+    fittedChromeText (g, juce::String::fromUTF8 (shown.name.c_str()).toUpperCase(), { 94, H - 60, 200, 18 }, J::centredLeft);
 
-    g.setFont (font (9.0f, false));
+    g.setFont (chromeFont (9.0f, false));
     g.setColour (at (kWhite, 0.38f * a));
-    fitted (g, juce::String::fromUTF8 (shown.author.c_str()).toUpperCase() + "  " + kMiddleDot + "  " + juce::String::formatted ("%02d / %02d", activeIndex + 1, n),
-            { 94, H - 42, 300, 14 }, J::centredLeft);
+    fittedChromeText (g, juce::String::fromUTF8 (shown.author.c_str()).toUpperCase() + "  " + kMiddleDot + "  " + juce::String::formatted ("%02d / %02d", activeIndex + 1, n),
+                      { 94, H - 42, 300, 14 }, J::centredLeft);
 
     g.setColour (at (kWhite, 0.38f * a));
     g.drawRoundedRectangle (box (374, H - 57, 96, 26), 3.0f, 1.0f);
-    g.setFont (font (9.0f, true));
+    g.setFont (chromeFont (9.0f, true));
     g.setColour (at (kWhite, 0.92f * a));
-    fitted (g, "BROWSE", { 374, H - 57, 96, 26 }, J::centred);
+    fittedChromeText (g, "BROWSE", { 374, H - 57, 96, 26 }, J::centred);
 
     g.setColour (at (kWhite, 0.38f * a));
     single (g, "INTENSITY", { W - 446, H - 60, 180, 12 }, J::centredLeft);
@@ -208,9 +208,9 @@ void GateChromeComponent::paintControlBar (juce::Graphics& g, juce::Rectangle<in
     if (v > 0.0f)
         g.fillRoundedRectangle (box (W - 446, H - 40, fill, 4), 2.0f);
     g.fillEllipse (box (W - 451 + fill, H - 43, 10, 10));
-    g.setFont (font (10.0f, false));
+    g.setFont (chromeFont (10.0f, false));
     g.setColour (at (kWhite, 0.92f * a));
-    fitted (g, juce::String::formatted ("%3d", percent), { W - 258, H - 54, 40, 20 }, J::centredLeft);
+    fittedChromeText (g, juce::String::formatted ("%3d", percent), { W - 258, H - 54, 40, 20 }, J::centredLeft);
 
     const bool fullscreen = target.isOpen() && target.isFullscreen();
     const bool hovered = state.isFullscreenHovered();
@@ -237,14 +237,14 @@ void GateChromeComponent::paintControlBar (juce::Graphics& g, juce::Rectangle<in
     g.setColour ((fullscreen || hovered) ? at (kAccentGreen, a) : at (kWhite, 0.62f * a));
     g.strokePath (icon, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    g.setFont (font (9.0f, true));
+    g.setFont (chromeFont (9.0f, true));
     g.setColour (fullscreen ? at (kAccentGreen, a) : at (kWhite, (hovered ? 0.92f : 0.38f) * a));
-    fitted (g, "FS " + kMiddleDot + juce::String::fromUTF8 (" \xe2\x8c\xa5") + "F", { W - 181, H - 57, 40, 26 }, J::centredLeft);
+    fittedChromeText (g, "FS " + kMiddleDot + juce::String::fromUTF8 (" \xe2\x8c\xa5") + "F", { W - 181, H - 57, 40, 26 }, J::centredLeft);
 
     g.setColour (at (kWhite, 0.38f * a));
     g.drawRoundedRectangle (box (W - 126, H - 57, 92, 26), 3.0f, 1.0f);
     g.setColour (at (kWhite, 0.92f * a));
-    fitted (g, "CLOSE  " + kMiddleDot + "  ESC", { W - 126, H - 57, 92, 26 }, J::centred);
+    fittedChromeText (g, "CLOSE  " + kMiddleDot + "  ESC", { W - 126, H - 57, 92, 26 }, J::centred);
 }
 
 //==============================================================================
@@ -268,7 +268,7 @@ void GateChromeComponent::paintPickerChipsRow (juce::Graphics& g, float p)
     };
     // clang-format on
     using J = juce::Justification;
-    const auto labelFont = font (10.0f, true);
+    const auto labelFont = chromeFont (10.0f, true);
     g.setFont (labelFont);
     int x = 92;
     for (const auto& chip : chips)
@@ -297,7 +297,7 @@ void GateChromeComponent::paintPickerChipsRow (juce::Graphics& g, float p)
         {
             g.setColour (at (chip.selected ? kAccentGreen : kWhite, (chip.selected ? 0.2f : 0.06f) * p));
             g.fillRoundedRectangle (box (x + lw + 19, 154, bw, 14), 2.0f);
-            g.setFont (font (9.0f, true));
+            g.setFont (chromeFont (9.0f, true));
             g.setColour (chip.selected ? at (kAccentGreen, p) : at (kWhite, 0.28f * p));
             single (g, chip.badge, { x + lw + 19, 154, bw, 14 }, J::centred);
             g.setFont (labelFont);
@@ -321,10 +321,10 @@ void GateChromeComponent::paintPicker (juce::Graphics& g, juce::Rectangle<int> b
     g.setColour (at (kWhite, 0.06f * p));
     g.drawRoundedRectangle (box (64, 64, PW, PH), 10.0f, 1.0f);
 
-    g.setFont (font (10.0f, true));
+    g.setFont (chromeFont (10.0f, true));
     g.setColour (at (kWhite, 0.38f * p));
     single (g, "THE GATE  " + kMiddleDot + "  PRESET LIBRARY", { 92, 86, PW - 56, 14 }, J::centredLeft);
-    g.setFont (font (22.0f, true));
+    g.setFont (chromeFont (22.0f, true));
     g.setColour (at (kWhite, 0.92f * p));
     single (g, "Choose your portal", { 92, 102, PW - 56, 28 }, J::centredLeft);
 
@@ -338,7 +338,7 @@ void GateChromeComponent::paintPicker (juce::Graphics& g, juce::Rectangle<int> b
     magnifier.lineTo ((float) PW - 167.5f, 105.5f);
     g.setColour (at (kWhite, 0.38f * p));
     g.strokePath (magnifier, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-    g.setFont (font (10.0f, true));
+    g.setFont (chromeFont (10.0f, true));
     single (g, "SEARCH PRESETS  " + kMiddleDot + "  V2", { PW - 156, 86, 184, 28 }, J::centredLeft);
     g.setColour (at (kWhite, 0.06f * p));
     g.drawLine (64.0f, 136.0f, (float) (PW + 64), 136.0f, 1.0f);
@@ -364,10 +364,10 @@ void GateChromeComponent::paintPicker (juce::Graphics& g, juce::Rectangle<int> b
         g.fillRect (t.x, t.y, tileW, tileH);
         g.setColour (at (accent, p));
         g.fillEllipse (box (t.x + 14, t.y + tileH + 17, 8, 8));
-        g.setFont (font (15.0f, true));
+        g.setFont (chromeFont (15.0f, true));
         g.setColour (at (kWhite, 0.92f * p));
         single (g, juce::String::fromUTF8 (preset.name.c_str()).toUpperCase(), { t.x + 30, t.y + tileH + 10, nw, 22 }, J::centredLeft);
-        g.setFont (font (9.0f, false));
+        g.setFont (chromeFont (9.0f, false));
         g.setColour (at (kWhite, 0.38f * p));
         single (g, juce::String::fromUTF8 (preset.author.c_str()).toUpperCase(), { t.x + 30, t.y + tileH + 32, nw, 14 }, J::centredLeft);
         if (active)
@@ -375,9 +375,9 @@ void GateChromeComponent::paintPicker (juce::Graphics& g, juce::Rectangle<int> b
             const juce::Rectangle<int> badge (t.x + std::max (tileW, 28) - 74, t.y + tileH + 18, 60, 16);
             g.setColour (at (kAccentGreen, 0.2f * p));
             g.fillRoundedRectangle (badge.toFloat(), 3.0f);
-            g.setFont (font (8.0f, true));
+            g.setFont (chromeFont (8.0f, true));
             g.setColour (at (kAccentGreen, p));
-            fitted (g, "ACTIVE", badge, J::centred);
+            fittedChromeText (g, "ACTIVE", badge, J::centred);
         }
     }
 
@@ -408,21 +408,21 @@ void GateChromeComponent::paintPicker (juce::Graphics& g, juce::Rectangle<int> b
     plus.startNewSubPath ((float) (cx - 7), (float) (m.y + 56));
     plus.lineTo ((float) (cx + 7), (float) (m.y + 56));
     g.strokePath (plus, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setFont (font (13.0f, true));
+    g.setFont (chromeFont (13.0f, true));
     g.setColour (at (kWhite, 0.92f * p));
     single (g, "MORE PRESETS", { m.x, m.y + 94, tileW, 16 }, J::centred);
-    g.setFont (font (10.0f, true));
+    g.setFont (chromeFont (10.0f, true));
     g.setColour (at (kWhite, 0.38f * p));
     single (g, "MARKETPLACE  " + kMiddleDot + "  V2  " + kMiddleDot + "  COMING", { m.x, m.y + 112, tileW, 14 }, J::centred);
     const int dw = std::min (tileW, 268) - 28;
-    g.setFont (font (11.0f, false));
+    g.setFont (chromeFont (11.0f, false));
     g.setColour (at (kWhite, 0.42f * p));
     g.drawFittedText ("Community presets, custom builds, and signature packs. Coming after v1.",
                       { m.x + (tileW - dw) / 2, m.y + 130, dw, 36 }, J::centredTop, 2);
 
     g.setColour (at (kWhite, 0.06f * p));
     g.drawLine (64.0f, (float) (PH + 24), (float) (PW + 64), (float) (PH + 24), 1.0f);
-    g.setFont (font (9.0f, true));
+    g.setFont (chromeFont (9.0f, true));
     g.setColour (at (kWhite, 0.38f * p));
     single (g, juce::String::fromUTF8 ("\xe2\x86\x91\xe2\x86\x93 NAVIGATE   \xc2\xb7   \xe2\x86\xb5 ACTIVATE   \xc2\xb7   ESC CLOSE"),
             { 92, PH + 24, PW / 2, 40 }, J::centredLeft);

@@ -11,7 +11,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kFramesPerSecond = 60.0;
+constexpr double kGateFramesPerSecond = 60.0;
 constexpr int kCloseWatchMs = 100; // how often the message thread looks at a close under way
 } // namespace
 
@@ -81,7 +81,7 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
 
     const auto rect = BorderlessWindow::centredIn (BorderlessWindow::userAreaFor (host), kWidth, kHeight);
     window = std::make_unique<BorderlessWindow> (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate"), kMinWidth, kMinHeight);
-    view = std::make_unique<GpuView> (static_cast<GpuViewRenderer&> (*this), alive, kFramesPerSecond);
+    view = std::make_unique<GpuView> (static_cast<GpuViewRenderer&> (*this), alive, kGateFramesPerSecond);
     content = std::make_unique<Content> (view->getArea());
     window->setContent (content.get());
     window->onResized = [this] { storeWindowRect(); };

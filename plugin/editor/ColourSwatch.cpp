@@ -6,8 +6,8 @@ namespace lumenoid
 {
 namespace
 {
-constexpr float kCorner = 3.0f;
-const juce::Colour kOutline (0x40ffffff);
+constexpr float kSwatchCorner = 3.0f;
+const juce::Colour kSwatchOutline (0x40ffffff);
 } // namespace
 
 ColourSwatch::ColourSwatch (LumenoidInstanceHub& h, int s) : hub (&h), slot (s)
@@ -30,9 +30,9 @@ void ColourSwatch::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat().reduced (1.0f);
     const auto r = area.withSize (std::max (area.getWidth(), 0.0f), std::max (area.getHeight(), 0.0f));
     g.setColour (slotColour());
-    g.fillRoundedRectangle (r, kCorner);
-    g.setColour (kOutline);
-    g.drawRoundedRectangle (r, kCorner, 1.0f);
+    g.fillRoundedRectangle (r, kSwatchCorner);
+    g.setColour (kSwatchOutline);
+    g.drawRoundedRectangle (r, kSwatchCorner, 1.0f);
 }
 
 void ColourSwatch::mouseDown (const juce::MouseEvent&)

@@ -13,7 +13,7 @@ constexpr float kFloorDb = -60.0f;
 constexpr float kSilenceLevel = 1.0e-6f;
 constexpr float kClipLevel = 0.997f;
 constexpr float kBarInset = 2.0f;
-constexpr float kCorner = 2.0f;
+constexpr float kMeterCorner = 2.0f;
 constexpr float kTickWidth = 2.0f;
 
 const juce::Colour kTrackColour (0x14ffffff);
@@ -53,10 +53,10 @@ void DidizaMeters::paint (juce::Graphics& g)
     {
         const auto bar = barBounds (ch, w, h);
         g.setColour (kTrackColour);
-        g.fillRoundedRectangle (bar, kCorner);
+        g.fillRoundedRectangle (bar, kMeterCorner);
 
         g.setColour (kRmsColour);
-        g.fillRoundedRectangle (bar.withWidth (positionFor (rmss[ch]) * w), kCorner);
+        g.fillRoundedRectangle (bar.withWidth (positionFor (rmss[ch]) * w), kMeterCorner);
 
         g.setColour (peakTickColour (peaks[ch]));
         g.fillRect (juce::Rectangle<float> (positionFor (peaks[ch]) * w - kTickWidth / 2.0f, bar.getY(), kTickWidth, bar.getHeight()));

@@ -7,14 +7,14 @@ namespace lumenoid
 {
 namespace
 {
-constexpr float kCorner = 6.0f;
+constexpr float kOverlayCorner = 6.0f;
 constexpr float kFontHeight = 9.0f;
 constexpr float kKerning = 0.06f;
 constexpr int kTextX = 8, kLineHeight = 11;
 constexpr double kFirstLineY = 7.0, kLineStep = 11.5;
 
 const juce::Colour kPanel (0xe0040806);
-const juce::Colour kOutline (Look::withAlpha (Look::kGreen, 0x59));
+const juce::Colour kOverlayOutline (Look::withAlpha (Look::kGreen, 0x59));
 const juce::Colour kInk (0xd1d6e8dc);
 const juce::Colour kWarning (Look::kAmber);
 
@@ -55,9 +55,9 @@ void DidizaPerfOverlay::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     g.setColour (kPanel);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), kCorner);
-    g.setColour (kOutline);
-    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f) }, kCorner, 1.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), kOverlayCorner);
+    g.setColour (kOverlayOutline);
+    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f) }, kOverlayCorner, 1.0f);
 
     g.setFont (DidizaWidgets::monoFont (kFontHeight, juce::Font::plain, kKerning));
     const auto all = lines();

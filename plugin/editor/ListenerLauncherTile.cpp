@@ -9,7 +9,7 @@ namespace
 constexpr float kContentInset = 6.0f;
 constexpr float kIconInset = 2.0f;
 constexpr float kIconShare = 0.55f; // of the content height; the label takes the rest
-constexpr float kCorner = 7.0f;
+constexpr float kTileCorner = 7.0f;
 constexpr float kInnerCorner = 6.0f;
 constexpr float kLabelHeight = 10.0f;
 constexpr float kLabelKerning = 0.12f;
@@ -60,7 +60,7 @@ void ListenerLauncherTile::paintButton (juce::Graphics& g, bool highlighted, boo
     if (lit)
     {
         g.setGradientFill (juce::ColourGradient (withAlpha (0x1f), w / 2.0f, 0.0f, kIdleFill, w / 2.0f, h, false));
-        g.fillRoundedRectangle (bounds, kCorner);
+        g.fillRoundedRectangle (bounds, kTileCorner);
         g.setColour (withAlpha (0x21));
         g.fillRoundedRectangle ({ 2.0f, 2.0f, std::max (w - 4.0f, 0.0f), std::max (h - 4.0f, 0.0f) }, kInnerCorner);
         border = withAlpha (0x87);
@@ -68,17 +68,17 @@ void ListenerLauncherTile::paintButton (juce::Graphics& g, bool highlighted, boo
     else if (showHighlight)
     {
         g.setColour (withAlpha (0x0f));
-        g.fillRoundedRectangle (bounds, kCorner);
+        g.fillRoundedRectangle (bounds, kTileCorner);
         border = withAlpha (0x87);
     }
     else
     {
         g.setColour (kIdleFill);
-        g.fillRoundedRectangle (bounds, kCorner);
+        g.fillRoundedRectangle (bounds, kTileCorner);
         border = kIdleBorder;
     }
     g.setColour (border);
-    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f) }, kCorner, 1.0f);
+    g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f) }, kTileCorner, 1.0f);
 
     const float contentW = std::max (w - 2.0f * kContentInset, 0.0f);
     const float contentH = std::max (h - 2.0f * kContentInset, 0.0f);

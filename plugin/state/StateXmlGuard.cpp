@@ -70,8 +70,8 @@ private:
     std::size_t pos = 0;
 };
 
-bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
-bool isHexDigit (char c) noexcept { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDecimalDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+bool isHexDigit (char c) noexcept { return isDecimalDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 /** Consumes one character reference starting at '&'. Only forms that the parser consumes up to
     and including their ';' are accepted: its recovery from other forms can swallow the next
@@ -97,7 +97,7 @@ bool skipEntity (Cursor& c) noexcept
 
     constexpr int kMaxDigits = 8;
     int digits = 0;
-    while (hex ? isHexDigit (c.peek()) : isDigit (c.peek()))
+    while (hex ? isHexDigit (c.peek()) : isDecimalDigit (c.peek()))
     {
         if (++digits > kMaxDigits)
             return false;

@@ -21,7 +21,7 @@ constexpr std::uint8_t  kTextAlpha      = 0xf0;       // handle ring and label t
 constexpr std::uint8_t  kLineAlpha      = 0xf2;
 constexpr std::uint8_t  kHandleAlpha    = 0xfa;
 constexpr std::uint8_t  kLabelRimAlpha  = 0x8c;
-constexpr std::uint8_t  kGlowAlpha      = 0x47;
+constexpr std::uint8_t  kBracketGlowAlpha      = 0x47;
 constexpr std::uint8_t  kBracketRimAlpha = 0x73;
 // clang-format on
 
@@ -64,8 +64,8 @@ AlignDecorItem line (float x1, float y1, float x2, float y2, float thickness, st
     return i;
 }
 
-AlignDecorItem box (AlignDecorItem::Kind kind, float x, float y, float w, float h, std::uint32_t colour,
-                    float corner = 0.0f, float thickness = 0.0f)
+AlignDecorItem decorBox (AlignDecorItem::Kind kind, float x, float y, float w, float h, std::uint32_t colour,
+                         float corner = 0.0f, float thickness = 0.0f)
 {
     AlignDecorItem i;
     i.kind = kind;
@@ -82,7 +82,7 @@ AlignDecorItem box (AlignDecorItem::Kind kind, float x, float y, float w, float 
 AlignDecorItem text (const juce::String& t, float x, float y, float w, float h, std::uint32_t colour,
                      float fontHeight, bool bold, AlignDecorItem::Justify justify)
 {
-    auto i = box (AlignDecorItem::Kind::Text, x, y, w, h, colour);
+    auto i = decorBox (AlignDecorItem::Kind::Text, x, y, w, h, colour);
     i.text = t;
     i.fontHeight = fontHeight;
     i.bold = bold;
@@ -174,15 +174,15 @@ std::vector<AlignDecorItem> paintAlignScopeDecor (const AlignScopeDecor& d, cons
         const auto rgb = rgbOf (d, m.slot);
 
         items.push_back (line (x, yT + kLineInset, x, yB - kLineInset, 2.0f, Look::withAlpha (rgb, kLineAlpha)));
-        items.push_back (box (K::FillEllipse, x - kRingDiameter * 0.5f, yM - kRingDiameter * 0.5f, kRingDiameter, kRingDiameter, white));
-        items.push_back (box (K::FillEllipse, x - kHandleDiameter * 0.5f, yM - kHandleDiameter * 0.5f, kHandleDiameter,
-                              kHandleDiameter, Look::withAlpha (rgb, kHandleAlpha)));
+        items.push_back (decorBox (K::FillEllipse, x - kRingDiameter * 0.5f, yM - kRingDiameter * 0.5f, kRingDiameter, kRingDiameter, white));
+        items.push_back (decorBox (K::FillEllipse, x - kHandleDiameter * 0.5f, yM - kHandleDiameter * 0.5f, kHandleDiameter,
+                                   kHandleDiameter, Look::withAlpha (rgb, kHandleAlpha)));
 
         const juce::String label = m.name[0] != 0 ? juce::String::fromUTF8 (m.name) : juce::String (m.ordinal);
         const float lw = (labelWidth ? labelWidth (label) : 0.0f) + kLabelPadding;
         const float lx = x + kLabelGap, ly = yM - kLabelHeight * 0.5f;
-        items.push_back (box (K::FillRoundedRect, lx, ly, lw, kLabelHeight, kMarkerLabelBg, kCorner));
-        items.push_back (box (K::StrokeRoundedRect, lx, ly, lw, kLabelHeight, Look::withAlpha (rgb, kLabelRimAlpha), kCorner, 1.0f));
+        items.push_back (decorBox (K::FillRoundedRect, lx, ly, lw, kLabelHeight, kMarkerLabelBg, kCorner));
+        items.push_back (decorBox (K::StrokeRoundedRect, lx, ly, lw, kLabelHeight, Look::withAlpha (rgb, kLabelRimAlpha), kCorner, 1.0f));
         items.push_back (text (label, lx, ly, lw, kLabelHeight, white, kLabelFont, true, J::Centred));
 
         if (m.snapped)
@@ -195,7 +195,7 @@ std::vector<AlignDecorItem> paintAlignScopeDecor (const AlignScopeDecor& d, cons
     {
         const float yb = lanesMode && laneCount == 2 ? plot.top + laneH : plot.top + kBracketBarHeight * ph;
         const float xA = plot.left + d.pick.earlierPosition * pw, xB = plot.left + d.pick.laterPosition * pw;
-        for (const auto& [thickness, colour] : { std::pair { 4.0f, Look::withAlpha (kGoldBracket, kGlowAlpha) },
+        for (const auto& [thickness, colour] : { std::pair { 4.0f, Look::withAlpha (kGoldBracket, kBracketGlowAlpha) },
                                                  std::pair { 2.0f, kGoldBracket } })
         {
             items.push_back (line (xA, yb - kFootHeight, xA, yb, thickness, colour));
@@ -205,9 +205,9 @@ std::vector<AlignDecorItem> paintAlignScopeDecor (const AlignScopeDecor& d, cons
         // Pushed inside the plot; the left and top edges win when the plot is smaller than the box.
         const float bx = std::max (plot.left, std::min ((xA + xB) * 0.5f - kBracketLabelW * 0.5f, plot.right - kBracketLabelW));
         const float by = std::max (plot.top, std::min (yb - kBracketLabelRise, plot.bottom - kBracketLabelH));
-        items.push_back (box (K::FillRoundedRect, bx, by, kBracketLabelW, kBracketLabelH, kBracketLabelBg, kCorner));
-        items.push_back (box (K::StrokeRoundedRect, bx, by, kBracketLabelW, kBracketLabelH,
-                              Look::withAlpha (kGoldBracket, kBracketRimAlpha), kCorner, 1.0f));
+        items.push_back (decorBox (K::FillRoundedRect, bx, by, kBracketLabelW, kBracketLabelH, kBracketLabelBg, kCorner));
+        items.push_back (decorBox (K::StrokeRoundedRect, bx, by, kBracketLabelW, kBracketLabelH,
+                                   Look::withAlpha (kGoldBracket, kBracketRimAlpha), kCorner, 1.0f));
         items.push_back (text (alignBracketText (d.pick), bx, by, kBracketLabelW, kBracketLabelH, kGoldBracket,
                                kBracketFont, true, J::Centred));
     }

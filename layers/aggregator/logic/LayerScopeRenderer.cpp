@@ -10,7 +10,7 @@ namespace lumenoid
 namespace
 {
 // Plot insets inside the scope area, in points.
-constexpr PlotInsets kInsets = AggregatorLayout::kPlotInsets;
+constexpr PlotInsets kRendererInsets = AggregatorLayout::kPlotInsets;
 
 // Lane furniture colours.
 constexpr float kLaneBoxR = 4.0f / 255.0f, kLaneBoxG = 8.0f / 255.0f, kLaneBoxB = 10.0f / 255.0f;
@@ -21,7 +21,7 @@ constexpr float kOverlayCentreAlpha = 0.1f;
 
 // Grid lines slightly outside 0..1 are still drawn, at the edge.
 constexpr float kGridTolerance = 0.001f;
-constexpr float kMinAlpha = 0.001f;
+constexpr float kMinVisibleAlpha = 0.001f;
 
 // Vertical scale of a trace as a fraction of its lane (or plot) height, and the lane inset in points.
 constexpr float kOverlayAmplitude = 0.45f, kLanesAmplitude = 0.32f;
@@ -95,10 +95,10 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     const float s = scale > 0.0f ? scale : 1.0f;
     const bool lanes = mode != Mode::Overlay;
 
-    const float left = x + kInsets.left * s;
-    const float pw = w - kInsets.horizontal() * s;
-    const float top = y + kInsets.top * s;
-    const float ph = h - kInsets.vertical() * s;
+    const float left = x + kRendererInsets.left * s;
+    const float pw = w - kRendererInsets.horizontal() * s;
+    const float top = y + kRendererInsets.top * s;
+    const float ph = h - kRendererInsets.vertical() * s;
     const float span = ph > 1.0f ? ph : 1.0f;
 
     const int n = (int) traces.size();
@@ -132,7 +132,7 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         for (const auto& line : gridLines)
         {
             // NaN positions or alphas fail these comparisons and are skipped too.
-            if (! (line.x >= -kGridTolerance && line.x <= 1.0f + kGridTolerance) || ! (line.alpha > kMinAlpha))
+            if (! (line.x >= -kGridTolerance && line.x <= 1.0f + kGridTolerance) || ! (line.alpha > kMinVisibleAlpha))
                 continue;
             const float gx = snap (std::clamp (line.x, 0.0f, 1.0f) * pw + left);
             addQuad (gx - 0.5f, top, gx + 0.5f, top + span, kGreenR, kGreenG, kGreenB, line.alpha);
@@ -160,7 +160,7 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     for (int j = 0; j < n && columnCount > 0; ++j)
     {
         const auto& trace = traces[(size_t) j];
-        if (trace.data == nullptr || trace.count < 2 || ! (trace.a >= kMinAlpha))
+        if (trace.data == nullptr || trace.count < 2 || ! (trace.a >= kMinVisibleAlpha))
             continue;
 
         float tj = top, hj = span;

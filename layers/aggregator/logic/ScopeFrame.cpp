@@ -10,9 +10,9 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kDefaultRate = 48000.0, kDefaultBpm = 120.0;
+constexpr double kScopeDefaultRate = 48000.0, kScopeDefaultBpm = 120.0;
 constexpr double kSecondsPerBeatAtDefault = 0.5; // 120 bpm
-constexpr double kBarTolerance = 1e-6;
+constexpr double kBarSpanTolerance = 1e-6;
 constexpr float kTriggerArmLevel = -0.02f;
 constexpr float kSmoothing = 0.45f;
 constexpr float kDefaultStripHeightPts = (float) AggregatorLayout::kStripHintHeight;
@@ -33,7 +33,7 @@ ScopeFrame::ScopeFrame()
 ScopeFrame::Window ScopeFrame::windowFor (const AudioDataSnapshot& snapshot, int bars) noexcept
 {
     Window w;
-    w.rate = snapshot.sampleRate > 0.0 ? snapshot.sampleRate : kDefaultRate;
+    w.rate = snapshot.sampleRate > 0.0 ? snapshot.sampleRate : kScopeDefaultRate;
     w.beatsPerBar = ScopeFrozenCapture::beatsPerBarOf (snapshot.timeSigNumerator, snapshot.timeSigDenominator);
     w.samplesPerBeat = w.rate * (snapshot.bpm > 1.0 ? 60.0 / snapshot.bpm : kSecondsPerBeatAtDefault);
     w.beats = w.beatsPerBar * (double) std::max (bars, 1);
@@ -67,7 +67,7 @@ std::int64_t ScopeFrame::anchoredSampleCount (double ppq, double barStart, doubl
     if (count < 2)
         return -1;
     double anchorBeat = barStart;
-    if (spanBeats > beatsPerBar + kBarTolerance)
+    if (spanBeats > beatsPerBar + kBarSpanTolerance)
         anchorBeat = std::floor ((ppq - spanBeats - barStart) / beatsPerBar) * beatsPerBar + barStart;
     const double n = std::max (ppq - anchorBeat, 0.0) * samplesPerBeat;
     if (! (n > 2.0)) // NaN positions pin to the shortest stretch
@@ -243,7 +243,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
 
     bool haveTimebase = false;
     Window win;
-    double barStart = 0, ppq = 0, bpm = kDefaultBpm, rate = kDefaultRate;
+    double barStart = 0, ppq = 0, bpm = kScopeDefaultBpm, rate = kScopeDefaultRate;
     bool playing = false, timed = false;
     Anchor anchor;
     int built = 0;
@@ -343,8 +343,8 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
     lanes.buildBeatGrid (span.endBeat, barStart, win.beatsPerBar, span.visibleBeats);
 
     timebase.hasTraces = true;
-    timebase.bpm = bpm > 1.0 ? bpm : kDefaultBpm;
-    timebase.sampleRate = rate > 1.0 ? rate : kDefaultRate;
+    timebase.bpm = bpm > 1.0 ? bpm : kScopeDefaultBpm;
+    timebase.sampleRate = rate > 1.0 ? rate : kScopeDefaultRate;
     timebase.beatsPerBar = win.beatsPerBar;
     timebase.visibleBeats = span.visibleBeats;
     timebase.endBeat = span.endBeat;

@@ -10,7 +10,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kDefaultBpm = 120.0, kDefaultRate = 48000.0;
+constexpr double kFrozenDefaultBpm = 120.0, kFrozenDefaultRate = 48000.0;
 constexpr std::int64_t kMinWindow = 2, kMaxWindow = ScopeLaneColumnCache::kWindow;
 
 std::int64_t windowSamples (double beats, double bpm, double rate) noexcept
@@ -49,8 +49,8 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
         if (! tempoTaken)
         {
             tempoTaken = true;
-            bpm = scratch.bpm > 1.0 ? scratch.bpm : kDefaultBpm;
-            sampleRate = scratch.sampleRate > 1.0 ? scratch.sampleRate : kDefaultRate;
+            bpm = scratch.bpm > 1.0 ? scratch.bpm : kFrozenDefaultBpm;
+            sampleRate = scratch.sampleRate > 1.0 ? scratch.sampleRate : kFrozenDefaultRate;
             beatsPerBar = beatsPerBarOf (scratch.timeSigNumerator, scratch.timeSigDenominator);
             // The capture ends where the transport last played (the host may have moved it since
             // it stopped); a track that never played ends at its own position.
@@ -188,8 +188,8 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
     lanes.buildBeatGrid (end, barAnchorBeat, beatsPerBar, visibleBeats);
 
     timebase.hasTraces = built > 0;
-    timebase.bpm = bpm > 1.0 ? bpm : kDefaultBpm;
-    timebase.sampleRate = sampleRate > 1.0 ? sampleRate : kDefaultRate;
+    timebase.bpm = bpm > 1.0 ? bpm : kFrozenDefaultBpm;
+    timebase.sampleRate = sampleRate > 1.0 ? sampleRate : kFrozenDefaultRate;
     timebase.beatsPerBar = beatsPerBar;
     timebase.visibleBeats = visibleBeats;
     timebase.endBeat = end;

@@ -9,7 +9,7 @@ namespace
 {
 constexpr double kBeatTolerance = 1e-9;
 constexpr float kEdgeTolerance = 0.001f;
-constexpr double kBarTolerance = 0.001;
+constexpr double kBarLineTolerance = 0.001;
 constexpr float kBarAlpha = 0.55f, kBeatAlpha = 0.26f;
 // A view is at most 8 bars of 16 beats at zoom 1; this only stops runaway loops on absurd input.
 constexpr int kMaxGridLines = 4096;
@@ -35,7 +35,7 @@ void ScopeLanes::buildBeatGrid (double endBeat, double anchorBeat, double beatsP
         double m = std::fmod (k - anchorBeat, beatsPerBar);
         if (m < 0.0)
             m += beatsPerBar;
-        const bool barLine = m < kBarTolerance || std::fabs (m - beatsPerBar) < kBarTolerance;
+        const bool barLine = m < kBarLineTolerance || std::fabs (m - beatsPerBar) < kBarLineTolerance;
         gridLines.push_back ({ std::clamp (x, 0.0f, 1.0f), barLine ? kBarAlpha : kBeatAlpha });
     }
 }

@@ -23,10 +23,10 @@ namespace lumenoid
 {
 namespace
 {
-constexpr float kClearR = Look::red (Look::kBackground), kClearG = Look::green (Look::kBackground),
-                kClearB = Look::blue (Look::kBackground); // the scope's background
-const juce::Colour kPanelBackground { Look::kBackground };
-constexpr double kFramesPerSecond = 60.0;
+constexpr float kScopeClearR = Look::red (Look::kBackground), kScopeClearG = Look::green (Look::kBackground),
+                kScopeClearB = Look::blue (Look::kBackground); // the scope's background
+const juce::Colour kAggregatorPanelBackground { Look::kBackground };
+constexpr double kAggregatorFramesPerSecond = 60.0;
 } // namespace
 
 //==============================================================================
@@ -44,7 +44,7 @@ public:
         addAndMakeVisible (strip);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (kPanelBackground); }
+    void paint (juce::Graphics& g) override { g.fillAll (kAggregatorPanelBackground); }
 
     LayerPanelComponent sidebar;
     MeasurementReadoutStrip strip;
@@ -110,7 +110,7 @@ void AggregatorWindowController::open()
     options.minWidth = kMinWidth;
     options.minHeight = kMinHeight;
     options.placement = PlacementRules { kMinWidth, kMinHeight, 1100, 720 };
-    options.framesPerSecond = kFramesPerSecond;
+    options.framesPerSecond = kAggregatorFramesPerSecond;
     gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (ownedContent), options);
 
     delegate = std::make_unique<AggregatorWindowDelegate> (this);
@@ -640,7 +640,7 @@ void AggregatorWindowController::drawFrame (int tw, int th, float s)
         publishedTimebase = frame.getTimebase();
     }
 
-    ScopeGlRenderer::clear (tw, th, kClearR, kClearG, kClearB, 1.0f);
+    ScopeGlRenderer::clear (tw, th, kScopeClearR, kScopeClearG, kScopeClearB, 1.0f);
     if (area.drawable
         && renderer.buildDrawList (0.0f, 0.0f, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), s))
         glRenderer->execute (renderer, tw, th);

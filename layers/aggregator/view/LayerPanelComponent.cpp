@@ -13,12 +13,12 @@ namespace lumenoid
 {
 namespace
 {
-juce::Rectangle<int> toRect (const PtRect& r)
+juce::Rectangle<int> toLayerPanelRect (const PtRect& r)
 {
     return { r.x, r.y, r.w, r.h };
 }
 
-juce::Font mono (float height, int style = juce::Font::plain, float kerning = 0.0f)
+juce::Font layerPanelMono (float height, int style = juce::Font::plain, float kerning = 0.0f)
 {
     return LookFonts::monoFont (height, style, kerning);
 }
@@ -41,7 +41,7 @@ void colourButtons (juce::TextButton& b, juce::LookAndFeel& laf)
 //==============================================================================
 juce::Font LayerPanelComponent::SidebarButtonLaf::getTextButtonFont (juce::TextButton&, int)
 {
-    return mono (9.5f, juce::Font::bold);
+    return layerPanelMono (9.5f, juce::Font::bold);
 }
 
 LayerPanelComponent::LayerPanelComponent (AggregatorDisplaySettings& s, LumenoidInstanceHub& h)
@@ -138,13 +138,13 @@ void LayerPanelComponent::applyDisplay (LayerDisplayMode m, bool sum, bool freez
 void LayerPanelComponent::resized()
 {
     const auto l = SidebarLayout::compute (getWidth(), getHeight());
-    modeSegment->setBounds (toRect (l.segment));
-    sumToggle.setBounds (toRect (l.sum));
-    freezeButton.setBounds (toRect (l.freeze));
-    barsButton.setBounds (toRect (l.bars));
-    pickStripArea = toRect (l.pickStrip);
-    gateButton.setBounds (toRect (l.gate));
-    viewport.setBounds (toRect (l.list));
+    modeSegment->setBounds (toLayerPanelRect (l.segment));
+    sumToggle.setBounds (toLayerPanelRect (l.sum));
+    freezeButton.setBounds (toLayerPanelRect (l.freeze));
+    barsButton.setBounds (toLayerPanelRect (l.bars));
+    pickStripArea = toLayerPanelRect (l.pickStrip);
+    gateButton.setBounds (toLayerPanelRect (l.gate));
+    viewport.setBounds (toLayerPanelRect (l.list));
     layoutRows();
 }
 
@@ -204,21 +204,21 @@ void LayerPanelComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff121212));
 
-    g.setFont (mono (13.0f, juce::Font::bold, 0.06f));
+    g.setFont (layerPanelMono (13.0f, juce::Font::bold, 0.06f));
     g.setColour (juce::Colour (0xe6d6e8dc));
-    g.drawText (juce::String::fromUTF8 ("LUMENOID \xc2\xb7 AGGREGATOR"), toRect (SidebarLayout::title (getWidth(), getHeight())),
+    g.drawText (juce::String::fromUTF8 ("LUMENOID \xc2\xb7 AGGREGATOR"), toLayerPanelRect (SidebarLayout::title (getWidth(), getHeight())),
                 juce::Justification::centredLeft, false);
 
-    g.setFont (mono (9.5f, juce::Font::bold));
+    g.setFont (layerPanelMono (9.5f, juce::Font::bold));
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x73));
-    g.drawText ("VIEW", toRect (SidebarLayout::viewLabel (getWidth(), getHeight())), juce::Justification::centredLeft, false);
+    g.drawText ("VIEW", toLayerPanelRect (SidebarLayout::viewLabel (getWidth(), getHeight())), juce::Justification::centredLeft, false);
 
     if (pickStripArea.getWidth() <= 0 || pickStripArea.getHeight() <= 0)
         return;
 
     const juce::Rectangle<int> t (pickStripArea.getX() + 8, pickStripArea.getY(), std::max (pickStripArea.getWidth() - 16, 0),
                                   pickStripArea.getHeight());
-    g.setFont (mono (10.5f, juce::Font::bold));
+    g.setFont (layerPanelMono (10.5f, juce::Font::bold));
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x8c));
     g.drawText ("TRACKS", t, juce::Justification::centredLeft, false);
 
@@ -240,7 +240,7 @@ void LayerPanelComponent::paint (juce::Graphics& g)
     }
     else
     {
-        g.setFont (mono (10.5f));
+        g.setFont (layerPanelMono (10.5f));
         g.setColour (juce::Colour (0xd96ee5a0));
         g.drawText (juce::String (hub.countActive()), t, juce::Justification::centredRight, false);
     }
@@ -267,7 +267,7 @@ void LayerPanelComponent::ViewModeSegment::paint (juce::Graphics& g)
     g.fillRoundedRectangle (r, 5.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
-    g.setFont (mono (10.0f, juce::Font::bold, 0.1f));
+    g.setFont (layerPanelMono (10.0f, juce::Font::bold, 0.1f));
 
     const juce::Rectangle<float> cells[2] = {
         { 2.5f, 2.5f, std::max (rw / 2 - 4, 0.0f), std::max (rh - 4, 0.0f) },
@@ -306,7 +306,7 @@ LayerPanelComponent::LayerRow::LayerRow (LumenoidInstanceHub& h, int s) : hub (h
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xebd6e8dc));
     nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff1a1a1a));
     nameLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (Look::kGreen));
-    nameLabel.setFont (mono (13.0f, juce::Font::plain, 0.04f));
+    nameLabel.setFont (layerPanelMono (13.0f, juce::Font::plain, 0.04f));
     nameLabel.onEditorClosing = [this] (const juce::String& text) { commitName (text); };
     addAndMakeVisible (nameLabel);
 
@@ -369,10 +369,10 @@ void LayerPanelComponent::LayerRow::setPickState (bool pm, int index)
 void LayerPanelComponent::LayerRow::resized()
 {
     layout = SidebarRowLayout::compute (getWidth(), getHeight(), pickMode);
-    polarityButton.setBounds (toRect (layout.polarity));
+    polarityButton.setBounds (toLayerPanelRect (layout.polarity));
     if (! pickMode)
-        eyeButton.setBounds (toRect (layout.eye));
-    nameLabel.setBounds (toRect (layout.name));
+        eyeButton.setBounds (toLayerPanelRect (layout.eye));
+    nameLabel.setBounds (toLayerPanelRect (layout.name));
 }
 
 void LayerPanelComponent::LayerRow::commitName (const juce::String& text)
@@ -501,7 +501,7 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
     {
         if (! layout.badge.isEmpty())
         {
-            const auto b = toRect (layout.badge).toFloat();
+            const auto b = toLayerPanelRect (layout.badge).toFloat();
             const bool picked = pickIndex >= 0;
             g.setColour (picked ? colour.withAlpha ((juce::uint8) 0xeb) : juce::Colour (0xff0c100f));
             g.fillRoundedRectangle (b, 6.0f);
@@ -518,7 +518,7 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
     {
         g.setFont (juce::Font (11.0f));
         g.setColour (gainIsAccented (gain) ? juce::Colour (0xf26ee5a0) : juce::Colours::white.withAlpha ((juce::uint8) 0x59));
-        g.drawText (juce::String::fromUTF8 (gainText (gain).c_str()), toRect (layout.gain), juce::Justification::centred, false);
+        g.drawText (juce::String::fromUTF8 (gainText (gain).c_str()), toLayerPanelRect (layout.gain), juce::Justification::centred, false);
     }
 }
 } // namespace lumenoid

@@ -25,7 +25,7 @@ constexpr std::uint32_t kScaleWhite  = 0x73ffffff;
 
 const char* const kTabNames[] = { "TIMING", "ALIGN", "TUNE", "PHASE" };
 
-juce::Font font (float height, int style = juce::Font::plain, float kerning = 0.0f)
+juce::Font readoutFont (float height, int style = juce::Font::plain, float kerning = 0.0f)
 {
     return LookFonts::monoFont (height, style, kerning);
 }
@@ -40,8 +40,8 @@ void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> box, j
     g.drawText (s, box, j, true);
 }
 
-void fitted (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> box, juce::Justification j, int lines,
-             std::uint32_t colour, const juce::Font& f)
+void fittedReadoutText (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> box, juce::Justification j, int lines,
+                        std::uint32_t colour, const juce::Font& f)
 {
     g.setColour (juce::Colour (colour));
     g.setFont (f);
@@ -76,7 +76,7 @@ std::uint32_t meterShade (std::uint32_t band) noexcept
 //==============================================================================
 juce::Font MeasurementReadoutStrip::StripLaf::getTextButtonFont (juce::TextButton&, int)
 {
-    return font (10.0f, juce::Font::plain, 0.06f);
+    return readoutFont (10.0f, juce::Font::plain, 0.06f);
 }
 
 MeasurementReadoutStrip::MeasurementReadoutStrip()
@@ -267,19 +267,19 @@ void MeasurementReadoutStrip::paintHeader (juce::Graphics& g)
         g.setColour (juce::Colour (on ? kChosenRule : C::kRule));
         g.drawRoundedRectangle (rect (box), 5.0f, 1.0f);
         text (g, kTabNames[i], { 18 + 72 * i, 8, 56, 28 }, juce::Justification::centredLeft, on ? C::kInk : C::kDim,
-              font (10.0f, juce::Font::plain, 0.08f));
+              readoutFont (10.0f, juce::Font::plain, 0.08f));
     }
 
     const auto hintBox = L::headerHint (W, prefs.scenario);
     if (hintBox.w > 0)
-        fitted (g, stripHeaderHintText (prefs.scenario, model.frozen), irect (hintBox), juce::Justification::centredLeft, 2,
-                C::kMute, font (10.0f));
+        fittedReadoutText (g, stripHeaderHintText (prefs.scenario, model.frozen), irect (hintBox), juce::Justification::centredLeft, 2,
+                           C::kMute, readoutFont (10.0f));
 
     if (prefs.scenario == MeasurementScenario::Align)
     {
         const bool on = prefs.alignSnapLowEnd;
         roundedControl (g, L::snapToggle (W), 4.0f, on, kAmberFill, on ? kAmberRule : C::kRule, snapToggleLabel(),
-                        on ? Look::kAmber : C::kMute, font (10.0f));
+                        on ? Look::kAmber : C::kMute, readoutFont (10.0f));
         g.setColour (juce::Colour (C::kRule));
         g.fillRect (W - 266, 10, 1, 24);
     }
@@ -293,17 +293,17 @@ void MeasurementReadoutStrip::paintHeader (juce::Graphics& g)
             if (lane.slot < 0)
                 continue;
             roundedControl (g, L::flipButton (W, i), 4.0f, lane.inverted, kAmberFill, lane.inverted ? kAmberRule : C::kRule,
-                            flipButtonLabel (lane), lane.inverted ? C::kInk : C::kMute, font (10.0f));
+                            flipButtonLabel (lane), lane.inverted ? C::kInk : C::kMute, readoutFont (10.0f));
         }
         return;
     }
 
-    text (g, "DAW", { W - 284, 10, 28, 24 }, juce::Justification::centredRight, C::kMute, font (9.0f));
+    text (g, "DAW", { W - 284, 10, 28, 24 }, juce::Justification::centredRight, C::kMute, readoutFont (9.0f));
     for (int i = 0; i < 4; ++i)
     {
         const bool chosen = i == (int) prefs.daw;
         roundedControl (g, L::dawChip (W, i), 4.0f, chosen, kChosenFill, chosen ? kChosenRule : C::kRule,
-                        measurementDawName ((MeasurementDaw) i), chosen ? C::kInk : C::kMute, font (10.0f));
+                        measurementDawName ((MeasurementDaw) i), chosen ? C::kInk : C::kMute, readoutFont (10.0f));
     }
 }
 
@@ -312,7 +312,7 @@ void MeasurementReadoutStrip::paintClearButton (juce::Graphics& g, float fontHei
     const auto box = L::clearButton (getWidth());
     g.setColour (juce::Colour (C::kMute));
     g.drawRoundedRectangle (rect (box), 5.0f, 1.0f);
-    text (g, "clear marks", irect (box), juce::Justification::centred, C::kMute, font (fontHeight));
+    text (g, "clear marks", irect (box), juce::Justification::centred, C::kMute, readoutFont (fontHeight));
 }
 
 void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
@@ -323,7 +323,7 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
     g.setColour (juce::Colour (C::kBg));
     g.fillRect (0, top, W, B);
     text (g, model.title, { 16, 44, std::max (W - 32, 0), 16 }, juce::Justification::centredLeft, C::kMute,
-          font (9.0f, juce::Font::plain, 0.16f));
+          readoutFont (9.0f, juce::Font::plain, 0.16f));
 
     const auto topLeft = juce::Justification::topLeft;
     if (model.kind == ReadoutKind::Hint)
@@ -332,7 +332,7 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
         {
             // The label follows the two chip places on their row, where it covers neither chip
             // nor the title above them.
-            text (g, "mark track", { 16 + 82 * 2 + 4, 66, 96, 14 }, juce::Justification::centredLeft, C::kMute, font (9.0f));
+            text (g, "mark track", { 16 + 82 * 2 + 4, 66, 96, 14 }, juce::Justification::centredLeft, C::kMute, readoutFont (9.0f));
             for (int i = 0; i < std::min (model.laneCount, 2); ++i)
             {
                 const auto& lane = model.lanes[i];
@@ -351,13 +351,13 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
                 g.setColour (colour);
                 g.fillRect (22 + 82 * i, 69, 8, 8);
                 text (g, laneChipLabel (lane), { 34 + 82 * i, 65, 52, 16 }, juce::Justification::centredLeft,
-                      selected ? C::kInk : C::kDim, font (10.0f));
+                      selected ? C::kInk : C::kDim, readoutFont (10.0f));
             }
-            fitted (g, model.hint, { 16, 108, std::max (W - 32, 0), B - 68 }, topLeft, 4, C::kDim, font (12.0f));
+            fittedReadoutText (g, model.hint, { 16, 108, std::max (W - 32, 0), B - 68 }, topLeft, 4, C::kDim, readoutFont (12.0f));
         }
         else
         {
-            fitted (g, model.hint, { 16, 64, std::max (W - 32, 0), 50 }, topLeft, 4, C::kDim, font (12.0f));
+            fittedReadoutText (g, model.hint, { 16, 64, std::max (W - 32, 0), 50 }, topLeft, 4, C::kDim, readoutFont (12.0f));
         }
         if (model.hasMarks)
             paintClearButton (g, 12.0f);
@@ -368,28 +368,28 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
     {
         const auto cols = alignResultColumns (W, model);
         text (g, model.valueText, { 16, 64, cols.valueBoxWidth, 44 }, juce::Justification::bottomLeft, model.valueColour,
-              font (36.0f, juce::Font::bold));
+              readoutFont (36.0f, juce::Font::bold));
         if (model.unitText.isNotEmpty())
-            text (g, model.unitText, { 16, 108, cols.valueBoxWidth, 18 }, topLeft, C::kDim, font (13.0f));
+            text (g, model.unitText, { 16, 108, cols.valueBoxWidth, 18 }, topLeft, C::kDim, readoutFont (13.0f));
 
         float bodyFont = 12.0f;
         int y = 68;
         if (model.verdict.isNotEmpty())
         {
-            fitted (g, model.verdict, { cols.valueColumn, 68, cols.detailWidth, 48 }, topLeft, 4, model.valueColour, font (12.0f));
+            fittedReadoutText (g, model.verdict, { cols.valueColumn, 68, cols.detailWidth, 48 }, topLeft, 4, model.valueColour, readoutFont (12.0f));
             y = 116;
         }
         if (model.dawAdvice.isNotEmpty())
         {
             bodyFont = 10.0f;
-            fitted (g, model.dawAdvice, { cols.valueColumn, y, cols.detailWidth, 36 }, topLeft, 3, C::kMute, font (10.0f));
+            fittedReadoutText (g, model.dawAdvice, { cols.valueColumn, y, cols.detailWidth, 36 }, topLeft, 3, C::kMute, readoutFont (10.0f));
             if (model.copyValue.isNotEmpty())
             {
                 const auto look = copyButtonLook (copied);
                 const auto box = L::copyButton (W);
                 g.setColour (juce::Colour (look.colour));
                 g.drawRoundedRectangle (rect (box), 5.0f, 1.0f);
-                text (g, look.label, irect (box), juce::Justification::centred, look.colour, font (10.0f));
+                text (g, look.label, irect (box), juce::Justification::centred, look.colour, readoutFont (10.0f));
             }
         }
         if (model.hasMarks)
@@ -400,7 +400,7 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
     // PHASE meter
     const auto m = phaseMeterGeometry (W, model.correlation);
     text (g, model.valueText, { 16, 64, m.valueBoxWidth, 44 }, juce::Justification::bottomLeft, model.valueColour,
-          font (36.0f, juce::Font::bold));
+          readoutFont (36.0f, juce::Font::bold));
     g.setColour (juce::Colour (kMeterTrack));
     g.fillRoundedRectangle (rect (m.track), 7.0f);
     if (m.fill.w > 0)
@@ -415,9 +415,9 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.fillRect (irect (m.needle));
     const juce::Rectangle<int> scale (m.valueWidth + 14, 68, std::max (W - m.valueWidth - 28, 0), 14);
-    text (g, "cancel", scale, juce::Justification::centredLeft, kScaleWhite, font (8.0f));
-    text (g, "reinforce", scale, juce::Justification::centredRight, kScaleWhite, font (8.0f));
-    fitted (g, model.verdict, { m.track.x, 82, m.track.w, 22 }, topLeft, 2, model.valueColour, font (12.0f));
-    fitted (g, model.hint, { m.track.x, 104, m.track.w, 52 }, topLeft, 3, C::kMute, font (10.0f));
+    text (g, "cancel", scale, juce::Justification::centredLeft, kScaleWhite, readoutFont (8.0f));
+    text (g, "reinforce", scale, juce::Justification::centredRight, kScaleWhite, readoutFont (8.0f));
+    fittedReadoutText (g, model.verdict, { m.track.x, 82, m.track.w, 22 }, topLeft, 2, model.valueColour, readoutFont (12.0f));
+    fittedReadoutText (g, model.hint, { m.track.x, 104, m.track.w, 52 }, topLeft, 3, C::kMute, readoutFont (10.0f));
 }
 } // namespace lumenoid

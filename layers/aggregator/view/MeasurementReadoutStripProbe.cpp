@@ -7,7 +7,7 @@ namespace lumenoid
 namespace
 {
 template <size_t N>
-void copyText (char (&dst)[N], const juce::String& src)
+void copyStripText (char (&dst)[N], const juce::String& src)
 {
     std::memset (dst, 0, N);
     const auto bytes = utf8Prefix (src, N - 1);
@@ -35,20 +35,20 @@ void MeasurementReadoutStripProbe::publishModel (const MeasurementReadoutModel& 
     auto& s = state;
     s.preferredHeight = preferredHeight;
     s.kind = (std::int32_t) m.kind;
-    copyText (s.title, m.title);
-    copyText (s.hint, m.hint);
-    copyText (s.valueText, m.valueText);
-    copyText (s.unitText, m.unitText);
-    copyText (s.verdict, m.verdict);
-    copyText (s.dawAdvice, m.dawAdvice);
-    copyText (s.copyValue, m.copyValue);
+    copyStripText (s.title, m.title);
+    copyStripText (s.hint, m.hint);
+    copyStripText (s.valueText, m.valueText);
+    copyStripText (s.unitText, m.unitText);
+    copyStripText (s.verdict, m.verdict);
+    copyStripText (s.dawAdvice, m.dawAdvice);
+    copyStripText (s.copyValue, m.copyValue);
     s.valueColour = m.valueColour;
     s.correlation = m.correlation;
     const ReadoutFlipLane* flips[] = { &m.flipA, &m.flipB };
     for (int i = 0; i < 2; ++i)
     {
         s.flip[i].slot = flips[i]->slot;
-        copyText (s.flip[i].name, flips[i]->name);
+        copyStripText (s.flip[i].name, flips[i]->name);
         s.flip[i].inverted = flips[i]->inverted ? 1 : 0;
     }
     s.hasMarks = m.hasMarks ? 1 : 0;
@@ -59,7 +59,7 @@ void MeasurementReadoutStripProbe::publishModel (const MeasurementReadoutModel& 
     for (int i = 0; i < 2; ++i)
     {
         s.lanes[i].slot = m.lanes[i].slot;
-        copyText (s.lanes[i].name, m.lanes[i].name);
+        copyStripText (s.lanes[i].name, m.lanes[i].name);
         s.lanes[i].colour = m.lanes[i].colour;
         s.lanes[i].hasMarker = m.lanes[i].hasMarker ? 1 : 0;
     }

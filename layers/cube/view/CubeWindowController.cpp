@@ -13,8 +13,8 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kFramesPerSecond = 60.0;
-constexpr std::uint32_t kWindowBackground = 0xff04080a; // 0.016, 0.031, 0.039
+constexpr double kCubeFramesPerSecond = 60.0;
+constexpr std::uint32_t kCubeWindowBackground = 0xff04080a; // 0.016, 0.031, 0.039
 } // namespace
 
 CubeWindowController::CubeWindowController() : alive (makeAliveToken()), renderer (std::make_unique<CubeGlRenderer>()) {}
@@ -49,11 +49,11 @@ bool CubeWindowController::open()
 
     GpuWindow::Options options;
     options.title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube");
-    options.background = juce::Colour (kWindowBackground);
+    options.background = juce::Colour (kCubeWindowBackground);
     options.minWidth = kMinWidth;
     options.minHeight = kMinHeight;
     options.placement = PlacementRules { kMinWidth, kMinHeight, kWidth, kHeight };
-    options.framesPerSecond = kFramesPerSecond;
+    options.framesPerSecond = kCubeFramesPerSecond;
     gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (content), options);
     gpuWindow->onCloseButton = [this] {
         if (onCloseButton)

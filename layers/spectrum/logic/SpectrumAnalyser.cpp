@@ -10,7 +10,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kDefaultRate = 48000.0;
+constexpr double kAnalyserDefaultRate = 48000.0;
 constexpr float kRiseCoefficient = 0.5f;
 constexpr float kFallCoefficient = 0.12f;
 constexpr float kPeakFallPerFrame = 1.0f / 300.0f; // 0.4 dB
@@ -131,7 +131,7 @@ void SpectrumAnalyser::analyseWindowed (double sampleRate, Levels& levelsOut) no
             if (! std::isfinite (p))
                 p = std::numeric_limits<float>::infinity();
 
-    const double rate = sampleRate > 0.0 ? sampleRate : kDefaultRate;
+    const double rate = sampleRate > 0.0 ? sampleRate : kAnalyserDefaultRate;
     tableFor (rate).columnLevels (binPower.data(), amplitudeScale, levelsOut);
 }
 

@@ -7,7 +7,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kDefaultRate = 48000.0;
+constexpr double kColumnsDefaultRate = 48000.0;
 constexpr float kMinAmplitude = 1.0e-6f; // -120 dB: below the floor in any case
 
 double edgeHz (double exponentColumns) noexcept
@@ -61,7 +61,7 @@ float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
 //==============================================================================
 void SpectrumColumnTable::build (double sampleRate) noexcept
 {
-    rate = sampleRate > 0.0 ? sampleRate : kDefaultRate;
+    rate = sampleRate > 0.0 ? sampleRate : kColumnsDefaultRate;
     const double binWidth = rate / kFftSize;
     narrowTopBin = -1;
 

@@ -9,7 +9,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kColumns = LayerSpectrumRenderer::kColumns;
+constexpr int kDrawColumns = LayerSpectrumRenderer::kColumns;
 constexpr float kStripPts = 36.0f;
 
 constexpr float kDbGrid[] = { 6, 0, -12, -24, -36, -48, -60, -72, -84, -96, -108 };
@@ -126,8 +126,8 @@ SpectrumDrawList::SpectrumDrawList()
 {
     instances.reserve (1 << 15);
     labels.reserve ((size_t) kLabelEntries);
-    smooth.reserve ((size_t) (kColumns - 1) * 20 + 1);
-    smoothPeak.reserve ((size_t) (kColumns - 1) * 20 + 1);
+    smooth.reserve ((size_t) (kDrawColumns - 1) * 20 + 1);
+    smoothPeak.reserve ((size_t) (kDrawColumns - 1) * 20 + 1);
 }
 
 int SpectrumDrawList::samplesPerSegment (float plotWidth) noexcept
@@ -358,12 +358,12 @@ void SpectrumDrawList::addFillRuns (const float* tops, int first, int last, int 
 void SpectrumDrawList::smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept
 {
     const float bottom = plot.bottom();
-    for (int i = 0; i < kColumns; ++i)
+    for (int i = 0; i < kDrawColumns; ++i)
     {
-        binXY[2 * i] = plot.plotX + plot.plotWidth * ((float) i + 0.5f) / (float) kColumns;
+        binXY[2 * i] = plot.plotX + plot.plotWidth * ((float) i + 0.5f) / (float) kDrawColumns;
         binXY[2 * i + 1] = bottom - levels[i] * plot.plotHeight;
     }
-    spectrum_curve::appendCatmullRomSamples (binXY, kColumns, out, samples);
+    spectrum_curve::appendCatmullRomSamples (binXY, kDrawColumns, out, samples);
 }
 
 //==============================================================================

@@ -9,7 +9,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr double kDefaultRate = 48000.0;
+constexpr double kFrameDefaultRate = 48000.0;
 
 /** The snapshot's sample rate, read under the slot's sequence counter without copying its
     samples (the spectrum takes its samples from the freeze ring). False after four torn reads;
@@ -167,7 +167,7 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
         if (! ready)
             continue;
 
-        analyser.analyseWindowed (rate > 0.0 ? rate : kDefaultRate, columnLevels);
+        analyser.analyseWindowed (rate > 0.0 ? rate : kFrameDefaultRate, columnLevels);
         SpectrumAnalyser::advanceRows (columnLevels, state.rows);
 
         const auto i = renderList.size();

@@ -10,10 +10,10 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kColumns = SpectrumColumns::kColumns;
+constexpr int kMetricColumns = SpectrumColumns::kColumns;
 constexpr int kMaxTraces = SpectrumFrozenSnapshot::kMaxEntries;
 // A local maximum needs a lower left neighbour, so at most every other column is one.
-constexpr int kMaxCandidates = kColumns / 2;
+constexpr int kMaxCandidates = kMetricColumns / 2;
 constexpr float kLn10Over20 = 0.11512925465f; // ln (10) / 20: dB to amplitude through exp
 
 const char* const kNoteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -30,14 +30,14 @@ const char* const kNames[13] = { "unison", "min 2nd", "maj 2nd", "min 3rd", "maj
 /** The column centres and their pitch classes, worked out once. */
 struct ColumnTable
 {
-    float hz[kColumns] {};
-    int pitchClass[kColumns] {};
+    float hz[kMetricColumns] {};
+    int pitchClass[kMetricColumns] {};
 
     ColumnTable()
     {
-        for (int i = 0; i < kColumns; ++i)
+        for (int i = 0; i < kMetricColumns; ++i)
         {
-            hz[i] = (float) (20.0 * std::pow (1000.0, (i + 0.5) / kColumns));
+            hz[i] = (float) (20.0 * std::pow (1000.0, (i + 0.5) / kMetricColumns));
             const long n = std::lround (12.0f * std::log2 (hz[i] / 440.0f) + 69.0f);
             pitchClass[i] = (int) (((n % 12) + 12) % 12);
         }
@@ -55,7 +55,7 @@ float frequencyAt (float position) noexcept
 {
     if (position < 0.0f)
         return 20.0f;
-    return 20.0f * std::pow (1000.0f, std::min (1.0f, position / (float) kColumns));
+    return 20.0f * std::pow (1000.0f, std::min (1.0f, position / (float) kMetricColumns));
 }
 
 /** The parabola through three neighbours: the peak's offset from the middle, within -0.5..0.5. */
@@ -72,14 +72,14 @@ float refinedMaximum (const float* values, float& largest) noexcept
 {
     int best = 0;
     largest = -1.0f;
-    for (int i = 0; i < kColumns; ++i)
+    for (int i = 0; i < kMetricColumns; ++i)
         if (values[i] > largest)
         {
             largest = values[i];
             best = i;
         }
     float offset = 0.0f;
-    if (best >= 1 && best <= kColumns - 2)
+    if (best >= 1 && best <= kMetricColumns - 2)
         offset = parabolicOffset (values[best - 1], values[best], values[best + 1]);
     return (float) best + offset + 0.5f;
 }
@@ -163,7 +163,7 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
     const auto& table = columnTable();
 
     // 1, 2: the summed linear amplitudes, and the used entries' live rows in order.
-    float comb[kColumns] {};
+    float comb[kMetricColumns] {};
     const float* rows[kMaxTraces] {};
     const SpectrumFrozenSnapshot::Entry* entries[kMaxTraces] {};
     int traceCount = 0;
@@ -173,7 +173,7 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
         const auto& entry = snapshot.entries[e];
         if (! entry.used)
             continue;
-        for (int i = 0; i < kColumns; ++i)
+        for (int i = 0; i < kMetricColumns; ++i)
             comb[i] += std::exp (SpectrumColumns::dbOfLevel (entry.levels[0][i]) * kLn10Over20);
         rows[traceCount] = entry.levels[0];
         entries[traceCount] = &entry;
@@ -185,7 +185,7 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
 
     // 4: chroma over 40 Hz..5 kHz, scaled to a maximum of 1.
     float chroma[12] {};
-    for (int i = 0; i < kColumns; ++i)
+    for (int i = 0; i < kMetricColumns; ++i)
         if (table.hz[i] >= kChromaLowestHz && table.hz[i] <= kChromaHighestHz)
             chroma[table.pitchClass[i]] += comb[i];
     const float largestChroma = std::max (0.0f, *std::max_element (std::begin (chroma), std::end (chroma)));
@@ -221,7 +221,7 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
     // 6: local maxima of the sum within 30 Hz..8 kHz, strongest first.
     Peak candidates[kMaxCandidates];
     int candidateCount = 0;
-    for (int c = 1; c <= kColumns - 2 && candidateCount < kMaxCandidates; ++c)
+    for (int c = 1; c <= kMetricColumns - 2 && candidateCount < kMaxCandidates; ++c)
     {
         const float l = comb[c - 1], m = comb[c], r = comb[c + 1];
         if (! (m > l && m >= r))
@@ -246,7 +246,7 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
 
     // 8, 9, 10: centroid, slope, crest.
     float sum = 0.0f, weighted = 0.0f, squares = 0.0f;
-    for (int i = 0; i < kColumns; ++i)
+    for (int i = 0; i < kMetricColumns; ++i)
     {
         sum += comb[i];
         weighted += table.hz[i] * comb[i];
@@ -258,8 +258,8 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
     // first value (neither shift changes the slope): a flat spectrum has slope 0 exactly, not a
     // rounding residue.
     double n = 0.0, sx = 0.0;
-    double xs[kColumns], ys[kColumns];
-    for (int i = 0; i < kColumns; ++i)
+    double xs[kMetricColumns], ys[kMetricColumns];
+    for (int i = 0; i < kMetricColumns; ++i)
         if (table.hz[i] >= kSlopeLowestHz && table.hz[i] <= kSlopeHighestHz)
         {
             xs[(int) n] = std::log2 ((double) table.hz[i]);
@@ -276,7 +276,7 @@ SpectrumFreezeMetrics SpectrumFreezeMetrics::computeFromSnapshot (const Spectrum
     }
     const double den = n * sxx; // N Sxx - Sx^2
     result.slopeDbPerOctave = std::fabs (den) < 1e-9 ? 0.0f : (float) (sxy / sxx);
-    const float meanSquare = squares / (float) kColumns;
+    const float meanSquare = squares / (float) kMetricColumns;
     result.crestDb = meanSquare > 0.0f ? 20.0f * std::log10 (peak / std::sqrt (meanSquare)) : 0.0f;
 
     // 11: each track's fundamental, loudest track first.

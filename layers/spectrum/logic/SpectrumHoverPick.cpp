@@ -13,7 +13,7 @@ namespace lumenoid
 {
 namespace
 {
-constexpr int kColumns = SpectrumColumns::kColumns;
+constexpr int kPickColumns = SpectrumColumns::kColumns;
 constexpr int kSearchColumns = 4;                // either side of the pointer's column
 constexpr float kFloorAmplitude = 1.9952631e-6f; // -114 dB
 
@@ -48,7 +48,7 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
     const float fx = pw < 4.0f ? 0.0f : std::clamp ((pointerX - SpectrumHoverGeometry::kPlotLeft) / pw, 0.0f, 1.0f);
     const float f = 20.0f * std::pow (1000.0f, fx);
     const int b = (int) std::lround (std::log10 (f / 20.0f) / 3.0f * 255.0f);
-    const int from = std::max (b - kSearchColumns, 0), to = std::min (b + kSearchColumns, kColumns - 1);
+    const int from = std::max (b - kSearchColumns, 0), to = std::min (b + kSearchColumns, kPickColumns - 1);
 
     float best = -1.0f;
     int column = -1, trace = -1;
@@ -71,7 +71,7 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
 
     const auto& tr = snapshot.traces[trace];
     float refined = (float) column;
-    if (column >= 1 && column <= kColumns - 2)
+    if (column >= 1 && column <= kPickColumns - 2)
     {
         const float al = amplitudeOf (tr.levels[column - 1]), am = amplitudeOf (tr.levels[column]), ar = amplitudeOf (tr.levels[column + 1]);
         const float d = al - 2.0f * am + ar;
@@ -80,7 +80,7 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
     }
 
     p.valid = true;
-    p.hz = 20.0f * std::pow (1000.0f, std::min ((refined + 0.5f) / (float) kColumns, 1.0f));
+    p.hz = 20.0f * std::pow (1000.0f, std::min ((refined + 0.5f) / (float) kPickColumns, 1.0f));
     p.db = std::min (SpectrumColumns::dbOfLevel (tr.levels[column]), SpectrumColumns::kCeilingDb);
     if (p.hz > 0.0f)
     {

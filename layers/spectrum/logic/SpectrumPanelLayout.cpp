@@ -7,7 +7,7 @@ namespace lumenoid
 {
 namespace
 {
-SpectrumPanelRect box (int x, int y, int width, int height) noexcept
+SpectrumPanelRect layoutBox (int x, int y, int width, int height) noexcept
 {
     return { (float) x, (float) y, (float) width, (float) height };
 }
@@ -27,30 +27,30 @@ SpectrumPanelLayout SpectrumPanelLayout::forPanel (int w, int h, bool subZone, i
     const int btnY = l.headerHeight + inner - btnH + 4;
     const int third = innerW / 3;
     const int r = std::min (innerW - third, third);
-    l.live = box (12, btnY, third, btnH);
-    l.rms = box (13 + third, btnY, std::max (r - 2, 0), btnH);
-    l.peak = box (13 + third + r, btnY, std::max (innerW - third - r - 2, 0), btnH);
+    l.live = layoutBox (12, btnY, third, btnH);
+    l.rms = layoutBox (13 + third, btnY, std::max (r - 2, 0), btnH);
+    l.peak = layoutBox (13 + third + r, btnY, std::max (innerW - third - r - 2, 0), btnH);
 
     l.optionHeight = std::min (rest, 72);
     rest -= l.optionHeight;
     const int o = std::max (l.optionHeight - 4, 0);
     const int row1 = std::min (o, 30);
-    l.peakHold = box (12, l.headerHeight + l.modeHeight + 4, innerW, std::max (row1 - 4, 0));
-    l.subZone = box (12, l.headerHeight + l.modeHeight + row1 + 4, innerW, std::min (std::max (o - row1, 4), 30) - 4);
+    l.peakHold = layoutBox (12, l.headerHeight + l.modeHeight + 4, innerW, std::max (row1 - 4, 0));
+    l.subZone = layoutBox (12, l.headerHeight + l.modeHeight + row1 + 4, innerW, std::min (std::max (o - row1, 4), 30) - 4);
 
     l.labelHeight = std::min (rest, 22);
     const int ctrlH = l.modeHeight + l.optionHeight;
     const int listTop = l.headerHeight + ctrlH + l.labelHeight;
     rest -= l.labelHeight;
-    l.label = box (14, l.headerHeight + ctrlH, std::max (w - 28, 0), l.labelHeight);
+    l.label = layoutBox (14, l.headerHeight + ctrlH, std::max (w - 28, 0), l.labelHeight);
     if (w > 0)
-        l.rule = box (0, listTop - 1, w, 1);
+        l.rule = layoutBox (0, listTop - 1, w, 1);
 
     l.meterHeight = subZone ? std::min (rest, 76) : 0;
     rest -= l.meterHeight;
 
-    l.freeze = box (w - 78, 8, 66, 22);
-    l.viewport = box (0, listTop, w, rest);
+    l.freeze = layoutBox (w - 78, 8, 66, 22);
+    l.viewport = layoutBox (0, listTop, w, rest);
     l.rowWidth = std::max (w, kMinRowWidth);
     l.rowListHeight = std::max (kRowHeight * std::max (numRows, 0), rest);
 
@@ -58,13 +58,13 @@ SpectrumPanelLayout SpectrumPanelLayout::forPanel (int w, int h, bool subZone, i
     {
         const int boxH = std::max (l.meterHeight - 12, 0);
         const int boxY = h - l.meterHeight + 6;
-        l.meterBox = box (10, boxY, std::max (w - 20, 0), boxH);
+        l.meterBox = layoutBox (10, boxY, std::max (w - 20, 0), boxH);
         const int textW = std::max (w - 36, 0);
         const int t = std::min (boxH, 14);
         const int v = std::max (std::min (boxH - t, 24), 0);
-        l.meterTitle = box (18, boxY, textW, t);
-        l.meterValue = box (18, boxY + t, textW, v);
-        l.meterStatus = box (18, boxY + t + v, textW, boxH - t - v);
+        l.meterTitle = layoutBox (18, boxY, textW, t);
+        l.meterValue = layoutBox (18, boxY + t, textW, v);
+        l.meterStatus = layoutBox (18, boxY + t + v, textW, boxH - t - v);
     }
     return l;
 }

@@ -11,7 +11,7 @@ namespace
 {
 using Texts = SpectrumHoverTexts;
 
-juce::Rectangle<float> toRect (const PanelRect& r)
+juce::Rectangle<float> toHoverRect (const PanelRect& r)
 {
     return { r.x, r.y, r.width, r.height };
 }
@@ -108,9 +108,9 @@ void SpectrumHoverOverlay::paintReadoutStrip (juce::Graphics& g, const SpectrumH
     const float h = SpectrumHoverStripLayout::kStripHeight;
 
     // The strip, except where the frame's badge and caption show through.
-    juce::RectangleList<float> strip (toRect (layout.strip));
-    strip.subtract (toRect (layout.badge));
-    strip.subtract (toRect (layout.caption));
+    juce::RectangleList<float> strip (toHoverRect (layout.strip));
+    strip.subtract (toHoverRect (layout.badge));
+    strip.subtract (toHoverRect (layout.caption));
     g.setColour (juce::Colour (Texts::kStripBg));
     g.fillRectList (strip);
     g.setColour (juce::Colour (Texts::kStripRule));

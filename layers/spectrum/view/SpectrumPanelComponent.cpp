@@ -13,7 +13,7 @@ namespace
 using Button = SpectrumPanelButtons::Button;
 
 // clang-format off
-constexpr std::uint32_t kPanelBackground = 0xff05090b;
+constexpr std::uint32_t kSpectrumPanelBackground = 0xff05090b;
 constexpr std::uint32_t kTitleDot        = 0x8c6ee5a0;
 constexpr std::uint32_t kTitleText       = 0x8fd6e8dc;
 constexpr std::uint32_t kLabelText       = 0x4cd6e8dc;
@@ -26,7 +26,7 @@ constexpr std::uint32_t kRowText         = 0xe0d6e8dc;
 constexpr std::uint32_t kRowEyeHidden    = 0x47d6e8dc;
 // clang-format on
 
-juce::Rectangle<int> toRect (const SpectrumPanelRect& r)
+juce::Rectangle<int> toSpectrumPanelRect (const SpectrumPanelRect& r)
 {
     return { (int) r.x, (int) r.y, (int) r.width, (int) r.height };
 }
@@ -36,7 +36,7 @@ juce::Rectangle<float> toRectF (const SpectrumPanelRect& r)
     return { r.x, r.y, r.width, r.height };
 }
 
-juce::Font mono (float height, int style = juce::Font::plain)
+juce::Font spectrumMono (float height, int style = juce::Font::plain)
 {
     return LookFonts::monoFont (height, style);
 }
@@ -248,13 +248,13 @@ void SpectrumPanelComponent::rowClicked (const TrackRow& row)
 void SpectrumPanelComponent::resized()
 {
     const auto l = SpectrumPanelLayout::forPanel (getWidth(), getHeight(), state.settings.subZone, (int) rows.size());
-    liveButton.setBounds (toRect (l.live));
-    rmsButton.setBounds (toRect (l.rms));
-    peakButton.setBounds (toRect (l.peak));
-    peakHoldButton.setBounds (toRect (l.peakHold));
-    subZoneButton.setBounds (toRect (l.subZone));
-    freezeButton.setBounds (toRect (l.freeze));
-    viewport.setBounds (toRect (l.viewport));
+    liveButton.setBounds (toSpectrumPanelRect (l.live));
+    rmsButton.setBounds (toSpectrumPanelRect (l.rms));
+    peakButton.setBounds (toSpectrumPanelRect (l.peak));
+    peakHoldButton.setBounds (toSpectrumPanelRect (l.peakHold));
+    subZoneButton.setBounds (toSpectrumPanelRect (l.subZone));
+    freezeButton.setBounds (toSpectrumPanelRect (l.freeze));
+    viewport.setBounds (toSpectrumPanelRect (l.viewport));
     layoutRows();
 }
 
@@ -263,7 +263,7 @@ void SpectrumPanelComponent::layoutRows()
     const auto l = SpectrumPanelLayout::forPanel (getWidth(), getHeight(), state.settings.subZone, (int) rows.size());
     rowList.setSize (l.rowWidth, l.rowListHeight);
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->setBounds (toRect (l.row ((int) i)));
+        rows[i]->setBounds (toSpectrumPanelRect (l.row ((int) i)));
 }
 
 //==============================================================================
@@ -272,23 +272,23 @@ void SpectrumPanelComponent::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const auto l = SpectrumPanelLayout::forPanel (w, h, state.settings.subZone, (int) rows.size());
 
-    g.fillAll (juce::Colour (kPanelBackground));
+    g.fillAll (juce::Colour (kSpectrumPanelBackground));
 
     g.setColour (juce::Colour (kTitleDot));
     g.fillEllipse (12.0f, 14.0f, 7.0f, 7.0f);
     g.setColour (juce::Colour (kTitleText));
-    g.setFont (mono (11.0f, juce::Font::bold));
+    g.setFont (spectrumMono (11.0f, juce::Font::bold));
     g.drawText ("spectrum", juce::Rectangle<int> (26, 0, std::max (w - 52, 0), l.headerHeight), juce::Justification::centredLeft, false);
 
     g.setColour (juce::Colour (kLabelText));
-    g.setFont (mono (9.0f, juce::Font::bold));
-    g.drawText ("LAYERS", toRect (l.label), juce::Justification::centredLeft, false);
-    g.drawText (juce::String ((int) rows.size()), toRect (l.label), juce::Justification::centredRight, false);
+    g.setFont (spectrumMono (9.0f, juce::Font::bold));
+    g.drawText ("LAYERS", toSpectrumPanelRect (l.label), juce::Justification::centredLeft, false);
+    g.drawText (juce::String ((int) rows.size()), toSpectrumPanelRect (l.label), juce::Justification::centredRight, false);
 
     if (w > 0)
     {
         g.setColour (juce::Colour (kRule));
-        g.fillRect (toRect (l.rule));
+        g.fillRect (toSpectrumPanelRect (l.rule));
     }
 
     if (! state.settings.subZone)
@@ -303,16 +303,16 @@ void SpectrumPanelComponent::paint (juce::Graphics& g)
     const auto texts = SpectrumSubZoneTexts::forLevel (subZoneDb.load (std::memory_order_relaxed), // a value on its own
                                                        subZoneValid.load (std::memory_order_relaxed));
     g.setColour (juce::Colour (kMeterTitle));
-    g.setFont (mono (9.0f));
+    g.setFont (spectrumMono (9.0f));
     g.drawText (juce::String::fromUTF8 ("sub 20\xe2\x80\x94"
                                         "60 Hz"),
-                toRect (l.meterTitle), juce::Justification::centredLeft, false);
+                toSpectrumPanelRect (l.meterTitle), juce::Justification::centredLeft, false);
     g.setColour (juce::Colour (kMeterValue));
-    g.setFont (mono (18.0f));
-    g.drawText (juce::String::fromUTF8 (texts.value), toRect (l.meterValue), juce::Justification::centredLeft, false);
+    g.setFont (spectrumMono (18.0f));
+    g.drawText (juce::String::fromUTF8 (texts.value), toSpectrumPanelRect (l.meterValue), juce::Justification::centredLeft, false);
     g.setColour (juce::Colour (texts.statusColour));
-    g.setFont (mono (9.0f));
-    g.drawText (juce::String::fromUTF8 (texts.status), toRect (l.meterStatus), juce::Justification::centredLeft, false);
+    g.setFont (spectrumMono (9.0f));
+    g.drawText (juce::String::fromUTF8 (texts.status), toSpectrumPanelRect (l.meterStatus), juce::Justification::centredLeft, false);
 }
 
 //==============================================================================
@@ -361,10 +361,10 @@ void SpectrumPanelComponent::TrackRow::paint (juce::Graphics& g)
     g.fillRoundedRectangle (14.0f, cy, 11.0f, 11.0f, 3.0f);
 
     g.setColour (juce::Colour (kRowText));
-    g.setFont (mono (12.0f));
+    g.setFont (spectrumMono (12.0f));
     g.drawText (name, juce::Rectangle<int> (34, 0, w - 50, h), juce::Justification::centredLeft, true);
 
-    LookSymbols::drawText (g, juce::String::fromUTF8 ("\xe2\x97\x89"), getEyeArea().toFloat(), juce::Justification::centred, mono (11.0f),
+    LookSymbols::drawText (g, juce::String::fromUTF8 ("\xe2\x97\x89"), getEyeArea().toFloat(), juce::Justification::centred, spectrumMono (11.0f),
                            juce::Colour (shown ? kRowText : kRowEyeHidden));
 }
 } // namespace lumenoid

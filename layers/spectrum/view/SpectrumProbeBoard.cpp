@@ -10,7 +10,7 @@ namespace lumenoid
 namespace
 {
 template <size_t N>
-void copyText (char (&dst)[N], const char* src) noexcept
+void copyProbeText (char (&dst)[N], const char* src) noexcept
 {
     std::memset (dst, 0, N);
     std::memcpy (dst, src, strnlen (src, N - 1));
@@ -22,13 +22,13 @@ void copyMetrics (const SpectrumFreezeMetrics& m, LumenoidSpectrumProbeMetrics& 
     if (! m.valid)
         return;
     out.valid = 1;
-    copyText (out.key, m.key);
+    copyProbeText (out.key, m.key);
     out.minor = m.minor ? 1 : 0;
     out.keyScore = m.keyScore;
     out.peakCount = std::clamp (m.peakCount, 0, 4);
     for (int i = 0; i < out.peakCount; ++i)
     {
-        copyText (out.peakNotes[i], m.peaks[i].note);
+        copyProbeText (out.peakNotes[i], m.peaks[i].note);
         out.peakHz[i] = m.peaks[i].hz;
     }
     out.dominantHz = m.dominantHz;
@@ -38,10 +38,10 @@ void copyMetrics (const SpectrumFreezeMetrics& m, LumenoidSpectrumProbeMetrics& 
     out.fundamentalCount = std::clamp (m.fundamentalCount, 0, 2);
     for (int i = 0; i < out.fundamentalCount; ++i)
     {
-        copyText (out.fundamentalNames[i], m.fundamentals[i].name);
+        copyProbeText (out.fundamentalNames[i], m.fundamentals[i].name);
         out.fundamentalHz[i] = m.fundamentals[i].hz;
     }
-    copyText (out.clashText, m.clashText);
+    copyProbeText (out.clashText, m.clashText);
 }
 } // namespace
 

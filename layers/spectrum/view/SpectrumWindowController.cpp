@@ -15,17 +15,17 @@ namespace lumenoid
 {
 namespace
 {
-constexpr std::uint32_t kWindowBackground = 0xff0a1628;
-constexpr std::uint32_t kPanelBackground = 0xff05090b;
-constexpr float kClearR = 10.0f / 255.0f, kClearG = 22.0f / 255.0f, kClearB = 40.0f / 255.0f;
-constexpr double kFramesPerSecond = 60.0;
+constexpr std::uint32_t kSpectrumWindowBackground = 0xff0a1628;
+constexpr std::uint32_t kPlaceholderBackground = 0xff05090b;
+constexpr float kSpectrumClearR = 10.0f / 255.0f, kSpectrumClearG = 22.0f / 255.0f, kSpectrumClearB = 40.0f / 255.0f;
+constexpr double kSpectrumFramesPerSecond = 60.0;
 
 /** The panel's place until the panel component exists: its background alone. */
 class PanelPlaceholder : public juce::Component
 {
 public:
     PanelPlaceholder() { setOpaque (true); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (kPanelBackground)); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (kPlaceholderBackground)); }
 };
 } // namespace
 
@@ -41,7 +41,7 @@ public:
         addAndMakeVisible (*panel);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (kWindowBackground)); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (kSpectrumWindowBackground)); }
 
     std::unique_ptr<juce::Component> panel;
     std::unique_ptr<juce::Component> overlay;
@@ -104,11 +104,11 @@ void SpectrumWindowController::open (juce::Component*)
 
     GpuWindow::Options options;
     options.title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Spectrum");
-    options.background = juce::Colour (kWindowBackground);
+    options.background = juce::Colour (kSpectrumWindowBackground);
     options.minWidth = kMinWidth;
     options.minHeight = kMinHeight;
     options.placement = PlacementRules { kMinWidth, kMinHeight, kDefaultWidth, kDefaultHeight };
-    options.framesPerSecond = kFramesPerSecond;
+    options.framesPerSecond = kSpectrumFramesPerSecond;
     options.ticksWhileHidden = true; // peak hold stays current while hidden
     gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (ownedContent), options);
 
@@ -361,7 +361,7 @@ void SpectrumWindowController::drawFrame (int width, int height, float scale)
     in.frozen = frame.isFrozen();
     drawList.build (in);
 
-    SpectrumGlRenderer::clear (width, height, kClearR, kClearG, kClearB);
+    SpectrumGlRenderer::clear (width, height, kSpectrumClearR, kSpectrumClearG, kSpectrumClearB);
     const auto pictures = labels.current();
     glRenderer->draw (drawList, pictures.get(), width, height);
     ++framesDrawnHere;

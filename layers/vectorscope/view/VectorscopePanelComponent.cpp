@@ -7,7 +7,7 @@ namespace lumenoid
 {
 namespace
 {
-juce::Rectangle<float> toRect (const PanelRect& r) { return { r.x, r.y, r.width, r.height }; }
+juce::Rectangle<float> toVectorscopeRect (const PanelRect& r) { return { r.x, r.y, r.width, r.height }; }
 
 std::array<std::uint32_t, PaletteSwatchRow::kNumSwatches> vectSwatchColours()
 {
@@ -77,12 +77,12 @@ void VectPlotComponent::paintLabels (juce::Graphics& g, const VectPlotGeometry& 
     const auto& palette = panel.getEngine().getPalette();
     g.setFont (LookFonts::monoFont (geo.labelFontHeight, juce::Font::bold));
     g.setColour (juce::Colour (palette.axis));
-    g.drawText ("M", toRect (geo.mid), juce::Justification::centred, true);
-    g.drawText ("+S", toRect (geo.plusSide), juce::Justification::centredRight, true);
-    g.drawText (minusSideText(), toRect (geo.minusSide), juce::Justification::centredLeft, true);
+    g.drawText ("M", toVectorscopeRect (geo.mid), juce::Justification::centred, true);
+    g.drawText ("+S", toVectorscopeRect (geo.plusSide), juce::Justification::centredRight, true);
+    g.drawText (minusSideText(), toVectorscopeRect (geo.minusSide), juce::Justification::centredLeft, true);
     g.setColour (juce::Colour (palette.grid));
-    g.drawText ("L", toRect (geo.left), juce::Justification::centred, true);
-    g.drawText ("R", toRect (geo.right), juce::Justification::centredLeft, true);
+    g.drawText ("L", toVectorscopeRect (geo.left), juce::Justification::centred, true);
+    g.drawText ("R", toVectorscopeRect (geo.right), juce::Justification::centredLeft, true);
 }
 
 void VectPlotComponent::paint (juce::Graphics& g)
@@ -179,9 +179,9 @@ int VectorscopePanelComponent::tick (const HubReader& reader)
 void VectorscopePanelComponent::resized()
 {
     const auto l = VectPanelLayout::forPanel (getWidth(), getHeight());
-    swatches->setBounds (toRect (l.swatchRow).toNearestInt());
-    plot->setBounds (toRect (l.plot).toNearestInt());
-    readoutArea = toRect (l.readout).toNearestInt();
+    swatches->setBounds (toVectorscopeRect (l.swatchRow).toNearestInt());
+    plot->setBounds (toVectorscopeRect (l.plot).toNearestInt());
+    readoutArea = toVectorscopeRect (l.readout).toNearestInt();
 }
 
 void VectorscopePanelComponent::paint (juce::Graphics& g)
@@ -197,28 +197,28 @@ void VectorscopePanelComponent::paint (juce::Graphics& g)
 
     g.setFont (LookFonts::monoFont (12.0f));
     g.setColour (juce::Colour (VectReadout::kLabelColour));
-    g.drawText ("CORRELATION", toRect (r.header), juce::Justification::centredLeft, false);
+    g.drawText ("CORRELATION", toVectorscopeRect (r.header), juce::Justification::centredLeft, false);
     g.setColour (colour);
-    g.drawText (r.value, toRect (r.header), juce::Justification::centredRight, false);
+    g.drawText (r.value, toVectorscopeRect (r.header), juce::Justification::centredRight, false);
 
     g.setColour (juce::Colour (VectReadout::kTrackColour));
-    g.fillRoundedRectangle (toRect (r.track), 4.0f);
+    g.fillRoundedRectangle (toVectorscopeRect (r.track), 4.0f);
     g.setColour (juce::Colour (VectReadout::kMarkColour));
     for (const auto& mark : { r.centreMark, r.leftMark, r.rightMark })
         if (mark.width > 0 && mark.height > 0)
-            g.fillRect (toRect (mark));
+            g.fillRect (toVectorscopeRect (mark));
     if (r.fill.width > 0 && r.fill.height > 0)
     {
         g.setColour (colour);
-        g.fillRoundedRectangle (toRect (r.fill), 4.0f);
+        g.fillRoundedRectangle (toVectorscopeRect (r.fill), 4.0f);
     }
 
     g.setFont (LookFonts::monoFont (9.0f));
     g.setColour (juce::Colour (VectReadout::kScaleColour));
-    g.drawText ("-1", toRect (r.scale), juce::Justification::centredLeft, false);
-    g.drawText ("0", toRect (r.scale), juce::Justification::centred, false);
-    g.drawText ("+1", toRect (r.scale), juce::Justification::centredRight, false);
+    g.drawText ("-1", toVectorscopeRect (r.scale), juce::Justification::centredLeft, false);
+    g.drawText ("0", toVectorscopeRect (r.scale), juce::Justification::centred, false);
+    g.drawText ("+1", toVectorscopeRect (r.scale), juce::Justification::centredRight, false);
     g.setColour (colour);
-    g.drawText (r.badge, toRect (r.badgeBox), juce::Justification::centredLeft, true);
+    g.drawText (r.badge, toVectorscopeRect (r.badgeBox), juce::Justification::centredLeft, true);
 }
 } // namespace lumenoid
