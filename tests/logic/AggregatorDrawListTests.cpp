@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -327,6 +328,51 @@ TEST (DrawList, OverlayBandsHoldUpToThirtyTwoTracesAndCoverWhatTheyLight)
                     ASSERT_GE (s.lo, band.y0);
                     ASSERT_LE (s.hi, band.y1);
                 }
+}
+
+// Three overlapping traces (the second half transparent, the third pinned to the plot's top over
+// part of its width): every pixel of the band holds its traces composited row by row in order.
+TEST (DrawList, BandPixelsCompositeEachRowsTracesInOrder)
+{
+    std::vector<float> rising, falling, high;
+    for (int i = 0; i < 200; ++i)
+    {
+        rising.push_back (-0.8f + 0.008f * (float) i);
+        falling.push_back (0.5f * std::sin (0.2f * (float) i));
+        high.push_back (0.5f + 0.01f * (float) i);
+    }
+    std::vector<Trace> traces { traceOf (rising), traceOf (falling, 0.5f, 1.0f, 3.0f), traceOf (high, 0.3f) };
+    traces[1].r = 1.0f;
+    traces[2].g = 0.75f;
+    LayerScopeRenderer r;
+    ASSERT_TRUE (r.buildDrawList (0, 0, kW, kH, traces, {}, Mode::Overlay, 1.0f));
+    ASSERT_EQ (r.getBands().size(), 1u);
+    const auto& band = r.getBands()[0];
+    const int height = (int) (band.y1 - band.y0);
+    ASSERT_EQ (r.getBandPixelCount(), (size_t) (band.x1 - band.x0) * (size_t) height);
+
+    const auto channel = [] (float v) { return (std::uint32_t) std::nearbyint (std::clamp (v, 0.0f, 1.0f) * 255.0f); };
+    size_t lit = 0;
+    for (int column = (int) band.x0; column < (int) band.x1; ++column)
+        for (int row = (int) band.y0; row < (int) band.y1; ++row)
+        {
+            float c[3] = { 0, 0, 0 }, t = 1;
+            for (int j = 0; j < 3; ++j)
+            {
+                const std::uint32_t* words = r.getColumnRows().data() + ((size_t) j * (size_t) r.getColumnCount() + (size_t) (column - r.getFirstColumn())) * 4;
+                const auto in = [row] (std::uint32_t w) { return row >= (int) (w & 0xffffu) && row <= (int) (w >> 16); };
+                const auto& paint = r.getColumnTraces()[(size_t) j];
+                const float a = in (words[3]) ? paint.core[3] : 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    c[k] = (c[k] + (in (words[1]) ? paint.halo[k] : 0.0f) + (in (words[2]) ? paint.glow[k] : 0.0f)) * (1.0f - a) + paint.core[k] * a;
+                t *= 1.0f - a;
+            }
+            const std::uint32_t expected = channel (c[0]) | channel (c[1]) << 8 | channel (c[2]) << 16 | channel (1.0f - t) << 24;
+            const auto index = (size_t) band.pixelOffset + (size_t) (column - (int) band.x0) * (size_t) height + (size_t) (row - (int) band.y0);
+            ASSERT_EQ (r.getBandPixels()[index], expected) << column << " " << row;
+            lit += expected != 0 ? 1 : 0;
+        }
+    EXPECT_GT (lit, r.getBandPixelCount() / 10);
 }
 
 TEST (DrawList, LanesWithoutTracesDrawTheCentreLineAndGrid)

@@ -58,6 +58,14 @@ inline std::uint32_t packRows (float lo, float hi) noexcept
         return 0xffffu;
     return (std::uint32_t) first | ((std::uint32_t) last << 16);
 }
+// A channel of 0..1 in 8 bits as GL stores a colour in an RGBA8 target: clamped, then rounded to
+// the nearest step (ties to even). (Adding 1.5 * 2^23 leaves no bits below the point.)
+inline std::uint32_t toUnorm8 (float v) noexcept
+{
+    constexpr float kRound = 12582912.0f;
+    const float scaled = std::clamp (v, 0.0f, 1.0f) * 255.0f;
+    return (std::uint32_t) ((scaled + kRound) - kRound);
+}
 } // namespace
 
 void LayerScopeRenderer::alignVertices()
@@ -87,6 +95,7 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     bands.clear();
     intervals.clear();
     rows.clear();
+    pixels.clear();
     firstColumn = columnCount = 0;
 
     if (! (w >= 2.0f) || ! (h >= 2.0f) || (traces.empty() && gridLines.empty()))
@@ -302,7 +311,91 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         band.traceCount = t + 1 - band.firstTrace;
     }
 
+    for (auto& band : bands)
+        compositeBand (band);
+
     return ! items.empty() || ! bands.empty();
+}
+
+void LayerScopeRenderer::compositeBand (ColumnBand& band)
+{
+    const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
+    const int top = (int) band.y0, height = (int) band.y1 - top;
+    band.pixelOffset = (std::int64_t) pixels.size();
+    if (from < 0 || to > columnCount || from >= to || height <= 0 || band.traceCount < 1)
+        return;
+    // (Every pixel is written below: the stretches of a column cover all its rows.)
+    pixels.resize (pixels.size() + (size_t) (to - from) * (size_t) height);
+    breaks.resize ((size_t) height / 64 + 1);
+    stretchOf.resize ((size_t) height + 1);
+    stretchStart.resize ((size_t) height + 1);
+    stretches.resize ((size_t) height);
+    runs.resize ((size_t) band.traceCount * 3);
+
+    const auto mark = [this] (int row) { breaks[(size_t) row / 64] |= std::uint64_t { 1 } << (row % 64); };
+    std::uint32_t* out = pixels.data() + band.pixelOffset;
+    for (int i = from; i < to; ++i, out += height)
+    {
+        // The halo, glow and core runs of each trace as rows of the band, [first, end); the column
+        // splits into stretches at every row where one starts or ends.
+        std::fill (breaks.begin(), breaks.end(), 0);
+        mark (0);
+        mark (height);
+        for (int t = 0; t < band.traceCount; ++t)
+        {
+            const std::uint32_t* const words = rows.data() + ((size_t) (band.firstTrace + t) * (size_t) columnCount + (size_t) i) * kRowWords;
+            for (int k = 0; k < 3; ++k)
+            {
+                const std::uint32_t word = words[k + 1];
+                const int first = std::clamp ((int) (word & 0xffffu) - top, 0, height);
+                const int end = std::clamp ((int) (word >> 16) + 1 - top, 0, height);
+                auto& run = runs[(size_t) t * 3 + (size_t) k];
+                run = { first, first };
+                if (first < end)
+                {
+                    mark (first);
+                    mark (end);
+                    run[1] = end;
+                }
+            }
+        }
+        int count = 0;
+        for (size_t w = 0; w < breaks.size(); ++w)
+            for (auto bits = breaks[w]; bits != 0; bits &= bits - 1)
+            {
+                const int row = (int) (w * 64) + __builtin_ctzll (bits);
+                stretchOf[(size_t) row] = count;
+                stretchStart[(size_t) count++] = row;
+            }
+        const int numStretches = count - 1;
+        std::fill (stretches.begin(), stretches.begin() + numStretches, std::array<float, 4> { 0.0f, 0.0f, 0.0f, 1.0f });
+
+        // Each trace in turn: halo and glow added, the core blended over (as dst * (1 - a) + rgb * a).
+        for (int t = 0; t < band.traceCount; ++t)
+        {
+            const auto& paint = columnTraces[(size_t) (band.firstTrace + t)];
+            const auto* const run = runs.data() + (size_t) t * 3;
+            for (int k = 0; k < 2; ++k)
+            {
+                const float* const add = k == 0 ? paint.halo : paint.glow;
+                for (int j = stretchOf[(size_t) run[k][0]], last = stretchOf[(size_t) run[k][1]]; j < last; ++j)
+                    for (int c = 0; c < 3; ++c)
+                        stretches[(size_t) j][(size_t) c] += add[c];
+            }
+            const float a = paint.core[3], keep = 1.0f - a;
+            const std::array<float, 4> over { paint.core[0] * a, paint.core[1] * a, paint.core[2] * a, 0.0f };
+            for (int j = stretchOf[(size_t) run[2][0]], last = stretchOf[(size_t) run[2][1]]; j < last; ++j)
+                for (int c = 0; c < 4; ++c)
+                    stretches[(size_t) j][(size_t) c] = stretches[(size_t) j][(size_t) c] * keep + over[(size_t) c];
+        }
+
+        for (int j = 0; j < numStretches; ++j)
+        {
+            const auto& v = stretches[(size_t) j];
+            const std::uint32_t packed = toUnorm8 (v[0]) | toUnorm8 (v[1]) << 8 | toUnorm8 (v[2]) << 16 | toUnorm8 (1.0f - v[3]) << 24;
+            std::fill (out + stretchStart[(size_t) j], out + stretchStart[(size_t) j + 1], packed);
+        }
+    }
 }
 
 void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept

@@ -2,7 +2,12 @@
 
 #include "platform/Realtime.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace lumenoid
@@ -23,9 +28,11 @@ inline constexpr int kMaxTracePoints = 1024;
       ribbon. Instead of the ribbons' thin triangles, which software rasterisers draw slowly, the
       list holds for every pixel column the stretch of the column's centre line (x = c + 0.5) that
       each ribbon covers (getInterval()) as the first and last pixel row it lights
-      (getColumnRows()), each trace's colours (getColumnTraces()), and the rectangles
-      (getBands()) in which one per-pixel program composites the traces in order: halo and glow
-      added, the core blended over.
+      (getColumnRows()), each trace's colours (getColumnTraces()), the rectangles (getBands())
+      that hold every pixel the traces light, and the traces composited in order inside them
+      (getBandPixels(): halo and glow added, the core blended over), which the GPU blends over
+      the furniture as they are. A column's composite changes only where a run of a trace starts
+      or ends, so it is worked out once per stretch between those rows rather than per pixel.
 
     The pixels are those of the ribbons themselves wherever a ribbon covers one stretch of a column,
     which holds everywhere but where a ribbon folds over itself at a sharp turn (there the column
@@ -94,11 +101,13 @@ public:
 
     /** A rectangle of whole pixels, (x0, y0) to (x1, y1), in which the column traces
         [firstTrace, firstTrace + traceCount) are composited in order; every pixel that a ribbon of
-        these traces lights lies inside it. */
+        these traces lights lies inside it. Its composite starts at word `pixelOffset` of
+        getBandPixels(). */
     struct ColumnBand
     {
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         std::int32_t firstTrace = 0, traceCount = 0;
+        std::int64_t pixelOffset = 0;
     };
 
     /** A band holds at most this many traces (overlay splits longer lists into several bands). */
@@ -147,6 +156,13 @@ public:
         none of the column has first > last. */
     const std::vector<std::uint32_t>& getColumnRows() const noexcept { return rows; }
 
+    /** Every band's composite, one band after the other: per pixel column from x0 to x1 the
+        pixels from row y0 to y1 - 1, each the premultiplied colour c and the coverage 1 - t of
+        its traces (dst' = dst * t + c, a blend ONE, ONE_MINUS_SRC_ALPHA) as 8-bit channels, r in
+        the low byte to a in the high one (the bytes of RGBA8 in memory). */
+    const std::uint32_t* getBandPixels() const noexcept { return pixels.data(); }
+    std::size_t getBandPixelCount() const noexcept { return pixels.size(); }
+
     /** The stretch [lo, hi] of pixel column `column` that ribbon `ribbon` of column trace `trace`
         covers: the pixels of the column whose centres (row + 0.5) lie in it are lit. lo > hi when
         it covers none (or the column lies outside the list). */
@@ -161,6 +177,7 @@ private:
     void addQuad (float x0, float y0, float x1, float y1, float r, float g, float b, float a);
     void alignVertices();
     void coverColumns (float* lo, float* hi) noexcept;
+    void compositeBand (ColumnBand& band);
 
     std::vector<float> points;
     std::vector<float> ribbon;
@@ -170,6 +187,34 @@ private:
     std::vector<ColumnBand> bands;
     std::vector<float> intervals; // per column trace two groups of four floats a column: (all, halo), (glow, core)
     std::vector<std::uint32_t> rows;
+    // (Grown without zeroing: every pixel of a band is written when it is composited.)
+    template <typename T>
+    struct Uninitialised : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = Uninitialised<U>;
+        };
+        using std::allocator<T>::allocator;
+        template <typename U>
+        void construct (U* p) noexcept
+        {
+            ::new ((void*) p) U;
+        }
+        template <typename U, typename... Args>
+        void construct (U* p, Args&&... args)
+        {
+            ::new ((void*) p) U (std::forward<Args> (args)...);
+        }
+    };
+    std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels;
+    // Compositing one column: the rows where a run starts or ends (a bit per row of the band), the
+    // stretches between them, and each stretch's colour and transmittance.
+    std::vector<std::uint64_t> breaks;
+    std::vector<std::int32_t> stretchOf, stretchStart;
+    std::vector<std::array<float, 4>> stretches;
+    std::vector<std::array<int, 2>> runs;
     std::int32_t firstColumn = 0, columnCount = 0;
 };
 } // namespace lumenoid

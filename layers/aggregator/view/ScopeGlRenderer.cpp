@@ -5,8 +5,6 @@
 
 namespace lumenoid
 {
-// The shader takes each band trace's three colours as consecutive vec4s.
-static_assert (sizeof (LayerScopeRenderer::ColumnTrace) == 12 * sizeof (float));
 
 bool ScopeGlRenderer::create()
 {
@@ -19,12 +17,8 @@ bool ScopeGlRenderer::create()
         return false;
     columnLocations.viewport = columns.getUniformLocation ("viewport");
     columnLocations.bandRect = columns.getUniformLocation ("bandRect");
-    columnLocations.rows = columns.getUniformLocation ("columnRows");
-    columnLocations.firstColumn = columns.getUniformLocation ("firstColumn");
-    columnLocations.columnCount = columns.getUniformLocation ("columnCount");
-    columnLocations.firstTrace = columns.getUniformLocation ("firstTrace");
-    columnLocations.traceCount = columns.getUniformLocation ("traceCount");
-    columnLocations.paints = columns.getUniformLocation ("paints");
+    columnLocations.pixels = columns.getUniformLocation ("bandPixels");
+    columnLocations.bandGrid = columns.getUniformLocation ("bandGrid");
 
     GLint texels = 0;
     glGetIntegerv (GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
@@ -53,7 +47,7 @@ void ScopeGlRenderer::execute (const std::vector<float>& vertices,
                                int drawableWidth, int drawableHeight)
 {
     uploadedThisFrame = false;
-    rowsThisFrame = false;
+    pixelsThisFrame = false;
     if (! ribbon.isValid() || vertices.empty() || items.empty() || drawableWidth < 2 || drawableHeight < 2)
         return;
     if (! vertexRing.upload (vertices.data(), vertices.size()))
@@ -82,14 +76,14 @@ void ScopeGlRenderer::execute (const std::vector<float>& vertices,
     }
 }
 
-bool ScopeGlRenderer::uploadRows (const std::vector<std::uint32_t>& rows)
+bool ScopeGlRenderer::uploadPixels (const std::uint32_t* pixels, std::size_t count)
 {
-    const auto texels = (long long) (rows.size() / 4);
+    const auto texels = (long long) count;
     if (texels == 0 || texels > maxTexels)
         return false;
 
-    currentRows = (currentRows + 1) % (int) rowSlots.size();
-    auto& s = rowSlots[(std::size_t) currentRows];
+    currentPixels = (currentPixels + 1) % (int) pixelSlots.size();
+    auto& s = pixelSlots[(std::size_t) currentPixels];
     // As for the vertex buffers: the frame that last read this buffer must be done with it.
     waitForFrameFence (s.fence);
     if (s.buffer == 0)
@@ -99,13 +93,13 @@ bool ScopeGlRenderer::uploadRows (const std::vector<std::uint32_t>& rows)
     }
 
     glBindBuffer (GL_TEXTURE_BUFFER, s.buffer);
-    const std::size_t bytes = (std::size_t) texels * 4 * sizeof (std::uint32_t);
+    const std::size_t bytes = (std::size_t) texels * sizeof (std::uint32_t);
     const bool grows = bytes > s.capacityBytes;
-    writeGrowingBuffer (GL_TEXTURE_BUFFER, rows.data(), bytes, s.capacityBytes);
+    writeGrowingBuffer (GL_TEXTURE_BUFFER, pixels, bytes, s.capacityBytes);
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_BUFFER, s.texture);
     if (grows)
-        glTexBuffer (GL_TEXTURE_BUFFER, GL_RGBA32UI, s.buffer);
+        glTexBuffer (GL_TEXTURE_BUFFER, GL_RGBA8, s.buffer);
     glBindBuffer (GL_TEXTURE_BUFFER, 0);
     return true;
 }
@@ -113,33 +107,29 @@ bool ScopeGlRenderer::uploadRows (const std::vector<std::uint32_t>& rows)
 void ScopeGlRenderer::drawBands (const LayerScopeRenderer& list, int drawableWidth, int drawableHeight)
 {
     const auto& bands = list.getBands();
-    const auto& traces = list.getColumnTraces();
-    if (! columns.isValid() || bands.empty() || list.getColumnCount() <= 0 || drawableWidth < 2 || drawableHeight < 2)
+    const auto pixelCount = list.getBandPixelCount();
+    if (! columns.isValid() || bands.empty() || drawableWidth < 2 || drawableHeight < 2)
         return;
-    if ((std::size_t) list.getColumnCount() * traces.size() * LayerScopeRenderer::kRowWords != list.getColumnRows().size())
+    if (! uploadPixels (list.getBandPixels(), pixelCount))
         return;
-    if (! uploadRows (list.getColumnRows()))
-        return;
-    rowsThisFrame = true;
+    pixelsThisFrame = true;
 
     glViewport (0, 0, drawableWidth, drawableHeight);
     columns.use();
     glUniform2f (columnLocations.viewport, (float) drawableWidth, (float) drawableHeight);
-    glUniform1i (columnLocations.rows, 0);
-    glUniform1i (columnLocations.firstColumn, list.getFirstColumn());
-    glUniform1i (columnLocations.columnCount, list.getColumnCount());
+    glUniform1i (columnLocations.pixels, 0);
     glBindVertexArray (bandVertexArray);
     applyGlBlend (GlBlendMode::Premultiplied);
 
     for (const auto& band : bands)
     {
-        if (band.traceCount < 1 || band.traceCount > LayerScopeRenderer::kMaxBandTraces || band.firstTrace < 0
-            || (std::size_t) band.firstTrace + (std::size_t) band.traceCount > traces.size())
+        // Bands whose composite does not lie inside the list's pixels are skipped.
+        const double columnCount = (double) band.x1 - (double) band.x0, rowCount = (double) band.y1 - (double) band.y0;
+        if (! (columnCount >= 1.0 && rowCount >= 1.0) || band.pixelOffset < 0
+            || (double) band.pixelOffset + columnCount * rowCount > (double) pixelCount)
             continue;
         glUniform4f (columnLocations.bandRect, band.x0, band.y0, band.x1, band.y1);
-        glUniform1i (columnLocations.firstTrace, band.firstTrace);
-        glUniform1i (columnLocations.traceCount, band.traceCount);
-        glUniform4fv (columnLocations.paints, 3 * band.traceCount, traces[(std::size_t) band.firstTrace].halo);
+        glUniform4i (columnLocations.bandGrid, (GLint) band.x0, (GLint) band.y0, (GLint) rowCount, (GLint) band.pixelOffset);
         glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
     }
 }
@@ -148,21 +138,21 @@ void ScopeGlRenderer::frameSubmitted()
 {
     if (uploadedThisFrame)
         vertexRing.frameSubmitted();
-    if (rowsThisFrame)
+    if (pixelsThisFrame)
     {
-        auto& s = rowSlots[(std::size_t) currentRows];
+        auto& s = pixelSlots[(std::size_t) currentPixels];
         if (s.fence != nullptr)
             glDeleteSync ((GLsync) s.fence);
         s.fence = glFenceSync (GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
     uploadedThisFrame = false;
-    rowsThisFrame = false;
+    pixelsThisFrame = false;
 }
 
 void ScopeGlRenderer::release()
 {
     vertexRing.release();
-    for (auto& s : rowSlots)
+    for (auto& s : pixelSlots)
     {
         if (s.fence != nullptr)
             glDeleteSync ((GLsync) s.fence);

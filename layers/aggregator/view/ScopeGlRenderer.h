@@ -15,10 +15,10 @@ namespace lumenoid
     frame in one upload into the vertex buffer of that frame (one per frame in flight), then one
     triangle-strip draw per item, additive items with ONE/ONE and the others with
     SRC_ALPHA/ONE_MINUS_SRC_ALPHA, each item's colour and the viewport as uniforms (program
-    SCOPE_RIBBON). The traces: the columns' lit rows in one upload into the integer buffer texture
-    of that frame (one per frame in flight as well), then one rectangle per band whose fragment program
-    (SCOPE_COLUMNS) composites the band's traces, blended ONE/ONE_MINUS_SRC_ALPHA. Both programs
-    come from `shaders/aggregator.vert|frag`. Every call runs on the Aggregator's frame thread with
+    SCOPE_RIBBON). The traces: the bands' composited pixels in one upload into the RGBA8 buffer
+    texture of that frame (one per frame in flight as well), then one rectangle per band whose
+    fragment program (SCOPE_COLUMNS) fetches its pixels, blended ONE/ONE_MINUS_SRC_ALPHA. Both
+    programs come from `shaders/aggregator.vert|frag`. Every call runs on the Aggregator's frame thread with
     its context current. [frame thread] */
 class ScopeGlRenderer
 {
@@ -55,29 +55,28 @@ public:
 
 private:
     void drawBands (const LayerScopeRenderer& list, int drawableWidth, int drawableHeight);
-    bool uploadRows (const std::vector<std::uint32_t>& rows);
+    bool uploadPixels (const std::uint32_t* pixels, std::size_t count);
 
     GlProgram ribbon, columns;
     GlVertexRing vertexRing;
     int colourLocation = -1, viewportLocation = -1;
     bool uploadedThisFrame = false;
 
-    // The columns' lit rows: a buffer and its RGBA32UI buffer texture per frame in flight.
-    struct RowSlot
+    // The bands' composited pixels: a buffer and its RGBA8 buffer texture per frame in flight.
+    struct PixelSlot
     {
         unsigned int buffer = 0, texture = 0;
         void* fence = nullptr;
         std::size_t capacityBytes = 0;
     };
-    std::array<RowSlot, GlVertexRing::kFramesInFlight> rowSlots {};
-    int currentRows = GlVertexRing::kFramesInFlight - 1;
-    bool rowsThisFrame = false;
+    std::array<PixelSlot, GlVertexRing::kFramesInFlight> pixelSlots {};
+    int currentPixels = GlVertexRing::kFramesInFlight - 1;
+    bool pixelsThisFrame = false;
     unsigned int bandVertexArray = 0; // the band rectangles need no vertex data, but a bound vertex array
     long long maxTexels = 0;
     struct
     {
-        int viewport = -1, bandRect = -1, rows = -1, firstColumn = -1, columnCount = -1,
-            firstTrace = -1, traceCount = -1, paints = -1;
+        int viewport = -1, bandRect = -1, pixels = -1, bandGrid = -1;
     } columnLocations;
 };
 } // namespace lumenoid
