@@ -237,16 +237,17 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         for (const auto& pass : passes)
         {
             // The ribbon as a triangle strip: a pair of vertices across the trace at every point.
-            ribbon.clear();
+            ribbon.resize ((size_t) m * 4);
             const float hw = pass.halfWidth;
             for (int k = 0; k < m; ++k)
             {
                 const float* const point = points.data() + (size_t) k * 4;
                 const float px = point[0], py = point[1], dx = point[2], dy = point[3];
-                ribbon.push_back (toSubpixel (px - dy * hw));
-                ribbon.push_back (toSubpixel (std::clamp (py + dx * hw, yLow, yHigh)));
-                ribbon.push_back (toSubpixel (px + dy * hw));
-                ribbon.push_back (toSubpixel (std::clamp (py - dx * hw, yLow, yHigh)));
+                float* const pair = ribbon.data() + (size_t) k * 4;
+                pair[0] = toSubpixel (px - dy * hw);
+                pair[1] = toSubpixel (std::clamp (py + dx * hw, yLow, yHigh));
+                pair[2] = toSubpixel (px + dy * hw);
+                pair[3] = toSubpixel (std::clamp (py - dx * hw, yLow, yHigh));
             }
             coverColumns (pass.lo, pass.lo + 1);
         }
@@ -377,9 +378,10 @@ void LayerScopeRenderer::compositeBand (ColumnBand& band)
             const auto* const run = runs.data() + (size_t) t * 3;
             for (int k = 0; k < 2; ++k)
             {
+                // (The fourth channel adds 0 to the transmittance.)
                 const float* const add = k == 0 ? paint.halo : paint.glow;
                 for (int j = stretchOf[(size_t) run[k][0]], last = stretchOf[(size_t) run[k][1]]; j < last; ++j)
-                    for (int c = 0; c < 3; ++c)
+                    for (int c = 0; c < 4; ++c)
                         stretches[(size_t) j][(size_t) c] += add[c];
             }
             const float a = paint.core[3], keep = 1.0f - a;

@@ -94,7 +94,7 @@ public:
         dst * (1 - a) + rgb * a. */
     struct ColumnTrace
     {
-        float halo[4] {}; ///< r, g, b premultiplied by the halo's opacity; the fourth is unused
+        float halo[4] {}; ///< r, g, b premultiplied by the halo's opacity; the fourth is 0
         float glow[4] {}; ///< the same for the glow
         float core[4] {}; ///< r, g, b and the opacity a
     };
