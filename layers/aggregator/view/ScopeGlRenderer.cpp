@@ -5,7 +5,6 @@
 
 namespace lumenoid
 {
-
 bool ScopeGlRenderer::create()
 {
     if (! ribbon.compileEmbedded ("aggregator.vert", "aggregator.frag", "#define SCOPE_RIBBON 1"))
