@@ -408,31 +408,52 @@ void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept
     const auto vertexCount = (int) (ribbon.size() / 2);
     const float* const v = ribbon.data();
     const int lastColumn = columnCount - 1;
+
+    // Each vertex's first column whose centre lies at or right of it, and last at or left of it
+    // (a vertex is an end of up to four edges).
+    vertexColumns.resize ((size_t) vertexCount * 2);
+    std::int32_t* const fromOf = vertexColumns.data();
+    std::int32_t* const toOf = fromOf + vertexCount;
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        fromOf[i] = std::max (0, (int) std::ceil (v[i * 2] - 0.5f) - firstColumn);
+        toOf[i] = std::min (lastColumn, (int) std::floor (v[i * 2] - 0.5f) - firstColumn);
+    }
+
     for (int i = 0; i + 1 < vertexCount; ++i)
         for (int step = 1; step <= 2 && i + step < vertexCount; ++step)
         {
-            float ax = v[i * 2], ay = v[i * 2 + 1];
-            float bx = v[(i + step) * 2], by = v[(i + step) * 2 + 1];
-            if (bx < ax)
-            {
-                std::swap (ax, bx);
-                std::swap (ay, by);
-            }
-            const int from = std::max (0, (int) std::ceil (ax - 0.5f) - firstColumn);
-            const int to = std::min (lastColumn, (int) std::floor (bx - 0.5f) - firstColumn);
+            int ia = i, ib = i + step;
+            if (v[ib * 2] < v[ia * 2])
+                std::swap (ia, ib);
+            const int from = fromOf[ia], to = toOf[ib];
             if (from > to)
                 continue;
-            const float slope = bx > ax ? (by - ay) / (bx - ax) : 0.0f;
-            const float yMin = std::min (ay, by), yMax = std::max (ay, by);
-            for (int c = from; c <= to; ++c)
+            const float ax = v[ia * 2], ay = v[ia * 2 + 1];
+            const float bx = v[ib * 2], by = v[ib * 2 + 1];
+            if (bx > ax)
             {
-                float yA = ay, yB = by;
-                if (bx > ax)
-                    yA = yB = std::clamp (ay + ((float) (firstColumn + c) + 0.5f - ax) * slope, yMin, yMax);
-                float& l = lo[(size_t) c * 4];
-                float& h = hi[(size_t) c * 4];
-                l = std::min ({ l, yA, yB });
-                h = std::max ({ h, yA, yB });
+                const float slope = (by - ay) / (bx - ax);
+                const float yMin = std::min (ay, by), yMax = std::max (ay, by);
+                for (int c = from; c <= to; ++c)
+                {
+                    const float y = std::clamp (ay + ((float) (firstColumn + c) + 0.5f - ax) * slope, yMin, yMax);
+                    float& l = lo[(size_t) c * 4];
+                    float& h = hi[(size_t) c * 4];
+                    l = std::min (l, y);
+                    h = std::max (h, y);
+                }
+            }
+            else
+            {
+                // An upright edge on a column centre: the column meets all of it.
+                for (int c = from; c <= to; ++c)
+                {
+                    float& l = lo[(size_t) c * 4];
+                    float& h = hi[(size_t) c * 4];
+                    l = std::min ({ l, ay, by });
+                    h = std::max ({ h, ay, by });
+                }
             }
         }
 }

@@ -181,6 +181,7 @@ private:
 
     std::vector<float> points;
     std::vector<float> ribbon;
+    std::vector<std::int32_t> vertexColumns; // per ribbon vertex the first, then the last column it reaches
     std::vector<float> vertices;
     std::vector<DrawItem> items;
     std::vector<ColumnTrace> columnTraces;
