@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace lumenoid
 {
 namespace
@@ -13,6 +17,32 @@ constexpr std::uint64_t kPeakBlock = ScopeLaneColumnCache::kBlockSize;
 constexpr std::uint64_t kEnvelopeBlock = ScopeLaneColumnCache::kEnvelopeBlockSize;
 constexpr int kEnvelopeSpans = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kEnvelopeSpanSize;
 constexpr std::uint64_t kBlocksPerSpan = ScopeLaneColumnCache::kEnvelopeSpanSize / ScopeLaneColumnCache::kEnvelopeBlockSize;
+
+/** The first of the n samples at x whose magnitude is the largest (NaNs never are), or 0 when
+    every one is NaN. */
+float firstLargest (const float* x, int n) noexcept
+{
+    float largest = -1.0f;
+    int j = 0;
+#if defined(__SSE2__)
+    // (max (a, b) keeps b when a is NaN, as a > b does.)
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    __m128 m = _mm_set1_ps (-1.0f);
+    for (; j + 4 <= n; j += 4)
+        m = _mm_max_ps (_mm_andnot_ps (sign, _mm_loadu_ps (x + j)), m);
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1)));
+    largest = _mm_cvtss_f32 (m);
+#endif
+    for (; j < n; ++j)
+        if (std::fabs (x[j]) > largest)
+            largest = std::fabs (x[j]);
+    if (largest >= 0.0f)
+        for (j = 0; j < n; ++j)
+            if (std::fabs (x[j]) == largest)
+                return x[j];
+    return 0.0f;
+}
 
 /** An inner column boundary moved to the nearest multiple of `grid`; both neighbours round alike. */
 constexpr std::uint64_t snapped (std::uint64_t index, std::uint64_t grid) noexcept
@@ -188,7 +218,7 @@ void ScopeLaneColumnCache::exactPeaks (const SampleSource& source, std::uint64_t
     for (int i = 0; i < columnCount; ++i)
     {
         const auto span = columnSpanOf (i, sampleCount, columnCount);
-        float value = 0.0f, magnitude = -1.0f;
+        float value = 0.0f;
         if (span.begin < span.end)
         {
             if (span.begin < windowStart || span.end > windowEnd)
@@ -200,15 +230,7 @@ void ScopeLaneColumnCache::exactPeaks (const SampleSource& source, std::uint64_t
                                  (int) std::min<std::int64_t> (windowEnd - k, SampleSource::kMaxRead),
                                  window + (k - windowStart));
             }
-            for (auto j = span.begin; j < span.end; ++j)
-            {
-                const float v = window[j - windowStart];
-                if (std::fabs (v) > magnitude)
-                {
-                    value = v;
-                    magnitude = std::fabs (v);
-                }
-            }
+            value = firstLargest (window + (span.begin - windowStart), (int) (span.end - span.begin));
         }
         peaksOut[i] = value * gain;
     }
