@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display: the frame thread tests need one (the gui label runs them under Xvfb)";
         own = getpriority (PRIO_PROCESS, (id_t) gettid()); // what a new thread inherits
         ASSERT_LT (own, 19) << "the test needs room below its own priority";
     }
