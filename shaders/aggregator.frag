@@ -4,7 +4,7 @@
 // Uniforms: SCOPE_COLUMNS: samplerBuffer bandPixels (unit 0), ivec4 bandGrid, vec2 viewport;
 //           SCOPE_SCREEN: sampler2D screenTexture (unit 0);
 //           PHOSPHOR_FADE: sampler2D previousFrame (unit 0), FadeUniforms fade (bgScopeAndAlpha, viewport).
-// Bound by layers/aggregator/ScopeGlRenderer.cpp (the phosphor fade block also by The Gate's line engine).
+// Bound by layers/aggregator/view/ScopeGlRenderer.cpp (the phosphor fade block also by The Gate's line engine).
 out vec4 fragColour;
 
 //==============================================================================

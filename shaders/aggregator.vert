@@ -5,7 +5,7 @@
 // Uniforms: SCOPE_RIBBON: ScopeColorUniforms scopeColor (color, viewport);
 //           SCOPE_COLUMNS: vec2 viewport, vec4 bandRect (x0, y0, x1, y1);
 //           SCOPE_SCREEN and PHOSPHOR_FADE: vec2 viewport.
-// Bound by layers/aggregator/ScopeGlRenderer.cpp (the phosphor fade block also by The Gate's line engine).
+// Bound by layers/aggregator/view/ScopeGlRenderer.cpp (the phosphor fade block also by The Gate's line engine).
 
 vec4 pixelToClip (vec2 p, vec2 viewport)
 {
