@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace lumenoid
 {
@@ -19,44 +17,14 @@ using namespace lumenoid::testing;
 constexpr int kW = 320, kH = 180; // the target; the field has the same size
 
 /** Runs jobs on a GPU view's frame thread with the Flux engine and an off-screen target. */
-struct FluxJobRenderer : GpuViewRenderer
+struct FluxJobRenderer : GlJobRenderer
 {
-    bool gpuStarted() override
-    {
-        created = engine.create() && target.create (kW, kH);
-        return created;
-    }
+    bool startGl() override { return engine.create() && target.create (kW, kH); }
 
-    void drawFrame (int, int, float) override
-    {
-        std::function<void()> job;
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            job = std::move (pending);
-            pending = nullptr;
-        }
-        if (job == nullptr)
-            return;
-        job();
-        glFinish();
-        const std::lock_guard<std::mutex> lock (mutex);
-        ++done;
-        condition.notify_all();
-    }
-
-    void gpuStopping() override
+    void stopGl() override
     {
         engine.release();
         target.release();
-    }
-
-    /** Runs `job` on the frame thread; false after a timeout. */
-    bool run (std::function<void()> job)
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        const int wanted = done + 1;
-        pending = std::move (job);
-        return condition.wait_for (lock, std::chrono::seconds (10), [&] { return done >= wanted; });
     }
 
     /** One Flux frame of `state` into the target. [frame thread] */
@@ -79,12 +47,8 @@ struct FluxJobRenderer : GpuViewRenderer
     }
 
     FluxGlEngine engine;
-    bool created = false, fieldsExist = false;
+    bool fieldsExist = false;
     GlRenderTarget target;
-    std::mutex mutex;
-    std::condition_variable condition;
-    std::function<void()> pending;
-    int done = 0;
 };
 
 int channel (std::uint32_t argb, int shift) { return (int) ((argb >> shift) & 0xff); }

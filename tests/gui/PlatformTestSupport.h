@@ -14,8 +14,11 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace lumenoid::testing
@@ -106,6 +109,57 @@ struct ClearRenderer : GpuViewRenderer
         glClear (GL_COLOR_BUFFER_BIT);
     }
     void gpuStopping() override { ++stopped; }
+};
+
+/** Runs jobs on a GPU view's frame thread with its context current, one job per frame, each
+    finished (glFinish) before run() returns. Derived renderers make their GL objects in
+    startGl() and release them in stopGl(). */
+struct GlJobRenderer : GpuViewRenderer
+{
+    virtual bool startGl() { return true; }
+    virtual void stopGl() {}
+
+    bool gpuStarted() override
+    {
+        created = startGl();
+        return created;
+    }
+
+    void drawFrame (int, int, float) override
+    {
+        std::function<void()> job;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            job = std::move (pending);
+            pending = nullptr;
+        }
+        if (job == nullptr)
+            return;
+        job();
+        glFinish();
+        const std::lock_guard<std::mutex> lock (mutex);
+        ++done;
+        condition.notify_all();
+    }
+
+    void gpuStopping() override { stopGl(); }
+
+    /** Runs `job` on the frame thread; false after a timeout. */
+    bool run (std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const int wanted = done + 1;
+        pending = std::move (job);
+        return condition.wait_for (lock, std::chrono::seconds (10), [&] { return done >= wanted; });
+    }
+
+    bool created = false;
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::function<void()> pending;
+    int done = 0;
 };
 
 /** A layer window whose content holds a GPU view's area at `area`; the view is stopped before the

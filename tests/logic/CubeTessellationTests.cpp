@@ -78,6 +78,42 @@ TEST_P (CubeTessellationAngle, RunsFollowTheDrawListAndCoverEveryIndexOnce)
         ASSERT_LT (index, mesh.vertices.size());
 }
 
+TEST_P (CubeTessellationAngle, AFrameBuiltInPartsIsTheSameFrame)
+{
+    CubeDrawList list;
+    buildCubeDrawList (loudFrame (GetParam().angle), 1100, 686, list);
+    CubeMesh whole;
+    tessellateCubeDrawList (list, 1100, 686, 1.0f, whole);
+
+    const int items = (int) list.items.size();
+    for (const std::vector<int>& ends : { std::vector<int> { items }, { 1, items }, { 30, 31, 80, items }, { 29, 60, 100, 131, items } })
+    {
+        CubeMesh parts;
+        int done = 0;
+        for (int end : ends)
+        {
+            appendCubeDrawItems (list, done, end, 1.0f, parts);
+            done = end;
+        }
+        ASSERT_EQ (parts.vertices.size(), whole.vertices.size());
+        ASSERT_EQ (parts.indices, whole.indices);
+        for (size_t i = 0; i < whole.vertices.size(); ++i)
+        {
+            const auto &a = parts.vertices[i], &b = whole.vertices[i];
+            ASSERT_TRUE (a.x == b.x && a.y == b.y && a.a == b.a && a.u == b.u && a.w == b.w) << "vertex " << i;
+        }
+        // The runs may be cut where a part ends, but every index is drawn by the same program.
+        const auto programAt = [] (const CubeMesh& mesh, int index) {
+            for (const auto& run : mesh.runs)
+                if (index >= run.firstIndex && index < run.firstIndex + run.indexCount)
+                    return (int) run.program;
+            return -1;
+        };
+        for (int i = 0; i < (int) whole.indices.size(); i += 3)
+            ASSERT_EQ (programAt (parts, i), programAt (whole, i)) << "index " << i;
+    }
+}
+
 /** The draw list with only the r-th fill of the rows. */
 CubeDrawList onlyFill (const CubeDrawList& list, int r)
 {

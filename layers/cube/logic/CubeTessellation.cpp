@@ -50,7 +50,11 @@ void closeRun (CubeMesh& out)
 
 CubePoint lerp (CubePoint a, CubePoint b, float t) noexcept { return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t }; }
 
-float length (CubePoint a, CubePoint b) noexcept { return std::hypot (b.x - a.x, b.y - a.y); }
+float length (CubePoint a, CubePoint b) noexcept
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt (dx * dx + dy * dy); // (hypot guards against overflow that pixel distances never reach, and costs more)
+}
 
 /** Twice the signed area of the triangle a, b, c. */
 float orientation (CubePoint a, CubePoint b, CubePoint c) noexcept { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
@@ -71,9 +75,11 @@ void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int cou
         const float endBand = i == count - 1 ? span : (float) i + 0.5f;
         if (c.op == CubePathCommand::Op::quad)
         {
-            // Steps by how far the control point stands off the chord: flat stretches take one.
+            // Steps by how far the control point stands off the chord (d): the curve strays d / 2
+            // from its chord and d / (2 n^2) from n equal chords, so n = ceil (sqrt (d / 1.5))
+            // keeps every chord within 0.75 px of the curve (up to maxSteps); flat stretches take one.
             const CubePoint mid { 0.5f * (current.x + c.p.x), 0.5f * (current.y + c.p.y) };
-            const int steps = std::clamp ((int) std::ceil (length (mid, c.control) / 1.5f), 1, maxSteps);
+            const int steps = std::clamp ((int) std::ceil (std::sqrt (length (mid, c.control) / 1.5f)), 1, maxSteps);
             for (int s = 1; s <= steps; ++s)
             {
                 const float t = (float) s / (float) steps;
@@ -117,7 +123,7 @@ void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba&
             const auto n0 = before, n1 = normalOf (i);
             before = n1;
             CubePoint m { n0.x + n1.x, n0.y + n1.y };
-            const float len = std::hypot (m.x, m.y);
+            const float len = std::sqrt (m.x * m.x + m.y * m.y);
             if (len < 1.0e-4f)
                 m = n1;
             else
@@ -377,11 +383,19 @@ Rgba cubeGradientColourAt (const CubeDrawList& list, const CubeDrawItem& fill, f
 void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, CubeMesh& out)
 {
     out.clear();
+    appendCubeDrawItems (list, 0, (int) list.items.size(), pixelScale, out);
+}
+
+void appendCubeDrawItems (const CubeDrawList& list, int firstItem, int endItem, float pixelScale, CubeMesh& out)
+{
     const float pixel = 1.0f / std::max (pixelScale, 0.25f); // one device pixel in points
     auto& curve = tCurve;
+    firstItem = std::max (firstItem, 0);
+    endItem = std::min (endItem, (int) list.items.size());
 
-    for (const auto& item : list.items)
+    for (int itemIndex = firstItem; itemIndex < endItem; ++itemIndex)
     {
+        const auto& item = list.items[(size_t) itemIndex];
         switch (item.kind)
         {
             case CubeDrawKind::background:

@@ -74,6 +74,11 @@ struct CubeLabelAtlasLayout
     their vertices. Pure; the mesh grows to the largest frame and then allocates nothing. [any thread] */
 void tessellateCubeDrawList (const CubeDrawList& list, float width, float height, float pixelScale, CubeMesh& out);
 
+/** Appends the triangles of the list's items [firstItem, endItem) to `out`, as tessellateCubeDrawList
+    (which is this for all the items into a cleared mesh) makes them: a frame can be built, handed
+    over and drawn in parts, the runs of a part following on those of the part before. */
+void appendCubeDrawItems (const CubeDrawList& list, int firstItem, int endItem, float pixelScale, CubeMesh& out);
+
 /** The colour of a vertical gradient item at y (premultiplied RGBA 0..1) as the fill shows it
     up to y: where several stops sit at one position the first of them holds there, the later
     ones only beyond it (so a second stop at 1 never shows inside a fill that ends at 1). */

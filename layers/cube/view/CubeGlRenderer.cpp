@@ -3,6 +3,7 @@
 #include "platform/GlBlend.h"
 #include "platform/linux/GlHeaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -60,91 +61,188 @@ void CubeGlRenderer::uploadLabels (const std::uint32_t* argb, int width, int hei
         labels.upload (argb, width, height, width * 4);
 }
 
-void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, int dw, int dh, float scale)
+namespace
 {
-    // The background's gradient ends in its rim colour, which covers what its octagon leaves.
-    for (const auto& item : list.items)
-        if (item.kind == CubeDrawKind::background)
-            clearColour = item.colour2;
-
-    glViewport (0, 0, dw, dh);
-    const auto c = premultipliedRgba (clearColour | 0xff000000u);
+void clearTo (std::uint32_t argb)
+{
+    const auto c = premultipliedRgba (argb | 0xff000000u);
     glClearColor (c[0], c[1], c[2], 1.0f);
     glClear (GL_COLOR_BUFFER_BIT);
-    if (! hasPipelines() || dw < 2 || dh < 2)
-        return;
+}
+} // namespace
 
-    const float w = (float) dw / scale, h = (float) dh / scale;
-    tessellateCubeDrawList (list, w, h, scale, mesh);
-    if (mesh.indices.empty())
-        return;
+void CubeGlRenderer::useBackground (const CubeDrawItem& item, float w, float h)
+{
+    background.program.use();
+    glUniform2f (background.viewportLocation, w, h);
+    glBindVertexArray (background.vertexArray);
+    const auto inner = premultipliedRgba (item.colour), outer = premultipliedRgba (item.colour2);
+    glUniform2f (bgCentreLocation, item.a.x, item.a.y);
+    glUniform1f (bgRadiusLocation, std::hypot (item.b.x - item.a.x, item.b.y - item.a.y));
+    glUniform4f (bgInnerLocation, inner[0], inner[1], inner[2], inner[3]);
+    glUniform4f (bgOuterLocation, outer[0], outer[1], outer[2], outer[3]);
+    // The first thing drawn, and opaque: nothing below it to blend with.
+    applyGlBlend (GlBlendMode::Opaque);
+}
 
+void CubeGlRenderer::drawIndices (int first, int count)
+{
+    if (count > 0)
+        glDrawElements (GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<const void*> ((std::size_t) first * sizeof (std::uint32_t)));
+}
+
+bool CubeGlRenderer::backgroundFromCache (const CubeDrawItem& item, const CubeRun& run, std::uint32_t clearColour, int dw, int dh,
+                                          float w, float h)
+{
+    GLint drawFramebuffer = 0, readFramebuffer = 0;
+    glGetIntegerv (GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glGetIntegerv (GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+
+    const BackgroundKey key { dw, dh, item.a.x, item.a.y, item.b.x, item.b.y, item.colour, item.colour2, clearColour };
+    if (! cachedBackground || ! (key == cachedKey))
+    {
+        cachedBackground = false;
+        if (backgroundCache.getWidth() != dw || backgroundCache.getHeight() != dh)
+        {
+            if (cacheFailedWidth == dw && cacheFailedHeight == dh)
+                return false; // tried at this size already
+            if (! backgroundCache.create (dw, dh))
+            {
+                backgroundCache.release();
+                cacheFailedWidth = dw;
+                cacheFailedHeight = dh;
+                return false;
+            }
+        }
+        backgroundCache.bind();
+        clearTo (clearColour);
+        useBackground (item, w, h);
+        drawIndices (run.firstIndex, run.indexCount);
+        glBindFramebuffer (GL_DRAW_FRAMEBUFFER, (GLuint) drawFramebuffer);
+        glViewport (0, 0, dw, dh);
+        cachedKey = key;
+        cachedBackground = true;
+    }
+    glBindFramebuffer (GL_READ_FRAMEBUFFER, backgroundCache.getFramebuffer());
+    glBlitFramebuffer (0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer (GL_READ_FRAMEBUFFER, (GLuint) readFramebuffer);
+    return true;
+}
+
+void CubeGlRenderer::upload (unsigned int buffer, unsigned int target, const void* data, std::size_t elementBytes, std::size_t from,
+                             std::size_t to, std::size_t& capacity)
+{
     // The stores are kept from frame to frame and grow with room. The frame before has been
     // presented by now (and in software GL rasterised, its vertices long read), so writing into
     // the same store waits for nothing there, while a fresh store each frame would be allocated
-    // and its pages faulted in again.
-    const auto upload = [] (unsigned int buffer, unsigned int target, const void* data, std::size_t bytes, std::size_t& capacity) {
-        glBindBuffer (target, buffer);
-        if (bytes > capacity)
-        {
-            capacity = bytes + bytes / 4;
-            glBufferData (target, (GLsizeiptr) capacity, nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData (target, 0, (GLsizeiptr) bytes, data);
-    };
-    upload (vertexBuffer, GL_ARRAY_BUFFER, mesh.vertices.data(), mesh.vertices.size() * sizeof (CubeVertex), vertexBytes);
-    glBindVertexArray (solid.vertexArray); // the index buffer is bound in every program's vertex array
-    upload (indexBuffer, GL_ELEMENT_ARRAY_BUFFER, mesh.indices.data(), mesh.indices.size() * sizeof (std::uint32_t), indexBytes);
+    // and its pages faulted in again. A store that has to grow takes everything so far.
+    glBindBuffer (target, buffer);
+    if (to * elementBytes > capacity)
+    {
+        capacity = to * elementBytes + to * elementBytes / 4;
+        glBufferData (target, (GLsizeiptr) capacity, nullptr, GL_STREAM_DRAW);
+        from = 0;
+    }
+    if (to > from)
+        glBufferSubData (target, (GLintptr) (from * elementBytes), (GLsizeiptr) ((to - from) * elementBytes),
+                         static_cast<const char*> (data) + from * elementBytes);
+}
 
+void CubeGlRenderer::drawRuns (int from, int to, float w, float h)
+{
     for (const auto& run : mesh.runs)
     {
-        Pipeline* p = &solid;
-        switch (run.program)
-        {
-            case CubeProgram::solid:
-                break;
-            case CubeProgram::shape:
-                p = &shape;
-                break;
-            case CubeProgram::background:
-                p = &background;
-                break;
-            case CubeProgram::texture:
-                p = &label;
-                break;
-        }
+        const int first = std::max (run.firstIndex, from), end = std::min (run.firstIndex + run.indexCount, to);
+        if (end <= first || run.program == CubeProgram::background)
+            continue;
         if (run.program == CubeProgram::texture && ! labels.isValid())
             continue;
-        p->program.use();
-        glUniform2f (p->viewportLocation, w, h);
-        glBindVertexArray (p->vertexArray);
-        if (run.program == CubeProgram::background)
-        {
-            for (const auto& item : list.items)
-            {
-                if (item.kind != CubeDrawKind::background)
-                    continue;
-                const auto inner = premultipliedRgba (item.colour), outer = premultipliedRgba (item.colour2);
-                glUniform2f (bgCentreLocation, item.a.x, item.a.y);
-                glUniform1f (bgRadiusLocation, std::hypot (item.b.x - item.a.x, item.b.y - item.a.y));
-                glUniform4f (bgInnerLocation, inner[0], inner[1], inner[2], inner[3]);
-                glUniform4f (bgOuterLocation, outer[0], outer[1], outer[2], outer[3]);
-                break;
-            }
-            // The first thing drawn, and opaque: nothing below it to blend with.
-            applyGlBlend (GlBlendMode::Opaque);
-        }
-        else
-        {
-            applyGlBlend (GlBlendMode::Premultiplied);
-        }
+        Pipeline& p = run.program == CubeProgram::texture ? label : run.program == CubeProgram::solid ? solid
+                                                                                                      : shape;
+        p.program.use();
+        glUniform2f (p.viewportLocation, w, h);
+        glBindVertexArray (p.vertexArray);
+        applyGlBlend (GlBlendMode::Premultiplied);
         if (run.program == CubeProgram::texture)
         {
             glUniform1i (labelsLocation, 0);
             labels.bind (0);
         }
-        glDrawElements (GL_TRIANGLES, run.indexCount, GL_UNSIGNED_INT,
-                        reinterpret_cast<const void*> ((std::size_t) run.firstIndex * sizeof (std::uint32_t)));
+        drawIndices (first, end - first);
+    }
+}
+
+void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, int dw, int dh, float scale)
+{
+    // The background's gradient ends in its rim colour, which covers what its octagon leaves.
+    const CubeDrawItem* backgroundItem = nullptr;
+    for (const auto& item : list.items)
+        if (item.kind == CubeDrawKind::background)
+        {
+            clearColour = item.colour2;
+            backgroundItem = &item;
+        }
+
+    glViewport (0, 0, dw, dh);
+    glDisable (GL_SCISSOR_TEST);
+    mesh.clear();
+    if (! hasPipelines() || dw < 2 || dh < 2)
+    {
+        clearTo (clearColour);
+        return;
+    }
+    const float w = (float) dw / scale, h = (float) dh / scale;
+
+    // The frame is built and handed to the rasteriser in parts, split between rows: a software
+    // rasteriser's threads work on the rows handed over while this thread builds the next ones,
+    // and hardware starts on them sooner.
+    partEnds.clear();
+    {
+        int rows = 0;
+        for (const auto& item : list.items)
+            rows += item.kind == CubeDrawKind::fill ? 1 : 0;
+        int row = 0, part = 0;
+        for (int i = 0; i < (int) list.items.size() && part < kParts - 1; ++i)
+            if (list.items[(size_t) i].kind == CubeDrawKind::fill && row++ == rows * kPartStarts[part] / 100 && row > 1)
+            {
+                partEnds.push_back (i);
+                ++part;
+            }
+        partEnds.push_back ((int) list.items.size());
+    }
+
+    int itemsDone = 0;
+    std::size_t verticesSent = 0, indicesSent = 0;
+    bool backgroundDone = false;
+    for (std::size_t part = 0; part < partEnds.size(); ++part)
+    {
+        appendCubeDrawItems (list, itemsDone, partEnds[part], scale, mesh);
+        itemsDone = partEnds[part];
+        upload (vertexBuffer, GL_ARRAY_BUFFER, mesh.vertices.data(), sizeof (CubeVertex), verticesSent, mesh.vertices.size(), vertexBytes);
+        glBindVertexArray (solid.vertexArray); // the index buffer is bound in every program's vertex array
+        upload (indexBuffer, GL_ELEMENT_ARRAY_BUFFER, mesh.indices.data(), sizeof (std::uint32_t), indicesSent, mesh.indices.size(), indexBytes);
+        verticesSent = mesh.vertices.size();
+
+        if (! backgroundDone)
+        {
+            // The background changes only with the size and the palette: it is drawn once into a
+            // picture of its own and copied from there, a plain copy where the formats agree.
+            backgroundDone = true;
+            const CubeRun* run = ! mesh.runs.empty() && mesh.runs.front().program == CubeProgram::background ? &mesh.runs.front() : nullptr;
+            if (backgroundItem == nullptr || run == nullptr || ! backgroundFromCache (*backgroundItem, *run, clearColour, dw, dh, w, h))
+            {
+                clearTo (clearColour);
+                if (backgroundItem != nullptr && run != nullptr)
+                {
+                    useBackground (*backgroundItem, w, h);
+                    drawIndices (run->firstIndex, run->indexCount);
+                }
+            }
+        }
+        drawRuns ((int) indicesSent, (int) mesh.indices.size(), w, h);
+        indicesSent = mesh.indices.size();
+        if (part + 1 < partEnds.size())
+            glFlush();
     }
     glBindVertexArray (0);
 }
@@ -159,6 +257,9 @@ void CubeGlRenderer::release()
         p->vertexArray = 0;
     }
     labels.release();
+    backgroundCache.release();
+    cachedBackground = false;
+    cacheFailedWidth = cacheFailedHeight = 0;
     for (auto* buffer : { &vertexBuffer, &indexBuffer })
     {
         if (*buffer != 0)

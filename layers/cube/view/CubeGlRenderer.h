@@ -2,6 +2,7 @@
 
 #include "layers/cube/logic/CubeTessellation.h"
 #include "platform/GlProgram.h"
+#include "platform/GlRenderTarget.h"
 #include "platform/GlTexture.h"
 
 #include <cstdint>
@@ -13,9 +14,10 @@ namespace lumenoid
     uploaded in one vertex and one index buffer and drawn in the list's order, premultiplied (ONE,
     ONE_MINUS_SRC_ALPHA; the opaque background first without blending), one draw per run of one
     `shaders/cube.vert|frag` program (the background's gradient, the fills, the antialiased bands
-    and discs, the labels). The texts come from a
-    label atlas that JUCE drew on the message thread. Every call runs on the Cube's frame thread
-    with its context current. [frame thread] */
+    and discs, the labels). The background is drawn once per size and palette into a cache and copied
+    from there; the rows are handed to the rasteriser in a few parts. The texts come from a label
+    atlas that JUCE drew on the message thread. Every call runs on the Cube's frame thread with its
+    context current. [frame thread] */
 class CubeGlRenderer
 {
 public:
@@ -48,11 +50,50 @@ private:
     };
     bool createPipeline (Pipeline& p, const char* define);
 
+    /** What the cached background was drawn from. */
+    struct BackgroundKey
+    {
+        int width = 0, height = 0;
+        float ax = 0, ay = 0, bx = 0, by = 0;
+        std::uint32_t colour = 0, colour2 = 0, clear = 0;
+
+        bool operator== (const BackgroundKey& o) const noexcept
+        {
+            return width == o.width && height == o.height && ax == o.ax && ay == o.ay && bx == o.bx && by == o.by && colour == o.colour
+                   && colour2 == o.colour2 && clear == o.clear;
+        }
+    };
+
+    /** Selects the background's program with the item's gradient. */
+    void useBackground (const CubeDrawItem& item, float width, float height);
+    /** Draws the indices [first, first + count) with the program in use. */
+    void drawIndices (int first, int count);
+    /** Copies the background (drawn into the cache first where it is not the same one) into the
+        framebuffer bound for drawing. False: there is no cache, draw it directly. */
+    bool backgroundFromCache (const CubeDrawItem& item, const CubeRun& run, std::uint32_t clearColour, int drawableWidth,
+                              int drawableHeight, float width, float height);
+
+    /** Uploads elements [from, to) of `data` into the buffer (all of [0, to) where it has to grow). */
+    static void upload (unsigned int buffer, unsigned int target, const void* data, std::size_t elementBytes, std::size_t from,
+                        std::size_t to, std::size_t& capacity);
+    /** Draws the indices [from, to) of the mesh's runs other than the background's. */
+    void drawRuns (int from, int to, float width, float height);
+
+    // The parts a frame is handed to the rasteriser in: the first rows (with the background and
+    // the grid), and those from each share (percent) of the rows on.
+    static constexpr int kParts = 4;
+    static constexpr int kPartStarts[kParts - 1] = { 15, 40, 65 };
+
     Pipeline solid, shape, background, label;
     GlTexture labels;
+    GlRenderTarget backgroundCache;
+    BackgroundKey cachedKey;
+    bool cachedBackground = false;
+    int cacheFailedWidth = 0, cacheFailedHeight = 0; // a size the cache could not be made at
     unsigned int vertexBuffer = 0, indexBuffer = 0;
     std::size_t vertexBytes = 0, indexBytes = 0;
     int labelsLocation = -1, bgCentreLocation = -1, bgRadiusLocation = -1, bgInnerLocation = -1, bgOuterLocation = -1;
+    std::vector<int> partEnds; // the items that end each part of this frame
     CubeMesh mesh;
 };
 } // namespace lumenoid
