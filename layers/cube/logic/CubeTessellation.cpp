@@ -97,13 +97,15 @@ void flattenCurve (const CubeDrawList& list, CubePoint start, int first, int cou
 }
 
 /** A band of half-width `half` along the polyline, mitred at the joints (limited to 4 half-widths),
-    cut square at both ends, with one more pixel of fringe on each side for the antialiasing. */
+    cut square at both ends, with three quarters of a pixel of fringe on each side for the
+    antialiasing. */
 void strokePolyline (const std::vector<CurvePoint>& pts, float half, const Rgba& colour, float pixel, CubeMesh& out)
 {
     const int n = (int) pts.size();
     if (n < 2)
         return;
-    const float outer = half + pixel;
+    // The coverage falls to 0 at half + fwidth / 2, at most half + 0.71 px (a diagonal band).
+    const float outer = half + 0.75f * pixel;
     const auto normalOf = [&pts] (int i) {
         const auto a = pts[(size_t) i].p, b = pts[(size_t) i + 1].p;
         const float len = std::max (length (a, b), 1.0e-6f);
