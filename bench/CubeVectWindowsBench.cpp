@@ -24,6 +24,13 @@
 //   window: raster CPU 46-63 -> 35-54 ms per frame, frame thread 5.9-8.7 -> 5.5-8.0 ms;
 //   one frame drawn into its own target (GlDrawLoudHistory): 14,976 -> 13,700 triangles, process
 //   CPU 64-73 -> 52-59 ms, drawing thread 7.9-8.5 -> 6.8-7.8 ms.
+// Cube frame after the background came from a cache, the rows went to the rasteriser in four
+// parts and the strokes took fewer chords and a narrower fringe, the two builds run by turns on
+// the otherwise idle VM (four runs each): median 12.7-13.0 -> 8.7-9.9 ms, window 59.9-60.4 fps
+// both; the frame thread's CPU 5.5-5.8 -> 5.7-6.0 ms (it now works while the rasteriser does).
+// llvmpipe's threads shade whole 4 x 4 blocks for every triangle that touches them: the fills'
+// triangles touch 2.65 M pixels' worth of blocks for 1.48 M pixels of area, the strokes' 1.18 M
+// for 0.24 M; at about 8 ns per pixel of a block that is most of the frame's raster CPU.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
