@@ -94,9 +94,9 @@ void CubeGlRenderer::drawIndices (int first, int count)
 bool CubeGlRenderer::backgroundFromCache (const CubeDrawItem& item, const CubeRun& run, std::uint32_t clearColour, int dw, int dh,
                                           float w, float h)
 {
-    GLint drawFramebuffer = 0, readFramebuffer = 0;
-    glGetIntegerv (GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-    glGetIntegerv (GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    // The frame's framebuffer: drawn into, and read from again once the copy is made.
+    GLint frameFramebuffer = 0;
+    glGetIntegerv (GL_DRAW_FRAMEBUFFER_BINDING, &frameFramebuffer);
 
     const BackgroundKey key { dw, dh, item.a.x, item.a.y, item.b.x, item.b.y, item.colour, item.colour2, clearColour };
     if (! cachedBackground || ! (key == cachedKey))
@@ -118,14 +118,14 @@ bool CubeGlRenderer::backgroundFromCache (const CubeDrawItem& item, const CubeRu
         clearTo (clearColour);
         useBackground (item, w, h);
         drawIndices (run.firstIndex, run.indexCount);
-        glBindFramebuffer (GL_DRAW_FRAMEBUFFER, (GLuint) drawFramebuffer);
+        glBindFramebuffer (GL_DRAW_FRAMEBUFFER, (GLuint) frameFramebuffer);
         glViewport (0, 0, dw, dh);
         cachedKey = key;
         cachedBackground = true;
     }
     glBindFramebuffer (GL_READ_FRAMEBUFFER, backgroundCache.getFramebuffer());
     glBlitFramebuffer (0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer (GL_READ_FRAMEBUFFER, (GLuint) readFramebuffer);
+    glBindFramebuffer (GL_READ_FRAMEBUFFER, (GLuint) frameFramebuffer);
     return true;
 }
 
@@ -176,12 +176,16 @@ void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, 
 {
     // The background's gradient ends in its rim colour, which covers what its octagon leaves.
     const CubeDrawItem* backgroundItem = nullptr;
+    int rows = 0;
     for (const auto& item : list.items)
+    {
         if (item.kind == CubeDrawKind::background)
         {
             clearColour = item.colour2;
             backgroundItem = &item;
         }
+        rows += item.kind == CubeDrawKind::fill ? 1 : 0;
+    }
 
     glViewport (0, 0, dw, dh);
     glDisable (GL_SCISSOR_TEST);
@@ -197,19 +201,16 @@ void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, 
     // rasteriser's threads work on the rows handed over while this thread builds the next ones,
     // and hardware starts on them sooner.
     partEnds.clear();
+    for (int i = 0, row = 0; i < (int) list.items.size(); ++i)
     {
-        int rows = 0;
-        for (const auto& item : list.items)
-            rows += item.kind == CubeDrawKind::fill ? 1 : 0;
-        int row = 0, part = 0;
-        for (int i = 0; i < (int) list.items.size() && part < kParts - 1; ++i)
-            if (list.items[(size_t) i].kind == CubeDrawKind::fill && row++ == rows * kPartStarts[part] / 100 && row > 1)
-            {
-                partEnds.push_back (i);
-                ++part;
-            }
-        partEnds.push_back ((int) list.items.size());
+        if (list.items[(size_t) i].kind != CubeDrawKind::fill)
+            continue;
+        const int part = (int) partEnds.size();
+        if (part < kParts - 1 && row > 0 && row == rows * kPartStarts[part] / 100)
+            partEnds.push_back (i); // this row starts the next part
+        ++row;
     }
+    partEnds.push_back ((int) list.items.size());
 
     int itemsDone = 0;
     std::size_t verticesSent = 0, indicesSent = 0;
