@@ -12,6 +12,7 @@
 //   and a longer block is written past them. process() hands the wrapper a longer block in pieces
 //   of the prepared size, with the song position advanced for each piece.
 // Both work on the VST3 interfaces alone, so they hold whatever the wrapper does inside.
+#include "plugin/Vst3ByteStream.h"
 #include "plugin/state/WrapperStateCheck.h"
 
 #include <pluginterfaces/base/ibstream.h>
@@ -47,72 +48,6 @@ tresult handOut (Interface* object, void** obj) noexcept
 }
 
 //==============================================================================
-/** A read-only stream over a state block that has been checked. It lives on the caller's
-    stack for one call; the reference count is kept for the callee's bookkeeping only. */
-class CheckedStateStream final : public IBStream, public ISizeableStream
-{
-public:
-    explicit CheckedStateStream (const std::vector<char>& b) noexcept : bytes (b) {}
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (isIid (iid, FUnknown_iid) || isIid (iid, IBStream_iid))
-            return handOut (static_cast<IBStream*> (this), obj);
-        if (isIid (iid, ISizeableStream_iid))
-            return handOut (static_cast<ISizeableStream*> (this), obj);
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-    uint32 PLUGIN_API release() override { return --refCount; }
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
-        const auto n = (std::size_t) std::max<int64> (0, std::min<int64> (numBytes, (int64) bytes.size() - position));
-        if (n > 0)
-            std::memcpy (buffer, bytes.data() + position, n);
-        position += (int64) n;
-        if (numBytesRead != nullptr)
-            *numBytesRead = (int32) n;
-        return kResultOk;
-    }
-    tresult PLUGIN_API write (void*, int32, int32* numBytesWritten) override
-    {
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = 0;
-        return kResultFalse;
-    }
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-    {
-        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position
-                                                                       : (int64) bytes.size();
-        if (mode != kIBSeekSet && mode != kIBSeekCur && mode != kIBSeekEnd)
-            return kInvalidArgument;
-        position = std::clamp<int64> (base + pos, 0, (int64) bytes.size());
-        if (result != nullptr)
-            *result = position;
-        return kResultOk;
-    }
-    tresult PLUGIN_API tell (int64* pos) override
-    {
-        if (pos == nullptr)
-            return kInvalidArgument;
-        *pos = position;
-        return kResultOk;
-    }
-    tresult PLUGIN_API getStreamSize (int64& size) override
-    {
-        size = (int64) bytes.size();
-        return kResultOk;
-    }
-    tresult PLUGIN_API setStreamSize (int64) override { return kResultFalse; }
-
-private:
-    const std::vector<char>& bytes;
-    int64 position = 0;
-    uint32 refCount = 1;
-};
-
 /** Larger than any block an instance writes (its own part is at most a megabyte): a stream
     longer than this is not a saved state of this plug-in, and reading stops there. */
 constexpr std::size_t kMaxStateBytes = 64u << 20;
@@ -204,7 +139,7 @@ public:
             std::vector<char> bytes;
             if (! readWholeStream (*state, bytes) || ! lumenoid::WrapperStateCheck::isIntactVst3Block (bytes.data(), bytes.size()))
                 return kResultFalse;
-            CheckedStateStream checked (bytes);
+            lumenoid::Vst3ByteStream checked (bytes);
             return component->setState (&checked);
         }
         catch (...)
