@@ -3,30 +3,43 @@
 # instance's saved state is damaged: the session loads, that instance starts from defaults and the
 # others keep their own states.
 #
-#   scripts/ardour-damaged-session.sh [LV2 folder]   (default: build/Lumenoid_artefacts/Release/LV2)
+#   scripts/ardour-damaged-session.sh lv2|vst3 [artefacts]   (default: build/Lumenoid_artefacts/Release)
 #
-# The session has three tracks with a Lumenoid LV2 each. Their saved states are rewritten to carry
-# Gate windows at x = 101, x = 202 and x = 303; the second is then replaced by "-5.AAAA" (a negative
-# size in the wrapper's Base64 form). Ardour loads the session and saves it again; the states it
-# saves show what each instance restored. Needs the `ardour` package (not part of setup.sh).
+# The session has three tracks with a Lumenoid each. Their saved states are rewritten to carry Gate
+# windows at x = 11, 22 and 33, and the second is damaged (scripts/ardour-session-state.py says how).
+# Ardour loads the session and saves it again; the states it saves show what each instance
+# restored. Needs the `ardour` package, which setup.sh does not install.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-lv2dir="$(cd "${1:-$BUILD_DIR/Lumenoid_artefacts/Release/LV2}" && pwd)"
+format="${1:?usage: $0 lv2|vst3 [artefacts]}"
+art="$(cd "${2:-$BUILD_DIR/Lumenoid_artefacts/Release}" && pwd)"
 command -v ardour7-lua >/dev/null || { echo "ardour7-lua not installed (apt-get install --no-install-recommends ardour)"; exit 1; }
+states="$LUMENOID_ROOT/scripts/ardour-session-state.py"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" LV2_PATH="$lv2dir"
+export HOME="$work/home" LV2_PATH="$art/LV2"
 mkdir -p "$HOME"
 session="$work/sess"
+if [ "$format" = vst3 ]; then
+    # Ardour finds VST3s through the cache its scanner writes (into a folder that must exist), and
+    # takes a cache written in the same second as the bundle's files for stale.
+    install_plugins "$art" "$HOME"
+    find "$HOME/.vst3" -exec touch -d '-1 minute' {} +
+    mkdir -p "$HOME/.cache/ardour7/vst"
+    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$HOME/.vst3/Lumenoid.vst3"
+    plugin='"Lumenoid", ARDOUR.PluginType.VST3'
+else
+    plugin='"https://lumenoid.audio/plugins/lumenoid", ARDOUR.PluginType.LV2'
+fi
 
 cat >"$work/create.lua" <<EOF
 AudioEngine:set_backend ("None (Dummy)", "", "")
 assert (create_session ("$session", "sess", 48000), "session not created")
 local tracks = Session:new_audio_track (2, 2, nil, 3, "T", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 for t in tracks:iter () do
-  local p = ARDOUR.LuaAPI.new_plugin (Session, "https://lumenoid.audio/plugins/lumenoid", ARDOUR.PluginType.LV2, "")
-  assert (not p:isnil (), "Lumenoid LV2 not found in $lv2dir")
+  local p = ARDOUR.LuaAPI.new_plugin (Session, $plugin, "")
+  assert (not p:isnil (), "Lumenoid $format not found in $art")
   t:add_processor_by_index (p, 0, nil, true)
 end
 Session:save_state ("", false, false, false, false, false)
@@ -42,72 +55,16 @@ Session:save_state ("reloaded", false, false, false, false, false)
 close_session ()
 EOF
 
-# state.py edit <ttl> <x> | state.py damage <ttl> | state.py gatex <ttl>
-cat >"$work/state.py" <<'EOF'
-import re, struct, sys
-ALPHABET = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-PATTERN = re.compile(r'(lumenoid:StateString> ")([^"]*)(")')
-
-def decode(text):  # JUCE's MemoryBlock::fromBase64Encoding: 6 bits a character, low bits first
-    size, chars = text.split(".", 1)
-    bits = 0
-    for i, c in enumerate(chars):
-        bits |= ALPHABET.index(c) << (6 * i)
-    return bits.to_bytes((6 * len(chars) + 7) // 8, "little")[: int(size)]
-
-def encode(data):
-    bits = int.from_bytes(data, "little")
-    n = (len(data) * 8 + 5) // 6
-    return "%d.%s" % (len(data), "".join(ALPHABET[(bits >> (6 * i)) & 63] for i in range(n)))
-
-def xml_of(block):  # magic, 32-bit length, text, NUL
-    (length,) = struct.unpack_from("<I", block, 4)
-    return block[8 : 8 + length].decode()
-
-def block_of(xml):
-    data = xml.encode()
-    return b"VC2!" + struct.pack("<I", len(data)) + data + b"\0"
-
-cmd, path = sys.argv[1], sys.argv[2]
-ttl = open(path).read()
-text = PATTERN.search(ttl).group(2)
-if cmd == "gatex":
-    m = re.search(r'<GateWindow x="(-?\d+)"', xml_of(decode(text)))
-    print(m.group(1) if m else "none")
-    sys.exit(0)
-new = "-5.AAAA" if cmd == "damage" else encode(block_of(re.sub(r'(<GateWindow x=")-?\d+', r"\g<1>" + sys.argv[3], xml_of(decode(text)))))
-open(path, "w").write(PATTERN.sub(lambda m: m.group(1) + new + m.group(3), ttl))
-EOF
-
-# The state folder Ardour names for each Lumenoid processor in a session file, in track order.
-state_dirs() {
-    python3 - "$1" <<'EOF'
-import re, sys
-xml = open(sys.argv[1]).read()
-for m in re.finditer(r'<Processor id="(\d+)" name="Lumenoid".*?state-dir="([^"]+)"', xml, re.S):
-    print(m.group(1) + "/" + m.group(2))
-EOF
-}
-
 timeout 300 ardour7-lua "$work/create.lua" >"$work/create.log" 2>&1 || { cat "$work/create.log"; exit 1; }
-mapfile -t dirs < <(state_dirs "$session/sess.ardour")
-[ ${#dirs[@]} -eq 3 ] || { echo "FAIL: expected 3 Lumenoid states, found ${#dirs[@]}"; exit 1; }
-python3 "$work/state.py" edit "$session/plugins/${dirs[0]}/state.ttl" 101
-python3 "$work/state.py" edit "$session/plugins/${dirs[1]}/state.ttl" 202
-python3 "$work/state.py" edit "$session/plugins/${dirs[2]}/state.ttl" 303
-python3 "$work/state.py" damage "$session/plugins/${dirs[1]}/state.ttl"
+python3 "$states" "$format" "$session/sess.ardour" edit 11 22 33
+echo "Gate window x per instance as saved: $(python3 "$states" "$format" "$session/sess.ardour" gatex) (the second then damaged)"
 
 rc=0
 timeout 300 ardour7-lua "$work/load.lua" >"$work/load.log" 2>&1 || rc=$?
 grep -E "LOADED|exception|bad_alloc|rror" "$work/load.log" || true
 grep -q LOADED "$work/load.log" || { echo "FAIL: the session did not load (exit $rc)"; tail -20 "$work/load.log"; exit 1; }
 
-mapfile -t after < <(state_dirs "$session/reloaded.ardour")
-[ ${#after[@]} -eq 3 ] || { echo "FAIL: the reloaded session has ${#after[@]} Lumenoid states"; exit 1; }
-got=()
-for d in "${after[@]}"; do
-    got+=("$(python3 "$work/state.py" gatex "$session/plugins/$d/state.ttl")")
-done
-echo "Gate window x restored per instance: ${got[*]} (expected 101 -1 303)"
-[ "${got[*]}" = "101 -1 303" ] || { echo "FAIL"; exit 1; }
-echo "ok: the session loaded, the damaged instance started from defaults, the others kept theirs"
+got="$(python3 "$states" "$format" "$session/reloaded.ardour" gatex)"
+echo "Gate window x per instance restored: $got (expected 11 -1 33)"
+[ "$got" = "11 -1 33" ] || { echo "FAIL"; exit 1; }
+echo "ok: $format: the session loaded, the damaged instance started from defaults, the others kept theirs"
