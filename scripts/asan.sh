@@ -9,7 +9,7 @@ cmake -S "$LUMENOID_ROOT" -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebI
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${SANITIZER_BUILD_FLAGS[@]}" \
       -DLUMENOID_SANITIZE=address -DLUMENOID_BUILD_BENCH=OFF -DLUMENOID_FUZZ=ON >/dev/null
 # Only the programs of the labels run below (and the plug-ins and test host they load).
-cmake --build "$ASAN_DIR" -j "$JOBS" --target core_tests gui_tests integration_tests state_fuzzer preset_fuzzer
+cmake --build "$ASAN_DIR" -j "$JOBS" --target core_tests gui_tests integration_tests state_fuzzer preset_fuzzer wrapper_state_fuzzer
 # LUMENOID_BUILD_ONLY=1: build, run nothing.
 [ "${LUMENOID_BUILD_ONLY:-0}" = 1 ] && exit 0
 
