@@ -70,14 +70,19 @@ struct SineCase
     const char* name;
     double hz;
     std::uint32_t tune; // the colour of note and cents
-    float dotX, dotY;   // in the overlay, 260 px left of the window's content
+    float dotY;         // in the overlay, 260 px left of the window's content; x is on the tone
     friend void PrintTo (const SineCase& c, std::ostream* os) { *os << c.name; }
 };
 // clang-format off
 const SineCase sineCases[] = {
-    { "Fs6", 1479.98, Texts::kInTune,   531.6f, 122.2f },
-    { "Gs5",  830.61, Texts::kNearTune, 468.6f, 120.4f },
-    { "A2",   110.0,  Texts::kOffTune,  241.9f, 124.6f },
+    // Pure tones read their own notes in tune wherever they fall between the FFT's bins; tones
+    // tuned 8 cents sharp and 20 cents flat read amber and dimmed.
+    { "Fs6",        1479.98,   Texts::kInTune,   122.2f },
+    { "Gs5",         830.61,   Texts::kInTune,   120.4f },
+    { "A2",          110.0,    Texts::kInTune,   124.6f },
+    { "A4",          440.0,    Texts::kInTune,   125.25f },
+    { "Gs5Sharp8",   834.4539, Texts::kNearTune, 0.0f },
+    { "A2Flat20",    108.7359, Texts::kOffTune,  0.0f },
 };
 // clang-format on
 class SpectrumHoverOverlaySines : public SpectrumHoverOverlayTest,
@@ -94,8 +99,12 @@ TEST_P (SpectrumHoverOverlaySines, StripAndDotShowThePeak)
 
     const auto& pick = overlay.getLastPick();
     ASSERT_TRUE (pick.valid);
-    EXPECT_NEAR (pick.markerX, c.dotX, 0.05f);
-    EXPECT_NEAR (pick.markerY, c.dotY, 0.05f);
+    // On the tone within 0.15 px (about 3 cents at this width).
+    EXPECT_NEAR (pick.markerX, SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth * (float) std::log10 (c.hz / 20.0) / 3.0f, 0.15f);
+    if (c.dotY > 0.0f)
+    {
+        EXPECT_NEAR (pick.markerY, c.dotY, 0.05f);
+    }
 
     // The dot: 8 px across in the track colour, inside a fainter halo.
     const auto centre = image.getPixelAt ((int) pick.markerX, (int) pick.markerY);

@@ -106,8 +106,12 @@ void spectrum_curve::appendCatmullRomSamples (const float* xy, int count, std::v
     for (int i = 0; i + 1 < count; ++i)
     {
         const auto a = at (i - 1), b = at (i), c = at (i + 1), d = at (i + 2);
-        const Point b1 { b.x + (c.x - a.x) / 6.0f, b.y + (c.y - a.y) / 6.0f };
-        const Point c1 { c.x - (d.x - b.x) / 6.0f, c.y - (d.y - b.y) / 6.0f };
+        // The Catmull-Rom control points, their heights kept within the segment's two ends: the
+        // curve then stays within its control points' range, so it never rises above the louder
+        // of two neighbouring columns (a lone loud pair would otherwise bulge far above both).
+        const float low = std::min (b.y, c.y), high = std::max (b.y, c.y);
+        const Point b1 { b.x + (c.x - a.x) / 6.0f, std::clamp (b.y + (c.y - a.y) / 6.0f, low, high) };
+        const Point c1 { c.x - (d.x - b.x) / 6.0f, std::clamp (c.y - (d.y - b.y) / 6.0f, low, high) };
         const int last = (i + 2 == count) ? s : s - 1;
         for (int j = 0; j <= last; ++j)
         {

@@ -51,8 +51,10 @@ struct Point
 };
 
 /** Smooths `count` points (x, y pairs) with a uniform Catmull-Rom spline of `samplesPerSegment`
-    points per segment (at least 1), the edge points repeated as neighbours. The output is
-    replaced; it holds (count - 1) x S + 1 points and passes through every input point. */
+    points per segment (at least 1), the edge points repeated as neighbours, each segment's
+    control points held within the heights of its two ends: between two points the curve never
+    passes the higher or the lower of them. The output is replaced; it holds (count - 1) x S + 1
+    points and passes through every input point. */
 void appendCatmullRomSamples (const float* xy, int count, std::vector<Point>& out, int samplesPerSegment);
 } // namespace spectrum_curve
 
