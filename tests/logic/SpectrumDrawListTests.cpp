@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -292,6 +293,63 @@ TEST (SpectrumLabels, GridLabelsLeaveOutTheEdgesAndTheBadgeHasItsOwnEntry)
     EXPECT_FLOAT_EQ (badge->box.y, 11);
     const auto title = std::find_if (labels.begin(), labels.end(), [] (const auto& l) { return l.entry == SpectrumDrawList::kTitleEntry; });
     ASSERT_NE (title, labels.end()) << "the title keeps its own entry while frozen";
+}
+
+TEST (SpectrumLabels, AtTheMinimumWindowNoTwoHzLabelsRunTogether)
+{
+    // The drawable right of the panel at the 640 x 400 minimum is 380 x 400 (a 300-pixel plot);
+    // at scale 2 it is twice that.
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        Frame f;
+        f.width = (int) (380 * scale);
+        f.height = (int) (400 * scale);
+        f.scale = scale;
+        const auto& l = f.build();
+        std::vector<std::pair<float, float>> spans; // ink left and right of each Hz label
+        std::vector<std::string> shown;
+        for (const auto& label : l.getLabels())
+            if (label.entry >= 11 && label.entry <= 30)
+            {
+                const float centre = label.box.x + label.box.width / 2;
+                const float half = SpectrumDrawList::hzLabelInkWidth (label.text, scale) / 2;
+                spans.push_back ({ centre - half, centre + half });
+                shown.push_back (label.text);
+            }
+        for (size_t i = 1; i < spans.size(); ++i)
+            EXPECT_GE (spans[i].first - spans[i - 1].second, 4.0f * scale - 1e-3f) << shown[i - 1] << " and " << shown[i] << " run together";
+        std::string list;
+        for (const auto& t : shown)
+            list += " " + t;
+        std::printf ("[          ] Hz labels at scale %.0f:%s\n", (double) scale, list.c_str());
+        for (const auto* decade : { "100", "1k", "10k" })
+            EXPECT_TRUE (has (shown, decade)) << decade << " keeps its place";
+        EXPECT_GE (shown.size(), 8u) << "the rest fill in where they fit";
+    }
+}
+
+TEST (SpectrumLabels, ANarrowFrozenTitleStripShowsTheBadgeAlone)
+{
+    // The caption's box begins at width - 232; the badge's ends at 230. Where they would meet,
+    // the frozen strip shows only the badge; live, the caption always shows.
+    for (const int width : { 380, 467, 468, 840 })
+        for (const bool frozen : { false, true })
+        {
+            SCOPED_TRACE ("width " + std::to_string (width) + (frozen ? " frozen" : " live"));
+            Frame f;
+            f.width = width;
+            f.frozen = frozen;
+            const auto& labels = f.build().getLabels();
+            const auto title = std::find_if (labels.begin(), labels.end(), [] (const auto& l) { return l.entry == SpectrumDrawList::kTitleEntry; });
+            const auto badge = std::find_if (labels.begin(), labels.end(), [] (const auto& l) { return l.entry == SpectrumDrawList::kBadgeEntry; });
+            EXPECT_EQ (badge != labels.end(), frozen);
+            EXPECT_EQ (title != labels.end(), ! frozen || width >= 468);
+            if (title != labels.end() && badge != labels.end())
+            {
+                EXPECT_GE (title->box.x, badge->box.x + badge->box.width + 6.0f) << "caption and badge apart";
+            }
+        }
 }
 
 TEST (SpectrumLabels, APlotBelow80By60HasOnlyTheTitle)
