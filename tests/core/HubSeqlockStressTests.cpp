@@ -179,10 +179,11 @@ TEST (HubSeqlockStress, EveryReadSucceedsBesideAPacedWriter)
     // A writer that publishes blocks of up to 4096 samples at a steady pace, as a render thread does,
     // only faster: its publications are in progress a few percent of the time, so a reader that
     // gave up after a few back-to-back attempts would lose many reads here. Waiting out the
-    // publication, every read gets its copy. In the sanitizer build, where a copy is a hundred
-    // times slower, the writer keeps a real render thread's pace: 64 samples at 48 kHz.
-    const auto period = std::chrono::microseconds (LUMENOID_THREAD_SANITIZER ? 1333 : 50);
-    const int reads = LUMENOID_THREAD_SANITIZER ? kBlocks / 10 : kBlocks;
+    // publication, every read gets its copy. In the sanitizer build a copy is a hundred times
+    // slower, up to a millisecond on a loaded machine: the writer leaves 5 ms between blocks, so
+    // that the reader's own slowness does not tear copy after copy.
+    const auto period = std::chrono::microseconds (LUMENOID_THREAD_SANITIZER ? 5000 : 50);
+    const int reads = LUMENOID_THREAD_SANITIZER ? kBlocks / 40 : kBlocks;
 
     auto hub = std::make_unique<LumenoidInstanceHub>();
     const int slot = hub->claimSlot ("Track 1");
