@@ -98,17 +98,24 @@ struct ReaderResult
     std::string firstError;
 };
 
-TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
+/** A hub whose slot 0 already holds block 0, so readers never see the empty slot of the claim;
+    `block` is left sized for the writer's next blocks. */
+std::unique_ptr<LumenoidInstanceHub> hubWithFirstBlock (AudioDataSnapshot& block)
 {
     auto hub = std::make_unique<LumenoidInstanceHub>();
-    const int slot = hub->claimSlot ("Track 1");
-    ASSERT_EQ (slot, 0);
-
-    AudioDataSnapshot block;
+    EXPECT_EQ (hub->claimSlot ("Track 1"), 0);
     block.left.assign (InstanceSlot::kSnapshotSamples, 0.0f);
     block.right.assign (InstanceSlot::kSnapshotSamples, 0.0f);
     fillBlock (block, 0);
-    hub->publishSnapshot (slot, block); // readers never see the empty slot of the claim
+    hub->publishSnapshot (0, block);
+    return hub;
+}
+
+TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
+{
+    AudioDataSnapshot block;
+    auto hub = hubWithFirstBlock (block);
+    const int slot = 0;
     hub->appendFreeze (slot, block);
     std::uint64_t appended = (std::uint64_t) block.numSamples;
 
@@ -185,14 +192,9 @@ TEST (HubSeqlockStress, EveryReadSucceedsBesideAPacedWriter)
     const auto period = std::chrono::microseconds (LUMENOID_THREAD_SANITIZER ? 5000 : 50);
     const int reads = LUMENOID_THREAD_SANITIZER ? kBlocks / 40 : kBlocks;
 
-    auto hub = std::make_unique<LumenoidInstanceHub>();
-    const int slot = hub->claimSlot ("Track 1");
-    ASSERT_EQ (slot, 0);
     AudioDataSnapshot block;
-    block.left.assign (InstanceSlot::kSnapshotSamples, 0.0f);
-    block.right.assign (InstanceSlot::kSnapshotSamples, 0.0f);
-    fillBlock (block, 0);
-    hub->publishSnapshot (slot, block);
+    auto hub = hubWithFirstBlock (block);
+    const int slot = 0;
 
     // A reader may give up only on a publication that outlasted its wait (a writer descheduled in
     // mid-publication on a loaded machine): the writer counts those.
