@@ -40,6 +40,19 @@ void LumenoidGateButton::mouseUp (const juce::MouseEvent& e)
         onClick();
 }
 
+void LumenoidGateButton::mouseDrag (const juce::MouseEvent& e)
+{
+    // While a button is held JUCE sends drags to the pressed component instead of mouseExit:
+    // leaving the button cancels the press for good, as mouseExit would; the hover follows.
+    const bool inside = getLocalBounds().contains (e.getPosition());
+    if (inside == hovered && (inside || ! pressed))
+        return;
+    hovered = inside;
+    if (! inside)
+        pressed = false;
+    repaint();
+}
+
 void LumenoidGateButton::paint (juce::Graphics& g)
 {
     using lumenoid::LookFonts;

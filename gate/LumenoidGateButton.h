@@ -7,7 +7,8 @@
 /** The plate that opens The Gate from another window: a ring-and-dot icon, "OPEN THE GATE" and
     the key hint "⌥G", brighter while hovered. It knows nothing of The Gate; its owner sets
     `onClick`. A click is a press and a release inside the button; leaving it while pressed
-    cancels the click. [message thread] */
+    cancels the click, also when the pointer comes back before the release (JUCE reports the
+    pointer leaving a held button as drags, not as mouseExit). [message thread] */
 class LumenoidGateButton : public juce::Component
 {
 public:
@@ -21,6 +22,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
     bool isWide() const noexcept { return wide; }

@@ -86,14 +86,26 @@ bool GateChromeState::tick() noexcept
         if (idleSeconds >= kBarIdleSeconds)
             barTarget = 0.0f;
     }
-    const float barBefore = barAlpha, pickerBefore = pickerAlpha;
-    barAlpha += (barTarget - barAlpha) * (barTarget > barAlpha ? kBarIn : kBarOut);
-    pickerAlpha += (pickerTarget - pickerAlpha) * (pickerTarget > pickerAlpha ? kPickerIn : kPickerOut);
+    const bool barMoved = stepFade (barAlpha, barTarget, barTarget > barAlpha ? kBarIn : kBarOut);
+    const bool pickerMoved = stepFade (pickerAlpha, pickerTarget, pickerTarget > pickerAlpha ? kPickerIn : kPickerOut);
+    return barMoved || pickerMoved;
+}
+
+bool GateChromeState::stepFade (float& alpha, float target, float step) noexcept
+{
+    const float before = alpha;
+    alpha += (target - alpha) * step;
+    // An exponential fade never arrives, and steps below kRepaintStep are not painted: the fade
+    // would stop on screen short of its target (a bar left at 98.8 %). Within kRepaintStep it
+    // lands on the target, and that last step is always painted.
+    if (std::abs (target - alpha) <= kRepaintStep)
+        alpha = target;
+    if (alpha == before)
+        return false;
     // Also when a fade crosses the paint threshold: small last steps would otherwise leave a
     // faint picker or bar on screen, painted before it fell below the threshold.
-    const auto crossed = [] (float before, float after) { return (before > kPaintThreshold) != (after > kPaintThreshold); };
-    return std::abs (barAlpha - barBefore) > kRepaintStep || std::abs (pickerAlpha - pickerBefore) > kRepaintStep
-           || crossed (barBefore, barAlpha) || crossed (pickerBefore, pickerAlpha);
+    const bool crossed = (before > kPaintThreshold) != (alpha > kPaintThreshold);
+    return std::abs (alpha - before) > kRepaintStep || alpha == target || crossed;
 }
 
 void GateChromeState::settleFades() noexcept

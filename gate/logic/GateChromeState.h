@@ -99,8 +99,9 @@ public:
     /** Sets the active index; true when it changed (repaint). */
     bool setActiveIndex (int index) noexcept;
 
-    /** One 16 ms tick (counted as 1/60 s); true when an opacity moved by more than 0.005 or
-        crossed 0.01, below which it is not painted. */
+    /** One 16 ms tick (counted as 1/60 s); true when an opacity moved by more than 0.005,
+        crossed 0.01 (below which it is not painted) or reached its target: a fade within 0.005
+        of its target lands on it, so the last painted value is the target itself. */
     bool tick() noexcept;
 
     /** Pointer moves; true when something drawn changed. */
@@ -128,6 +129,8 @@ public:
     void settleFades() noexcept;
 
 private:
+    /** One step of a fade towards `target`; true when it is to be repainted (see tick()). */
+    static bool stepFade (float& alpha, float target, float step) noexcept;
     void wake() noexcept;
     void setPicker (bool open) noexcept;
     GateChromeCommand stepPreset (int delta, int numPresets) noexcept;

@@ -3,10 +3,13 @@
 #include "gate/logic/GatePresetReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 namespace lumenoid
 {
@@ -111,14 +114,50 @@ void GatePresetManager::appendBuiltIns (std::vector<GatePresetManifest>& list)
     }
 }
 
+bool GatePresetManager::isInMainProgram (const void* address)
+{
+    struct Search
+    {
+        std::uintptr_t address = 0;
+        bool first = true, inMain = false;
+    } search { reinterpret_cast<std::uintptr_t> (address) };
+
+    // The loader lists the main program first; only its loaded segments are looked at.
+    ::dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void* data) -> int {
+            auto& s = *static_cast<Search*> (data);
+            if (! s.first)
+                return 1;
+            s.first = false;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+            {
+                const auto& segment = info->dlpi_phdr[i];
+                const auto start = (std::uintptr_t) (info->dlpi_addr + segment.p_vaddr);
+                if (segment.p_type == PT_LOAD && s.address >= start && s.address - start < segment.p_memsz)
+                    s.inMain = true;
+            }
+            return 1;
+        },
+        &search);
+    return search.inMain;
+}
+
 juce::File GatePresetManager::binaryContaining (const void* address)
 {
     Dl_info info {};
     if (::dladdr (address, &info) == 0 || info.dli_fname == nullptr)
         return {};
-    // The loader may give the main program (the Standalone) no name of its own.
-    if (info.dli_fname[0] == 0)
+    // For the main program (the Standalone) the loader names argv[0] as typed: a bare name when
+    // it was started through PATH, which says nothing of where the file is. The kernel's link to
+    // the running executable names the file itself.
+    if (info.dli_fname[0] == 0 || isInMainProgram (address))
+    {
+        char path[4096] = {};
+        const auto length = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
+        if (length > 0)
+            return juce::File (juce::String::fromUTF8 (path, (int) length));
         return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    }
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (info.dli_fname));
 }
 

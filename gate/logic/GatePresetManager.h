@@ -41,10 +41,14 @@ public:
     /** The skip messages of the last scan, in listing order. */
     const std::vector<std::string>& getSkipMessages() const noexcept { return skipMessages; }
 
-    /** The file of the executable or shared object that holds the code at `address`, as the
-        dynamic loader names it (the running program when the loader gives it no name); an empty
-        File when the address lies in no loaded file. */
+    /** The file of the executable or shared object that holds the code at `address`: for a
+        shared object as the dynamic loader names it, for the main program (the Standalone) the
+        running executable's real path, however the program was started; an empty File when the
+        address lies in no loaded file. */
     static juce::File binaryContaining (const void* address);
+
+    /** True when `address` lies in a loaded segment of the main program, not in a shared object. */
+    static bool isInMainProgram (const void* address);
 
     /** The bundle folder for a plug-in binary (see the class comment). */
     static juce::File bundleFolderFor (const juce::File& binary);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace lumenoid
 {
@@ -15,16 +17,25 @@ namespace lumenoid
     sequence counter, the shown tracks, a slot's colour, stretches of its freeze rings, and the mix
     of the shown tracks into one block. Nothing here writes the hub.
 
-    Threads: any reader thread (message thread, frame threads). The sequence-counter reads and the
-    ring reads never wait and never allocate; colourOf takes the hub mutex briefly; mixShownSlots
+    Threads: any reader thread (message thread, frame threads). The ring reads never wait; the
+    sequence-counter reads wait out a publication in progress (bounded, see PublicationWait);
+    neither allocates; colourOf takes the hub mutex briefly; mixShownSlots
     allocates only while its output or scratch vectors grow. */
 class HubReader
 {
 public:
     /** The most tracks a window takes from the hub. */
     static constexpr int kMaxShown = 16;
-    /** Attempts of one sequence-counter read before it gives up. */
-    static constexpr int kMaxReadAttempts = 4;
+    /** Torn copies and publications waited for that one sequence-counter read allows before it
+        gives up. A copy is lost only when the writer published during it, which a real-time writer
+        does a few hundred times a second. */
+    static constexpr int kMaxReadAttempts = 16;
+    /** Pause instructions a reader spins while a publication is in progress before it yields; a
+        publication takes microseconds, so most waits end within the spin. */
+    static constexpr int kSpinsBeforeYield = 128;
+    /** The longest a read yields to a publication in progress before it gives up, so a writer
+        descheduled in mid-publication holds a window up by at most this much. */
+    static constexpr int kMaxPublicationWaitMicros = 2000;
 
     explicit HubReader (const LumenoidInstanceHub& hubToRead) noexcept : hub (hubToRead) {}
 
@@ -33,9 +44,12 @@ public:
     //==============================================================================
     /** Copies fields of a slot's snapshot consistently: `copy (const AudioDataSnapshot& shared)`
         loads what it needs with rt::relaxedLoad (a concurrent write is then no data race) and is
-        run again when the writer got in between; at most four attempts, no waiting. True when the
-        last run saw no write; false for an index outside 0..127, an inactive slot or four torn
-        attempts (what `copy` wrote is then not to be used). */
+        run again when the writer got in between. While a publication is in progress the reader
+        waits it out (PublicationWait: a short spin, then yields), so a read against a live writer
+        does not fail; the writer never waits for readers. True when the last run saw no write;
+        false for an index outside 0..127, an inactive slot, kMaxReadAttempts torn copies and
+        publications waited for, or a publication still in progress after its wait's bound (what `copy` wrote is then not to be
+        used). [any reader thread, never the render thread] */
     template <typename Copy>
     static bool readConsistent (const LumenoidInstanceHub& hub, int slot, Copy&& copy) noexcept (noexcept (copy (hub.slots[0].snapshot)))
     {
@@ -45,18 +59,75 @@ public:
         if (! s.active.load (std::memory_order_acquire))
             return false;
 
-        for (int attempt = 0; attempt < kMaxReadAttempts; ++attempt)
+        PublicationWait wait;
+        std::uint32_t waitingOn = 0; // the odd counter value of the publication waited for; 0 none
+        for (int attempt = 0; attempt < kMaxReadAttempts;)
         {
             const auto before = s.seq.load (std::memory_order_acquire);
             if ((before & 1u) != 0)
+            {
+                // Each publication gets its own bounded wait: a reader that was itself descheduled
+                // while it yielded may find the next one in progress, which is no stalled writer.
+                if (before != waitingOn)
+                {
+                    waitingOn = before;
+                    wait = {};
+                    ++attempt;
+                }
+                if (! wait.next())
+                    return false;
                 continue;
+            }
             copy (s.snapshot);
             std::atomic_thread_fence (std::memory_order_acquire);
             if (s.seq.load (std::memory_order_relaxed) == before)
                 return true;
+            ++attempt;
         }
         return false;
     }
+
+    /** A reader's bounded wait for a publication in progress: kSpinsBeforeYield spins with a pause
+        instruction, then yields the processor until kMaxPublicationWaitMicros have passed. */
+    class PublicationWait
+    {
+    public:
+        /** Waits a little; false once the bound has passed (the read then gives up). */
+        bool next() noexcept
+        {
+            if (spins < kSpinsBeforeYield)
+            {
+                ++spins;
+                pause();
+                return true;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (spins == kSpinsBeforeYield)
+            {
+                ++spins;
+                deadline = now + std::chrono::microseconds (kMaxPublicationWaitMicros);
+            }
+            else if (now >= deadline)
+            {
+                return false;
+            }
+            std::this_thread::yield();
+            return true;
+        }
+
+    private:
+        static void pause() noexcept
+        {
+#if defined(__SSE2__)
+            _mm_pause();
+#else
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+#endif
+        }
+
+        int spins = 0;
+        std::chrono::steady_clock::time_point deadline {};
+    };
 
     /** A consistent copy of the whole snapshot (LumenoidInstanceHub::readSnapshot). */
     bool readSnapshot (int slot, AudioDataSnapshot& out) const { return hub.readSnapshot (slot, out); }

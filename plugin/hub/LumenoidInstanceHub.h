@@ -75,8 +75,9 @@ public:
         growth since the last publication is taken as the block's length. [render thread] */
     void publishSnapshot (int slot, const AudioDataSnapshot& block) noexcept LUMENOID_NONBLOCKING;
 
-    /** Seqlock reader: true when `out` holds a consistent copy (whole 4096-sample vectors). Up to four
-        attempts without waiting; false for a bad index, an inactive slot or four torn reads. [any thread] */
+    /** Seqlock reader: true when `out` holds a consistent copy (whole 4096-sample vectors). Waits out a
+        publication in progress (bounded, HubReader::readConsistent); false for a bad index, an inactive
+        slot, or a writer that kept it from a whole copy past that bound. [any thread but the render thread] */
     bool readSnapshot (int slot, AudioDataSnapshot& out) const;
 
     /** The newest min(ring, written, maxSamples) samples of the freeze rings, oldest first. [any thread] */

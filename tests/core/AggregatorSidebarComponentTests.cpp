@@ -342,6 +342,10 @@ const GateClickCase gateClickCases[] = {
     { "LeaveAndComeBack",        { "enter", "down", "exit", "enter", "upIn" },  0 },
     { "ReleaseAtTheWidth",       { "enter", "down", "upAtWidth" },              0 },
     { "ReleaseWithoutPress",     { "enter", "upIn" },                           0 },
+    // What JUCE really sends while the button is held: drags, no exit and no enter.
+    { "DragOutDragBackReleaseIn",{ "enter", "down", "dragOut", "dragIn", "upIn" }, 0 },
+    { "DragWithinAndReleaseIn",  { "enter", "down", "dragIn", "upIn" },          1 },
+    { "DragOutAndReleaseOut",    { "enter", "down", "dragOut", "upOut" },        0 },
 };
 // clang-format on
 
@@ -371,6 +375,10 @@ TEST_P (GateButtonClicks, OnlyAReleaseInsideAfterAPressClicks)
             button.mouseUp (at (300));
         else if (s == "upAtWidth")
             button.mouseUp (at (244));
+        else if (s == "dragOut")
+            button.mouseDrag (at (300));
+        else if (s == "dragIn")
+            button.mouseDrag (at (30));
     }
     EXPECT_EQ (clicks, GetParam().clicks);
     EXPECT_FALSE (button.isPressed());

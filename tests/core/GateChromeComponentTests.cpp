@@ -150,6 +150,28 @@ TEST_F (GateChrome, PickerShowsTilesWithTheirAccents)
     EXPECT_EQ (rgb (outside, 20, 40), 0x616161u); // white under black at 0.62 (158)
 }
 
+TEST_F (GateChrome, AWakeByAMouseMoveEndsWithTheBarFullyOpaque)
+{
+    // The bar fades out while idle, a mouse move wakes it, and the ticks fade it in: the frame
+    // painted by the last tick that asked for a repaint shows the slider fill's green exactly.
+    auto& state = chrome->getStateForTest();
+    for (int i = 0; i < 600; ++i)
+        state.tick();
+    ASSERT_EQ (state.getBarAlpha(), 0.0f);
+    chrome->mouseMove (mouseAt (*chrome, 640, 300));
+    juce::Image painted;
+    for (int i = 0; i < 120; ++i)
+        if (state.tick())
+        {
+            painted = juce::Image (juce::Image::RGB, chrome->getWidth(), chrome->getHeight(), true);
+            juce::Graphics g (painted);
+            g.fillAll (juce::Colours::black);
+            chrome->paintEntireComponent (g, false);
+        }
+    ASSERT_TRUE (painted.isValid()) << "the wake asked for repaints";
+    EXPECT_EQ (rgb (painted, 840, 681), 0x6ee5a0u) << "(110, 229, 160), not a shade short of it";
+}
+
 TEST_F (GateChrome, MouseAndKeysReachTheWindow)
 {
     chrome->mouseDown (mouseAt (*chrome, 924, 680));

@@ -4,11 +4,15 @@
 // (tests/tsan, scripts/tsan.sh), which also proves the accesses race-free.
 // Bounded by iteration counts, never by time: sanitizers slow the readers a hundredfold.
 
+#include "plugin/hub/HubReader.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "plugin/hub/SlotLevels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,17 +98,24 @@ struct ReaderResult
     std::string firstError;
 };
 
-TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
+/** A hub whose slot 0 already holds block 0, so readers never see the empty slot of the claim;
+    `block` is left sized for the writer's next blocks. */
+std::unique_ptr<LumenoidInstanceHub> hubWithFirstBlock (AudioDataSnapshot& block)
 {
     auto hub = std::make_unique<LumenoidInstanceHub>();
-    const int slot = hub->claimSlot ("Track 1");
-    ASSERT_EQ (slot, 0);
-
-    AudioDataSnapshot block;
+    EXPECT_EQ (hub->claimSlot ("Track 1"), 0);
     block.left.assign (InstanceSlot::kSnapshotSamples, 0.0f);
     block.right.assign (InstanceSlot::kSnapshotSamples, 0.0f);
     fillBlock (block, 0);
-    hub->publishSnapshot (slot, block); // readers never see the empty slot of the claim
+    hub->publishSnapshot (0, block);
+    return hub;
+}
+
+TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
+{
+    AudioDataSnapshot block;
+    auto hub = hubWithFirstBlock (block);
+    const int slot = 0;
     hub->appendFreeze (slot, block);
     std::uint64_t appended = (std::uint64_t) block.numSamples;
 
@@ -168,6 +179,81 @@ TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
     EXPECT_EQ (hub->slots[0].seq.load(), 2u * kBlocks);
     EXPECT_EQ (hub->slots[0].freezeWritten.load(), appended);
     std::printf ("[          ] %d blocks, %d consistent reads by %d readers\n", kBlocks, total, kReaders);
+}
+
+TEST (HubSeqlockStress, EveryReadSucceedsBesideAPacedWriter)
+{
+    // A writer that publishes blocks of up to 4096 samples at a steady pace, as a render thread does,
+    // only faster: its publications are in progress a few percent of the time, so a reader that
+    // gave up after a few back-to-back attempts would lose many reads here. Waiting out the
+    // publication, every read gets its copy. In the sanitizer build a copy is a hundred times
+    // slower, up to a millisecond on a loaded machine: the writer leaves 5 ms between blocks, so
+    // that the reader's own slowness does not tear copy after copy.
+    const auto period = std::chrono::microseconds (LUMENOID_THREAD_SANITIZER ? 5000 : 50);
+    const int reads = LUMENOID_THREAD_SANITIZER ? kBlocks / 40 : kBlocks;
+
+    AudioDataSnapshot block;
+    auto hub = hubWithFirstBlock (block);
+    const int slot = 0;
+
+    // A reader may give up only on a publication that outlasted its wait (a writer descheduled in
+    // mid-publication on a loaded machine): the writer counts those.
+    const auto bound = std::chrono::microseconds (lumenoid::HubReader::kMaxPublicationWaitMicros);
+    std::atomic<int> readersLeft { 2 };
+    int stalledPublications = 0;
+    std::thread writer ([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (int k = 1; readersLeft.load (std::memory_order_acquire) > 0; ++k)
+        {
+            fillBlock (block, k);
+            const auto start = std::chrono::steady_clock::now();
+            hub->publishSnapshot (slot, block);
+            if (std::chrono::steady_clock::now() - start > bound)
+                ++stalledPublications;
+            next = std::max (next + period, std::chrono::steady_clock::now());
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    struct Count
+    {
+        int failed = 0;
+        std::string firstError;
+    };
+    Count whole, levels;
+    std::thread wholeReader ([&] {
+        AudioDataSnapshot copy;
+        for (int i = 0; i < reads; ++i)
+        {
+            if (! hub->readSnapshot (slot, copy))
+                ++whole.failed;
+            else if (whole.firstError.empty())
+                whole.firstError = inconsistency (copy);
+        }
+        readersLeft.fetch_sub (1, std::memory_order_release);
+    });
+    std::thread levelsReader ([&] {
+        lumenoid::SlotLevels copy;
+        for (int i = 0; i < reads; ++i)
+        {
+            if (! lumenoid::SlotLevels::read (*hub, slot, copy))
+                ++levels.failed;
+            else if (copy.rmsL != -copy.peakL && levels.firstError.empty())
+                levels.firstError = "rmsL " + std::to_string (copy.rmsL) + " beside peakL " + std::to_string (copy.peakL);
+        }
+        readersLeft.fetch_sub (1, std::memory_order_release);
+    });
+    wholeReader.join();
+    levelsReader.join();
+    writer.join();
+
+    std::printf ("[          ] %d whole and %d level reads beside a writer every %d us: %d and %d lost, %d publications "
+                 "outlasted the reader's wait\n",
+                 reads, reads, (int) period.count(), whole.failed, levels.failed, stalledPublications);
+    EXPECT_LE (whole.failed, stalledPublications) << "whole snapshot reads that gave up";
+    EXPECT_LE (levels.failed, stalledPublications) << "level reads that gave up";
+    EXPECT_EQ (whole.firstError, "");
+    EXPECT_EQ (levels.firstError, "");
 }
 
 TEST (HubSeqlockStress, ClaimReleaseAndNameTrafficBesideTheRenderThread)

@@ -70,14 +70,19 @@ struct SineCase
     const char* name;
     double hz;
     std::uint32_t tune; // the colour of note and cents
-    float dotX, dotY;   // in the overlay, 260 px left of the window's content
+    float dotY;         // in the overlay, 260 px left of the window's content; x is on the tone
     friend void PrintTo (const SineCase& c, std::ostream* os) { *os << c.name; }
 };
 // clang-format off
 const SineCase sineCases[] = {
-    { "Fs6", 1479.98, Texts::kInTune,   531.6f, 122.2f },
-    { "Gs5",  830.61, Texts::kNearTune, 468.6f, 120.4f },
-    { "A2",   110.0,  Texts::kOffTune,  241.9f, 124.6f },
+    // Pure tones read their own notes in tune wherever they fall between the FFT's bins; tones
+    // tuned 8 cents sharp and 20 cents flat read amber and dimmed.
+    { "Fs6",        1479.98,   Texts::kInTune,   122.2f },
+    { "Gs5",         830.61,   Texts::kInTune,   120.4f },
+    { "A2",          110.0,    Texts::kInTune,   124.6f },
+    { "A4",          440.0,    Texts::kInTune,   125.25f },
+    { "Gs5Sharp8",   834.4539, Texts::kNearTune, 0.0f },
+    { "A2Flat20",    108.7359, Texts::kOffTune,  0.0f },
 };
 // clang-format on
 class SpectrumHoverOverlaySines : public SpectrumHoverOverlayTest,
@@ -94,8 +99,12 @@ TEST_P (SpectrumHoverOverlaySines, StripAndDotShowThePeak)
 
     const auto& pick = overlay.getLastPick();
     ASSERT_TRUE (pick.valid);
-    EXPECT_NEAR (pick.markerX, c.dotX, 0.05f);
-    EXPECT_NEAR (pick.markerY, c.dotY, 0.05f);
+    // On the tone within 0.15 px (about 3 cents at this width).
+    EXPECT_NEAR (pick.markerX, SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth * (float) std::log10 (c.hz / 20.0) / 3.0f, 0.15f);
+    if (c.dotY > 0.0f)
+    {
+        EXPECT_NEAR (pick.markerY, c.dotY, 0.05f);
+    }
 
     // The dot: 8 px across in the track colour, inside a fainter halo.
     const auto centre = image.getPixelAt ((int) pick.markerX, (int) pick.markerY);
@@ -165,22 +174,27 @@ TEST_F (SpectrumHoverOverlayTest, LeavingStopsTheTimerAndBringsBackTheHint)
 
 //==============================================================================
 // The strip lies over the frame's title strip: its caption and, while frozen, its badge show
-// through, and the readout keeps clear of them.
+// through, and the readout keeps clear of them. In a narrow window the readout's values may run
+// over the caption, which is covered only as far as they are drawn; the hint and the track's name
+// never cover it. The frame shows no caption where it would run into the frozen badge.
 struct StripCase
 {
     const char* name;
     int width;
     bool frozen;
-    bool captionFree;
+    bool captionShown;
     float rowLeft;
+    int clearFrom; ///< hovering, the caption box is clear from this x on (its left edge: wholly clear)
     friend void PrintTo (const StripCase& c, std::ostream* os) { *os << c.name; }
 };
 // clang-format off
 const StripCase stripCases[] = {
-    { "Live840",    840, false, true,  12.0f },
-    { "Frozen840",  840, true,  true,  236.0f },
-    { "Live380",    380, false, false, 12.0f },   // narrow: the readout takes the caption's place
-    { "Frozen380",  380, true,  false, 236.0f },
+    { "Live840",    840, false, true,  12.0f,  608 },
+    { "Frozen840",  840, true,  true,  236.0f, 608 },
+    { "Live440",    440, false, true,  12.0f,  208 }, // a 700-pixel window
+    { "Frozen640",  640, true,  true,  236.0f, 420 }, // a 900-pixel window
+    { "Live380",    380, false, true,  12.0f,  200 }, // the 640-pixel minimum
+    { "Frozen380",  380, true,  false, 236.0f, 0 },   // no caption beside the badge
 };
 // clang-format on
 class SpectrumHoverStrip : public SpectrumHoverOverlayTest,
@@ -198,10 +212,12 @@ TEST_P (SpectrumHoverStrip, LeavesTheTitleBoxesFree)
 
     const auto layout = Strip::forStrip ((float) c.width, c.frozen);
     EXPECT_EQ (layout.rowLeft, c.rowLeft);
-    EXPECT_EQ (layout.caption.width > 0, c.captionFree);
+    EXPECT_EQ (layout.caption.width > 0, c.captionShown);
+    EXPECT_EQ (Strip::captionDrawn ((float) c.width, c.frozen), c.captionShown);
 
     for (const bool hovering : { false, true })
     {
+        SCOPED_TRACE (hovering ? "hovering" : "hint");
         if (hovering)
             hover (SpectrumHoverGeometry::kPlotLeft + plot.plotWidth * (float) std::log10 (1479.98 / 20.0) / 3.0f);
         const auto image = test::paintedImage (overlay);
@@ -215,11 +231,18 @@ TEST_P (SpectrumHoverStrip, LeavesTheTitleBoxesFree)
         }
         else
         {
-            EXPECT_EQ (test::countClear (image, badge, 254), 0);
+            // Live, the badge's place is the strip's, up to where a narrow window's caption box begins.
+            EXPECT_EQ (test::countClear (image, badge.withRight (std::min (badge.getRight(), caption.getX())), 254), 0);
         }
-        if (c.captionFree)
+        if (c.captionShown)
         {
-            EXPECT_EQ (test::countClear (image, caption), caption.getWidth() * caption.getHeight());
+            const auto free = hovering ? caption.withLeft (std::max (caption.getX(), c.clearFrom)) : caption;
+            EXPECT_EQ (test::countClear (image, free), free.getWidth() * free.getHeight()) << "the caption shows through";
+        }
+        else
+        {
+            EXPECT_EQ (test::countClear (image, caption.getIntersection (image.getBounds()).withTrimmedLeft (100), 254), 0)
+                << "no caption to show: the strip is painted";
         }
 
         // Nothing of the readout left of its row or past its end; the rule runs the whole width.
@@ -229,6 +252,21 @@ TEST_P (SpectrumHoverStrip, LeavesTheTitleBoxesFree)
         EXPECT_NE (image.getPixelAt (c.width / 2, 35).getAlpha(), 0);
     }
 }
+
+TEST (SpectrumHoverStripLayout, CaptionCoverRunsFromTheCaptionToJustPastTheTexts)
+{
+    const auto layout = Strip::forStrip (380.0f, false); // caption box at x 148
+    EXPECT_EQ (layout.rowRight, 368.0f);
+    EXPECT_EQ (layout.clearRight, 142.0f);
+    EXPECT_EQ (layout.captionCover (100.0f).width, 0.0f) << "texts that end before the caption";
+    EXPECT_EQ (layout.captionCover (142.0f).width, 0.0f);
+    EXPECT_EQ (layout.captionCover (183.0f), (PanelRect { 148.0f, 12.0f, 41.0f, 12.0f }));
+    EXPECT_EQ (layout.captionCover (500.0f), (PanelRect { 148.0f, 12.0f, 220.0f, 12.0f }));
+    EXPECT_EQ (Strip::forStrip (380.0f, true).captionCover (300.0f).width, 0.0f) << "no caption while frozen at this width";
+    EXPECT_FALSE (Strip::captionDrawn (467.0f, true));
+    EXPECT_TRUE (Strip::captionDrawn (468.0f, true));
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, SpectrumHoverStrip, ::testing::ValuesIn (stripCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 

@@ -121,7 +121,7 @@ TEST_F (SpectrumWindowTest, LiveSpectrumClashBandAndFreeze)
 
     auto p = readBack ("spectrum_live.png");
     const auto top = highestTrackOnePixel (p, 740, 760);
-    EXPECT_NEAR (top.y, 118, 1.5) << "track 1's highest pixel";
+    EXPECT_NEAR (top.y, 123, 1.5) << "track 1's highest pixel: column 145's 122.8, the curve never above it";
     // Column 145's centre is at x 749.95; the glow's rising edge reaches one pixel left of it.
     EXPECT_TRUE (top.x >= 748 && top.x <= 750) << top.x;
     EXPECT_TRUE (near (p.at (505, 80), 48, 49, 50, 3)) << p.at (505, 80).toString();
@@ -150,7 +150,7 @@ TEST_F (SpectrumWindowTest, LiveSpectrumClashBandAndFreeze)
         for (int x = 400; x <= 490; ++x)
             badge += near (p.at (x, y), 127, 192, 226, 12) ? 1 : 0;
     EXPECT_GT (badge, 5) << "badge pixels";
-    EXPECT_NEAR (highestTrackOnePixel (p, 740, 760).y, 118, 1.5) << "the frozen spike stays";
+    EXPECT_NEAR (highestTrackOnePixel (p, 740, 760).y, 123, 1.5) << "the frozen spike stays";
 
     // Live again: the silent track's spike falls away.
     controller->panelSettingsChanged ({}, false);

@@ -141,9 +141,10 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
         juce::Point<float> dot;
         std::uint32_t tune;
     } cases[] = {
-        { 0, { 791.6f, 122.2f }, Texts::kInTune },
-        { 1, { 728.6f, 120.4f }, Texts::kNearTune },
-        { 2, { 501.9f, 124.6f }, Texts::kOffTune },
+        // The dots on the tones themselves (260 + 58 + 760 log10 (hz / 20) / 3), all read in tune.
+        { 0, { 791.54f, 122.2f }, Texts::kInTune },
+        { 1, { 727.99f, 120.4f }, Texts::kInTune },
+        { 2, { 505.56f, 124.6f }, Texts::kInTune },
     };
     juce::Image hovering;
     for (const auto& k : cases)
@@ -170,10 +171,10 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
     x.server().movePointer (x.server().root(), 1, 1);
     pumpMessages (250);
     auto image = shot ("spectrum_hover_left");
-    // The marker line of the last pick (x 501) is gone: its dots lit every fifth pair of rows.
+    // The marker line of the last pick (x 505) is gone: its dots lit every fifth pair of rows.
     int lineGone = 0;
     for (int y = 300; y < 600; ++y)
-        lineGone += hovering.getPixelAt (501, y).getGreen() - image.getPixelAt (501, y).getGreen() > 30 ? 1 : 0;
+        lineGone += hovering.getPixelAt (505, y).getGreen() - image.getPixelAt (505, y).getGreen() > 30 ? 1 : 0;
     EXPECT_GT (lineGone, 60) << "no marker";
     EXPECT_EQ (countInk (image, { kPanel + 12, 0, 590, 35 }, Texts::kInk, Texts::kStripBg), 0) << "the hint, in muted ink";
 

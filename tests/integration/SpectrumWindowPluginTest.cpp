@@ -8,6 +8,7 @@
 #include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -156,7 +157,7 @@ TEST_P (SpectrumWindowPlugin, SpecTileOpensTheLiveSpectrumWithClashesAndFreeze)
     ASSERT_TRUE (shot.isValid());
     ASSERT_EQ (shot.getWidth(), 1100);
     const auto top = highestTrackOnePixel (shot, 740, 760);
-    EXPECT_NEAR (top.y, 118, 1.5) << "track 1's highest pixel (the spline overshoots column 145's 122.8)";
+    EXPECT_NEAR (top.y, 123, 1.5) << "track 1's highest pixel: the curve tops at column 145's 122.8, never above it";
     EXPECT_TRUE (top.x >= 748 && top.x <= 750) << top.x;
     EXPECT_TRUE (near (shot.getPixelAt (505, 80), 48, 49, 50, 3)) << "the amber band: " << shot.getPixelAt (505, 80).toString();
     EXPECT_TRUE (near (shot.getPixelAt (530, 80), 12, 26, 46, 3)) << shot.getPixelAt (530, 80).toString();
@@ -187,7 +188,40 @@ TEST_P (SpectrumWindowPlugin, SpecTileOpensTheLiveSpectrumWithClashesAndFreeze)
         for (int px = 400; px <= 490; ++px)
             badge += near (shot.getPixelAt (px, y), 127, 192, 226, 12) ? 1 : 0;
     EXPECT_GT (badge, 5) << "badge pixels";
-    EXPECT_NEAR (highestTrackOnePixel (shot, 740, 760).y, 118, 1.5) << "the frozen spike stays";
+    EXPECT_NEAR (highestTrackOnePixel (shot, 740, 760).y, 123, 1.5) << "the frozen spike stays";
+
+    audio.stopThread (2000);
+    host.getTrack (0).closeEditor();
+}
+
+TEST_P (SpectrumWindowPlugin, ASineIsDrawnAtItsMeasuredLevel)
+{
+    // A -6 dBFS 2637 Hz sine falls between two columns that both read it loud: the curve tops out
+    // at the louder column's level, below the 0 dB line (y 93 on the 760 x 540 plot at y 66).
+    TestHost host;
+    load (host, { SignalGenerator::sine (2637.0, -6.0) });
+    RenderThread audio (host, 48000.0, 512);
+    audio.startThread();
+    pumpMessages (500);
+    const auto window = openFromTile();
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (frames (host, 40));
+
+    const auto s = spectrum (host);
+    const auto* one = traceOfSlot (*s, 0);
+    ASSERT_NE (one, nullptr);
+    const auto& row = one->levels[0];
+    const int loudest = (int) (std::max_element (std::begin (row), std::end (row)) - std::begin (row));
+    const float levelY = 606.0f - row[loudest] * 540.0f;
+    std::printf ("[ spectrum ] 2637 Hz: loudest column %d at level %.4f (y %.1f), next to it %.4f and %.4f\n", loudest, row[loudest],
+                 levelY, row[loudest - 1], row[loudest + 1]);
+    const auto shot = capture (window, "spectrum_2637");
+    ASSERT_TRUE (shot.isValid());
+    const int columnX = 318 + (int) (760.0f * ((float) loudest + 0.5f) / 256.0f);
+    const auto top = highestTrackOnePixel (shot, columnX - 40, columnX + 40);
+    std::printf ("[ spectrum ] highest pixel of the trace (%d, %d)\n", top.x, top.y);
+    EXPECT_GT (top.y, 93) << "nothing of the trace above the 0 dB line";
+    EXPECT_NEAR (top.y, levelY, 1.5) << "the curve tops out at the loudest column's level";
 
     audio.stopThread (2000);
     host.getTrack (0).closeEditor();

@@ -27,6 +27,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr float kCx = 280.0f, kCy = 288.0f, kR = 203.2f;
 constexpr int kPlotLeft = 26, kPlotTop = 34, kPlotSide = 508;
 constexpr int kMeterRow = 573, kMeterLeft = 26, kMeterRight = 534;
+constexpr int kReadoutTop = 552, kBadgeTop = 600; // the readout's header and badge rows, 18 px each
 
 SignalGenerator tone (float gainL, float gainR, double phaseL = 0.0, double phaseR = 0.0)
 {
@@ -37,6 +38,9 @@ SignalGenerator tone (float gainL, float gainR, double phaseL = 0.0, double phas
 
 bool isTracePixel (juce::Colour c) { return c.getGreen() > 140 && c.getGreen() > c.getRed() + 40; }   // 0xff6ee5a0
 bool isAntiPhasePixel (juce::Colour c) { return c.getRed() > 150 && c.getRed() > c.getGreen() + 60; } // 0xffff5a55
+// Text over the dark readout: amber 0xffffb547 keeps green near 0.7 of red, red 0xffff5a55 near 0.35.
+bool isAmberText (juce::Colour c) { return c.getRed() > 110 && c.getGreen() > c.getRed() * 0.55f && c.getBlue() < c.getGreen() * 0.6f; }
+bool isAntiPhaseText (juce::Colour c) { return c.getRed() > 110 && c.getGreen() < c.getRed() * 0.45f; }
 bool isMeterFill (juce::Colour c) { return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }) > 120; }
 
 /** The lit pixels of the plot, relative to its centre (pixel centres). */
@@ -239,6 +243,28 @@ TEST_P (VectorscopeWindowPlugin, GoniometerAndCorrelationMeterForStereoTones)
         };
     };
     settleAndProbe (host, x, window, "3_quadrature", ringCheck (0.5f * kR, "ring"));
+
+    // Just past 90 degrees the correlation is about -0.003: it shows as +0.00, so the readout and
+    // the dots stay out of the phase warning (amber value and badge, green dots, nothing red).
+    whileStopped ([&] { host.getTrack (0).setGenerator (tone (0.5f, 0.5f, 0.0, kHalfPi + 0.003)); });
+    settleAndProbe (host, x, window, "3b_just_past_quadrature", [] (const juce::Image& shot, const LumenoidLayerProbeState& s) {
+        int amber = 0, red = 0;
+        for (const int y0 : { kReadoutTop, kBadgeTop })
+            for (int y = y0; y < y0 + 18; ++y)
+                for (int x = kMeterLeft; x < kMeterRight; ++x)
+                {
+                    const auto c = shot.getPixelAt (x, y);
+                    amber += isAmberText (c) ? 1 : 0;
+                    red += isAntiPhaseText (c) ? 1 : 0;
+                }
+        const int redDots = LitPixels::of (shot, isAntiPhasePixel).count();
+        std::printf ("[ past 90  ] c %+.6f, readout %d amber and %d red pixels, %d red dots\n", s.vectCorrelation, amber, red, redDots);
+        EXPECT_LT (s.vectCorrelation, 0.0f) << "the tone must measure just below 0 for this step to mean anything";
+        EXPECT_GT (s.vectCorrelation, -0.005f);
+        EXPECT_GT (amber, 40) << "value and badge in amber";
+        EXPECT_EQ (red, 0) << "no phase warning for a value shown as +0.00";
+        EXPECT_LT (redDots, 10) << "the dots keep the trace colour";
+    });
 
     // Two tracks: left only (sine) and right only (cosine), mixed at 1 / sqrt 2.
     whileStopped (

@@ -136,6 +136,41 @@ TEST (GateChromeState, ClosingPickerRepaintsOnceItIsNoLongerPainted)
     EXPECT_LE (painted, 0.01f);
 }
 
+TEST (GateChromeState, EveryFadeEndsPaintedExactlyAtItsTarget)
+{
+    // The value last painted (the one of the last tick that asked for a repaint) is the target
+    // itself: a bar woken by a mouse move is painted fully opaque, not at 98.8 %.
+    const auto l = GateChromeLayout::forSize (1280, 720);
+    GateChromeState s;
+    for (int i = 0; i < 300; ++i)
+        s.tick(); // idle: the bar fades out
+    float painted = s.getBarAlpha();
+    for (int i = 0; i < 300; ++i)
+        if (s.tick())
+            painted = s.getBarAlpha();
+    EXPECT_EQ (painted, 0.0f) << "faded out";
+
+    s.mouseMove (640, 300, l, 4); // wakes the bar
+    ASSERT_EQ (s.getBarTarget(), 1.0f);
+    int repaints = 0;
+    for (int i = 0; i < 100; ++i) // within the idle time: the bar stays up
+        if (s.tick())
+        {
+            painted = s.getBarAlpha();
+            ++repaints;
+        }
+    EXPECT_EQ (painted, 1.0f) << "the last repaint reaches full opacity";
+    EXPECT_EQ (s.getBarAlpha(), 1.0f);
+    EXPECT_LT (repaints, 20) << "and then the ticks stop asking for repaints";
+    EXPECT_FALSE (s.tick());
+
+    s.keyPressed (GateChromeKey::g, { false, false, true, false }, 4, true, false);
+    for (int i = 0; i < 100; ++i)
+        if (s.tick())
+            painted = s.getPickerAlpha();
+    EXPECT_EQ (painted, 1.0f) << "the picker too";
+}
+
 TEST (GateChromeState, StartsFromTheWindowsIntensity)
 {
     EXPECT_EQ (GateChromeState (0.25f).getIntensity(), 0.25f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -141,6 +142,102 @@ TEST (SpectrumCurve, EightSamplesPerSegmentPassThroughEveryPoint)
     }
 }
 
+struct OvershootCase
+{
+    const char* name;
+    std::map<int, float> raised; ///< column -> height; every other column at 0
+    friend void PrintTo (const OvershootCase& c, std::ostream* os) { *os << c.name; }
+};
+// clang-format off
+const OvershootCase overshootCases[] = {
+    { "LonePair",         { { 100, 0.9f }, { 101, 0.9f } } },           // a sine between two columns
+    { "LoneColumn",       { { 100, 0.9f } } },
+    { "UnevenPair",       { { 100, 0.6f }, { 101, 0.95f } } },
+    { "StepUp",           { { 100, 0.5f }, { 101, 0.5f }, { 102, 0.5f }, { 103, 0.5f } } },
+    { "TwoPeaksCloseBy",  { { 100, 0.9f }, { 101, 0.2f }, { 102, 0.9f } } },
+    { "EdgeColumns",      { { 0, 0.9f }, { 1, 0.9f }, { 254, 0.9f }, { 255, 0.9f } } },
+};
+// clang-format on
+class SpectrumCurveOvershoot : public ::testing::TestWithParam<OvershootCase>
+{};
+
+TEST_P (SpectrumCurveOvershoot, NeverPassesEitherEndOfASegment)
+{
+    float xy[512] {};
+    for (int i = 0; i < 256; ++i)
+    {
+        xy[2 * i] = 58.0f + 760.0f * ((float) i + 0.5f) / 256.0f;
+        const auto it = GetParam().raised.find (i);
+        xy[2 * i + 1] = 606.0f - (it == GetParam().raised.end() ? 0.0f : it->second) * 540.0f;
+    }
+    for (const int samples : { 1, 8, 20 })
+    {
+        std::vector<spectrum_curve::Point> out;
+        spectrum_curve::appendCatmullRomSamples (xy, 256, out, samples);
+        ASSERT_EQ (out.size(), (size_t) (255 * samples + 1));
+        for (int i = 0; i < 255; ++i)
+            for (int j = 0; j <= samples; ++j)
+            {
+                const auto& p = out[(size_t) (i * samples + j)];
+                const float high = std::min (xy[2 * i + 1], xy[2 * i + 3]), low = std::max (xy[2 * i + 1], xy[2 * i + 3]);
+                ASSERT_GE (p.y, high - 1e-3f) << "above the higher end of segment " << i << " at sample " << j;
+                ASSERT_LE (p.y, low + 1e-3f) << "below the lower end of segment " << i << " at sample " << j;
+            }
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, SpectrumCurveOvershoot, ::testing::ValuesIn (overshootCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SpectrumCurve, WhereTheSplineStaysWithinItsEndsItIsUnchanged)
+{
+    // A rising ramp with a gentle bend: no control point leaves its segment's range, so the
+    // curve is the plain Catmull-Rom spline.
+    float xy[512];
+    for (int i = 0; i < 256; ++i)
+    {
+        xy[2 * i] = (float) i * 3.0f;
+        xy[2 * i + 1] = 600.0f - 2.0f * (float) i - 0.002f * (float) (i * i);
+    }
+    std::vector<spectrum_curve::Point> out;
+    spectrum_curve::appendCatmullRomSamples (xy, 256, out, 8);
+    const auto at = [&] (int i) { const int k = std::clamp (i, 0, 255); return spectrum_curve::Point { xy[2 * k], xy[2 * k + 1] }; };
+    for (int i = 0; i < 255; ++i)
+    {
+        const auto a = at (i - 1), b = at (i), c = at (i + 1), d = at (i + 2);
+        const float b1 = b.y + (c.y - a.y) / 6.0f, c1 = c.y - (d.y - b.y) / 6.0f;
+        for (int j = 0; j < 8; ++j)
+        {
+            const float t = (float) j / 8.0f, u = 1.0f - t;
+            const float y = u * u * u * b.y + 3 * u * u * t * b1 + 3 * u * t * t * c1 + t * t * t * c.y;
+            ASSERT_NEAR (out[(size_t) (i * 8 + j)].y, y, 1e-3f) << i << ", " << j;
+        }
+    }
+}
+
+TEST (SpectrumPicture, ALoudPairOfColumnsIsDrawnAtItsLevelNotAboveIt)
+{
+    // A -6 dBFS sine between two columns reads about level 0.9 in both; the curve, its glow and
+    // its fill top out there, below the 0 dB line (level 0.95).
+    Frame f;
+    auto t = flatTrace (0.0f);
+    t.levels[0][200] = t.levels[0][201] = 0.9f;
+    f.traces.push_back (t);
+    const auto& l = f.build();
+    const auto& plot = l.getPlot();
+    const float top = plot.yOfLevel (0.9f);
+    ASSERT_LT (top, plot.yOfLevel (0.95f) + 30.0f);
+    int curveSegments = 0;
+    for (const auto& i : l.getInstances())
+        if (i.b[3] == SpectrumDrawList::kGlowAndCore)
+        {
+            ++curveSegments;
+            EXPECT_GE (std::min (i.a[1], i.a[3]), top - 1e-3f) << "a curve segment above the columns' level";
+        }
+    EXPECT_GT (curveSegments, 0);
+    for (const auto& [column, tops] : fillColumns (l))
+        EXPECT_GE (*tops.begin(), top - 1e-3f) << "fill above the level in pixel column " << column;
+}
+
 TEST (SpectrumCurve, SamplesPerSegmentFollowThePlotWidth)
 {
     // clang-format off
@@ -196,6 +293,63 @@ TEST (SpectrumLabels, GridLabelsLeaveOutTheEdgesAndTheBadgeHasItsOwnEntry)
     EXPECT_FLOAT_EQ (badge->box.y, 11);
     const auto title = std::find_if (labels.begin(), labels.end(), [] (const auto& l) { return l.entry == SpectrumDrawList::kTitleEntry; });
     ASSERT_NE (title, labels.end()) << "the title keeps its own entry while frozen";
+}
+
+TEST (SpectrumLabels, AtTheMinimumWindowNoTwoHzLabelsRunTogether)
+{
+    // The drawable right of the panel at the 640 x 400 minimum is 380 x 400 (a 300-pixel plot);
+    // at scale 2 it is twice that.
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        Frame f;
+        f.width = (int) (380 * scale);
+        f.height = (int) (400 * scale);
+        f.scale = scale;
+        const auto& l = f.build();
+        std::vector<std::pair<float, float>> spans; // ink left and right of each Hz label
+        std::vector<std::string> shown;
+        for (const auto& label : l.getLabels())
+            if (label.entry >= 11 && label.entry <= 30)
+            {
+                const float centre = label.box.x + label.box.width / 2;
+                const float half = SpectrumDrawList::hzLabelInkWidth (label.text, scale) / 2;
+                spans.push_back ({ centre - half, centre + half });
+                shown.push_back (label.text);
+            }
+        for (size_t i = 1; i < spans.size(); ++i)
+            EXPECT_GE (spans[i].first - spans[i - 1].second, 4.0f * scale - 1e-3f) << shown[i - 1] << " and " << shown[i] << " run together";
+        std::string list;
+        for (const auto& t : shown)
+            list += " " + t;
+        std::printf ("[          ] Hz labels at scale %.0f:%s\n", (double) scale, list.c_str());
+        for (const auto* decade : { "100", "1k", "10k" })
+            EXPECT_TRUE (has (shown, decade)) << decade << " keeps its place";
+        EXPECT_GE (shown.size(), 8u) << "the rest fill in where they fit";
+    }
+}
+
+TEST (SpectrumLabels, ANarrowFrozenTitleStripShowsTheBadgeAlone)
+{
+    // The caption's box begins at width - 232; the badge's ends at 230. Where they would meet,
+    // the frozen strip shows only the badge; live, the caption always shows.
+    for (const int width : { 380, 467, 468, 840 })
+        for (const bool frozen : { false, true })
+        {
+            SCOPED_TRACE ("width " + std::to_string (width) + (frozen ? " frozen" : " live"));
+            Frame f;
+            f.width = width;
+            f.frozen = frozen;
+            const auto& labels = f.build().getLabels();
+            const auto title = std::find_if (labels.begin(), labels.end(), [] (const auto& l) { return l.entry == SpectrumDrawList::kTitleEntry; });
+            const auto badge = std::find_if (labels.begin(), labels.end(), [] (const auto& l) { return l.entry == SpectrumDrawList::kBadgeEntry; });
+            EXPECT_EQ (badge != labels.end(), frozen);
+            EXPECT_EQ (title != labels.end(), ! frozen || width >= 468);
+            if (title != labels.end() && badge != labels.end())
+            {
+                EXPECT_GE (title->box.x, badge->box.x + badge->box.width + 6.0f) << "caption and badge apart";
+            }
+        }
 }
 
 TEST (SpectrumLabels, APlotBelow80By60HasOnlyTheTitle)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ constexpr float kMidY = 300.0f;
 float xOfColumn (int column)
 {
     return SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth * (float) column / 255.0f;
+}
+
+float xOfHzOnPlot (double hz)
+{
+    return SpectrumHoverGeometry::kPlotLeft + kPlot.plotWidth * (float) std::log10 (hz / 20.0) / 3.0f;
 }
 
 float hoverLevelOfAmplitude (double a)
@@ -205,9 +211,12 @@ struct SineCase
 };
 // clang-format off
 const SineCase sineCases[] = {
+    // The frequency is refined between the FFT's bins, not read off the 256 columns (each about
+    // 47 cents wide): a pure tone reads its own note in tune wherever it falls between bins.
     { "Fs6",  1479.98, "1.5k",   "-6.5 dB", "F#6", "+0\xc2\xa2",  Texts::kInTune },
-    { "Gs5",   830.61, "835 Hz", "-6.1 dB", "G#5", "+9\xc2\xa2",  Texts::kNearTune },
-    { "A2",    110.0,  "106 Hz", "-7.0 dB", "G#2", "+43\xc2\xa2", Texts::kOffTune },
+    { "Gs5",   830.61, "831 Hz", "-6.1 dB", "G#5", "+0\xc2\xa2",  Texts::kInTune },
+    { "A2",    110.0,  "110 Hz", "-7.0 dB", "A2",  "+0\xc2\xa2",  Texts::kInTune },
+    { "A4",    440.0,  "440 Hz", "-7.2 dB", "A4",  "+0\xc2\xa2",  Texts::kInTune },
 };
 // clang-format on
 class SpectrumHoverAnalysed : public ::testing::TestWithParam<SineCase>
@@ -237,5 +246,82 @@ TEST_P (SpectrumHoverAnalysed, ReadsTheSineUnderThePointer)
 }
 INSTANTIATE_TEST_SUITE_P (Table, SpectrumHoverAnalysed, ::testing::ValuesIn (sineCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+struct AccuracyCase
+{
+    const char* name;
+    double hz;
+    friend void PrintTo (const AccuracyCase& c, std::ostream* os) { *os << c.name; }
+};
+// Between bins and on them, low where the columns are narrower than a bin and high where they are
+// wider, at 48 and 44.1 kHz.
+const AccuracyCase accuracyCases[] = {
+    { "Hz100", 100.0 },
+    { "Hz440", 440.0 },
+    { "Hz1000", 1000.0 },
+    { "Hz3000", 3000.0 },
+    { "Hz2637", 2637.0 },
+    { "Hz60", 60.0 },
+    { "Hz12k", 12000.0 },
+    { "OnABin", 11.71875 * 80 },
+    { "HalfWayBetweenBins", 11.71875 * 80.5 },
+};
+
+class SpectrumHoverAccuracy : public ::testing::TestWithParam<AccuracyCase>
+{};
+
+TEST_P (SpectrumHoverAccuracy, PureTonesReadWithinAHalfPercentAndThreeCents)
+{
+    const auto& c = GetParam();
+    for (const double rate : { 48000.0, 44100.0 })
+    {
+        SCOPED_TRACE ("rate " + std::to_string (rate));
+        test::SpectrumTestHub hub;
+        hub.addTone ({ c.hz, -6, rate });
+        auto frame = std::make_unique<SpectrumFrame>();
+        test::runFrames (*frame, hub.get(), test::viewOf(), 20);
+        const auto& snapshot = frame->getHoverSnapshot();
+        ASSERT_EQ (snapshot.count, 1);
+        // The pointer anywhere within the four columns either side of the peak column.
+        const auto& row = snapshot.traces[0].levels;
+        const int peak = (int) (std::max_element (std::begin (row), std::end (row)) - std::begin (row));
+        for (const int offset : { -3, 0, 3 })
+        {
+            const auto pick = SpectrumHoverPick::pick (snapshot, kPlot, xOfColumn (std::clamp (peak + offset, 0, 255)), kMidY);
+            ASSERT_TRUE (pick.valid);
+            EXPECT_NEAR (pick.hz, c.hz, c.hz * 0.005) << "pointer " << offset << " columns from the peak";
+            const double cents = 1200.0 * std::log2 (pick.hz / c.hz);
+            EXPECT_LE (std::fabs (cents), 3.0) << pick.hz << " Hz";
+            EXPECT_NEAR (pick.markerX, xOfHzOnPlot (c.hz), 1.0f) << "the marker on the tone";
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, SpectrumHoverAccuracy, ::testing::ValuesIn (accuracyCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SpectrumHoverPick, RefinedPeakBinOfAHannWindowedSine)
+{
+    // Whole and fractional bin positions of a sine, from its own 4096-point Hann spectrum.
+    for (const double bin : { 20.0, 20.25, 20.5, 20.75, 37.9, 100.01 })
+    {
+        SpectrumAnalyser analyser;
+        ASSERT_TRUE (analyser.isReady());
+        auto* in = analyser.getInput();
+        for (int n = 0; n < SpectrumAnalyser::kFftSize; ++n)
+            in[n] = (float) std::sin (2.0 * M_PI * bin * n / SpectrumAnalyser::kFftSize);
+        SpectrumAnalyser::Levels levels {}, hz {};
+        analyser.analyse (48000.0, levels);
+        analyser.columnPeakFrequencies (hz);
+        const int column = (int) (std::max_element (std::begin (levels), std::end (levels)) - std::begin (levels));
+        EXPECT_NEAR (hz[column] / (48000.0 / SpectrumAnalyser::kFftSize), bin, 0.01) << "bin " << bin;
+    }
+    const float flat[4] = { 1, 1, 1, 1 };
+    EXPECT_LT (SpectrumAnalyser::refinedPeakBin (flat, 4, 0), 0.0f) << "no neighbour below";
+    EXPECT_LT (SpectrumAnalyser::refinedPeakBin (flat, 4, 3), 0.0f) << "no neighbour above";
+    const float silent[3] = { 0, 0, 0 };
+    EXPECT_LT (SpectrumAnalyser::refinedPeakBin (silent, 3, 1), 0.0f);
+    const float infinite[3] = { 1, INFINITY, 1 };
+    EXPECT_LT (SpectrumAnalyser::refinedPeakBin (infinite, 3, 1), 0.0f);
+}
 } // namespace
 } // namespace lumenoid

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace lumenoid
@@ -186,6 +187,20 @@ TEST (VectorscopeGoniometer, AntiPhaseTurnsTheDotsOnceTheSmoothedValueIsNegative
     EXPECT_EQ (e.engine.getDots()[0].colour & 0xffffff, 0xff5a55u);
 }
 
+TEST (VectorscopeGoniometer, AQuadratureToneJustBelowZeroReadsZeroInAmberWithTraceDots)
+{
+    // 90 degrees plus 0.003 rad: the measured correlation is cos (pi / 2 + 0.003), about -0.003.
+    EngineOnClock e;
+    e.tick (test::toneBlock (tone750 (0.5f, 0.5f, 1.5707963267948966 + 0.003)), 1, 2.0);
+    ASSERT_LT (e.engine.getCorrelation(), 0.0f);
+    ASSERT_GT (e.engine.getCorrelation(), -0.005f);
+    EXPECT_EQ (shownCorrelationHundredths (e.engine.getCorrelation()), 0);
+    EXPECT_EQ (e.engine.getDots()[0].colour & 0xffffff, 0x6ee5a0u) << "dots follow the shown value";
+    const auto r = VectReadout::forCorrelation (e.engine.getCorrelation(), e.engine.getPalette(), { 26, 552, 508, 88 });
+    EXPECT_EQ (r.value, "+0.00");
+    EXPECT_EQ (r.colour, 0xffffb547u);
+}
+
 TEST (VectorscopeGoniometer, TrailSide)
 {
     VectorscopeGoniometerEngine engine;
@@ -267,7 +282,14 @@ const ReadoutCase readoutCases[] = {
     { "PointTwoIsSafe", 0.2f,    "+0.20", "mono-safe \xe2\x9c\x93",                          0xff6ee5a0, 280,      50.8f },
     { "ZeroIsWatch",    0.0f,    "+0.00", "watch \xe2\x80\x94 narrowing",                    0xffffb547, 280,      0 },
     { "SlightlyBelow",  -0.01f,  "-0.01", "\xe2\x9a\xa0 PHASE \xe2\x80\x94 cancels in mono", 0xffff5a55, 277.46f,  2.54f },
-    { "MinusZero",      -0.001f, "-0.00", "\xe2\x9a\xa0 PHASE \xe2\x80\x94 cancels in mono", 0xffff5a55, 279.746f, 0.254f },
+    // The badge follows the number as shown: rounding noise around 0 reads +0.00 amber, never "-0.00" red.
+    { "MinusNoiseIsZero",   -0.001f,  "+0.00", "watch \xe2\x80\x94 narrowing",                    0xffffb547, 280,      0 },
+    { "JustAboveMinusHalf", -0.0049f, "+0.00", "watch \xe2\x80\x94 narrowing",                    0xffffb547, 280,      0 },
+    { "PlusNoiseIsZero",    0.004f,   "+0.00", "watch \xe2\x80\x94 narrowing",                    0xffffb547, 280,      0 },
+    { "RoundsToMinusOneHundredth", -0.0051f, "-0.01", "\xe2\x9a\xa0 PHASE \xe2\x80\x94 cancels in mono", 0xffff5a55, 277.46f, 2.54f },
+    { "RoundsUpToSafe",     0.1951f,  "+0.20", "mono-safe \xe2\x9c\x93",                          0xff6ee5a0, 280,      50.8f },
+    { "RoundsDownToWatch",  0.1949f,  "+0.19", "watch \xe2\x80\x94 narrowing",                    0xffffb547, 280,      48.26f },
+    { "NotFiniteIsZero",    std::numeric_limits<float>::quiet_NaN(), "+0.00", "watch \xe2\x80\x94 narrowing", 0xffffb547, 280, 0 },
     { "MinusOne",       -1.0f,   "-1.00", "\xe2\x9a\xa0 PHASE \xe2\x80\x94 cancels in mono", 0xffff5a55, 26,       254 },
 };
 // clang-format on

@@ -21,6 +21,7 @@ public:
     struct TraceSpectrum
     {
         float levels[3][kColumns] {};
+        float peakHz[kColumns] {};          ///< per column, the refined frequency of the peak it shows; 0 unknown
         float red = 0, green = 0, blue = 0; ///< the track colour, 0..1
         float alpha = 1.0f;                 ///< opacity multiplier for drawing
         bool visible = false;               ///< drawn, hovered, frozen and looked at for clashes

@@ -132,7 +132,58 @@ void SpectrumAnalyser::analyseWindowed (double sampleRate, Levels& levelsOut) no
                 p = std::numeric_limits<float>::infinity();
 
     const double rate = sampleRate > 0.0 ? sampleRate : kAnalyserDefaultRate;
-    tableFor (rate).columnLevels (binPower.data(), amplitudeScale, levelsOut);
+    lastTable = &tableFor (rate);
+    lastTable->columnLevels (binPower.data(), amplitudeScale, levelsOut);
+}
+
+float SpectrumAnalyser::refinedPeakBin (const float* power, int bins, int m) noexcept
+{
+    if (power == nullptr || m <= 0 || m >= bins - 1)
+        return -1.0f;
+    const float below = power[m - 1], at = power[m], above = power[m + 1];
+    if (! (at > 0.0f) || ! std::isfinite (at) || ! std::isfinite (below) || ! std::isfinite (above))
+        return -1.0f;
+    // The pair of bins the sine lies between: the peak and its louder neighbour.
+    const int k = above >= below ? m : m - 1;
+    const float low = power[k], high = power[k + 1];
+    if (! (low > 0.0f))
+        return (float) (k + 1);
+    const float r = std::sqrt (high / low);
+    const float d = (2.0f * r - 1.0f) / (r + 1.0f);
+    return (float) k + std::clamp (d, 0.0f, 1.0f);
+}
+
+void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
+{
+    constexpr int kBins = SpectrumColumnTable::kBins;
+    if (lastTable == nullptr)
+    {
+        std::fill (std::begin (hzOut), std::end (hzOut), 0.0f);
+        return;
+    }
+    const double binHz = lastTable->getSampleRate() / (double) kFftSize;
+    for (int l = 0; l < kColumns; ++l)
+    {
+        const auto& c = lastTable->getColumn (l);
+        hzOut[l] = 0.0f;
+        if (c.silent || c.first >= kBins)
+            continue;
+        // The loudest bin the column reads.
+        int m = c.first;
+        const int last = c.narrow ? std::min ((int) c.end, kBins - 1) : std::min ((int) c.end, kBins) - 1;
+        for (int b = c.first + 1; b <= last; ++b)
+            if (binPower[(size_t) b] > binPower[(size_t) m])
+                m = b;
+        // Uphill to the peak it belongs to (bin 0 holds DC and Nyquist: never a peak here).
+        m = std::max (m, 1);
+        while (m + 1 < kBins && binPower[(size_t) m + 1] > binPower[(size_t) m])
+            ++m;
+        while (m - 1 >= 1 && binPower[(size_t) m - 1] > binPower[(size_t) m])
+            --m;
+        const float bin = refinedPeakBin (binPower.data(), kBins, m);
+        if (bin > 0.0f)
+            hzOut[l] = (float) ((double) bin * binHz);
+    }
 }
 
 void SpectrumAnalyser::advanceRows (const Levels& v, Rows& rows) noexcept

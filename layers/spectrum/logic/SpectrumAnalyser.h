@@ -54,6 +54,20 @@ public:
     /** analyse() for an input that loadWindowedMix() has already windowed. [frame thread] */
     void analyseWindowed (double sampleRate, Levels& levelsOut) noexcept LUMENOID_NONBLOCKING;
 
+    /** For each column, the frequency in Hz of the spectral peak the column shows in the last
+        analysis: from the loudest bin the column reads, uphill to the local maximum of the bins,
+        then between that bin and its louder neighbour (refinedPeakBin). 0 where it is not known
+        (silence, a non-finite bin, a peak at the spectrum's edge). [frame thread] */
+    void columnPeakFrequencies (Levels& hzOut) const noexcept LUMENOID_NONBLOCKING;
+
+    /** Where between bins a Hann-windowed sine lies whose spectrum has a local maximum at bin m of
+        `power` (squared magnitudes, `bins` of them): with k the lower of m and its louder
+        neighbour and r = |X(k + 1)| / |X(k)|, the sine sits at k + (2r - 1) / (r + 1), exactly for
+        the periodic Hann window (its main lobe's magnitudes fall as sin (pi d) / (pi d (1 - d^2))).
+        Negative when it cannot be told: m at the edge (0 or bins - 1), or a power that is zero or
+        not finite. */
+    static float refinedPeakBin (const float* power, int bins, int m) noexcept LUMENOID_NONBLOCKING;
+
     /** Advances a trace's three rows by one frame from this frame's column levels v:
         row 0 rises half way and falls 12 % of the way to v; row 1 is the mean in dB of
         v(l - 3) .. v(l + 3), the edge columns repeated; row 2 holds v and falls 1/300 per frame. */
@@ -70,6 +84,7 @@ private:
     std::array<float, SpectrumColumnTable::kBins> binPower {};
     float windowSum = 0;
     float amplitudeScale = 0;
+    const SpectrumColumnTable* lastTable = nullptr; // the table of the last analysis
 
     static constexpr int kTables = 4;
     std::array<SpectrumColumnTable, kTables> tables {};

@@ -1,5 +1,7 @@
 #include "layers/spectrum/logic/SpectrumDrawList.h"
 
+#include "layers/spectrum/logic/SpectrumHoverStrip.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +41,10 @@ constexpr float kGridFont = 8.5f, kTitleFont = 9.5f, kBadgeFont = 9.0f;
 constexpr float kDbAlphaZero = 0.72f, kDbAlpha = 0.44f, kHzAlpha = 0.5f, kTitleAlpha = 0.42f, kBadgeAlpha = 0.88f;
 
 const char* const kBadge = "\xe2\x9d\x84 frozen";
+// The labels' typeface is monospaced, its advance 0.602 of the em (DejaVu Sans Mono); with its
+// antialiased edges a text inks up to about 0.66 em a character, so 0.7 keeps the estimate generous.
+constexpr float kMonoAdvanceEm = 0.7f;
+constexpr float kHzLabelGapPts = 4.0f; // between two Hz labels' texts
 
 void dbText (int index, char (&out)[SpectrumDrawList::kLabelTextBytes]) noexcept
 {
@@ -106,8 +112,12 @@ void spectrum_curve::appendCatmullRomSamples (const float* xy, int count, std::v
     for (int i = 0; i + 1 < count; ++i)
     {
         const auto a = at (i - 1), b = at (i), c = at (i + 1), d = at (i + 2);
-        const Point b1 { b.x + (c.x - a.x) / 6.0f, b.y + (c.y - a.y) / 6.0f };
-        const Point c1 { c.x - (d.x - b.x) / 6.0f, c.y - (d.y - b.y) / 6.0f };
+        // The Catmull-Rom control points, their heights kept within the segment's two ends: the
+        // curve then stays within its control points' range, so it never rises above the louder
+        // of two neighbouring columns (a lone loud pair would otherwise bulge far above both).
+        const float low = std::min (b.y, c.y), high = std::max (b.y, c.y);
+        const Point b1 { b.x + (c.x - a.x) / 6.0f, std::clamp (b.y + (c.y - a.y) / 6.0f, low, high) };
+        const Point c1 { c.x - (d.x - b.x) / 6.0f, std::clamp (c.y - (d.y - b.y) / 6.0f, low, high) };
         const int last = (i + 2 == count) ? s : s - 1;
         for (int j = 0; j <= last; ++j)
         {
@@ -385,8 +395,10 @@ void SpectrumDrawList::buildTitleStrip (const Inputs& in) noexcept
     addRect (0, 0, width, height, kStripBg.r, kStripBg.g, kStripBg.b, 1.0f);
     addRect (0, height - 1.0f, width, 1.0f, kGridBlue.r, kGridBlue.g, kGridBlue.b, 0.12f);
 
-    addLabel (kTitleEntry, titleText (in.settings.energyMode), { width - 232.0f * s, height / 2 - 6.0f * s, kTitleBoxW * s, kTitleBoxH * s },
-              kTitleFont * s, kGridBlue.r, kGridBlue.g, kGridBlue.b, kTitleAlpha, LabelAlign::Right);
+    // A window too narrow for the caption beside the frozen badge shows the badge alone.
+    if (SpectrumHoverStripLayout::captionDrawn (width / s, in.frozen))
+        addLabel (kTitleEntry, titleText (in.settings.energyMode), { width - 232.0f * s, height / 2 - 6.0f * s, kTitleBoxW * s, kTitleBoxH * s },
+                  kTitleFont * s, kGridBlue.r, kGridBlue.g, kGridBlue.b, kTitleAlpha, LabelAlign::Right);
     if (in.frozen)
         addLabel (kBadgeEntry, kBadge, { 140.0f * s, height / 2 - 7.0f * s, kBadgeBoxW * s, kBadgeBoxH * s },
                   kBadgeFont * s, kFrozen.r, kFrozen.g, kFrozen.b, kBadgeAlpha, LabelAlign::Left);
@@ -493,14 +505,50 @@ void SpectrumDrawList::buildPlot (const Inputs& in) noexcept
         addLabel (i, text, { 3.0f * s, y - 5.0f * s, kDbBoxW * s, kDbBoxH * s }, kGridFont * s,
                   kGridBlue.r, kGridBlue.g, kGridBlue.b, dbLabelAlpha (i), LabelAlign::Right);
     }
+    bool shownHz[kHzCount] {};
+    hzLabelsShown (plot, s, shownHz);
     for (int i = 0; i < kHzCount; ++i)
     {
-        const float x = plot.xOfHz (kHzGrid[i]);
-        if (x < plot.plotX + 8.0f || x > plot.plotX + plot.plotWidth - 8.0f)
+        if (! shownHz[i])
             continue;
+        const float x = plot.xOfHz (kHzGrid[i]);
         hzText (i, text);
         addLabel (kDbCount + i, text, { x - 14.0f * s, bottom + 2.0f * s, kHzBoxW * s, kHzBoxH * s }, kGridFont * s,
                   kHzLabel.r, kHzLabel.g, kHzLabel.b, kHzAlpha, LabelAlign::Centre);
     }
+}
+
+void SpectrumDrawList::hzLabelsShown (const SpectrumPlotLayout& plot, float scale, bool (&shown)[20]) noexcept
+{
+    static_assert (kHzCount == 20, "one flag per Hz label");
+    // The decades first, so a narrow plot keeps 100, 1k and 10k; then the rest in table order,
+    // each only where its text keeps clear of every label already placed.
+    constexpr int kOrder[kHzCount] = { 6, 12, 18, 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 19 };
+    float left[kHzCount] {}, right[kHzCount] {};
+    int placed = 0;
+    char text[kLabelTextBytes];
+    for (const int i : kOrder)
+    {
+        shown[i] = false;
+        const float x = plot.xOfHz (kHzGrid[i]);
+        if (x < plot.plotX + 8.0f || x > plot.plotX + plot.plotWidth - 8.0f)
+            continue;
+        hzText (i, text);
+        const float half = 0.5f * hzLabelInkWidth (text, scale) + kHzLabelGapPts * scale * 0.5f;
+        bool clear = true;
+        for (int k = 0; k < placed && clear; ++k)
+            clear = x + half <= left[k] || x - half >= right[k];
+        if (! clear)
+            continue;
+        shown[i] = true;
+        left[placed] = x - half;
+        right[placed] = x + half;
+        ++placed;
+    }
+}
+
+float SpectrumDrawList::hzLabelInkWidth (const char* text, float scale) noexcept
+{
+    return (float) std::strlen (text) * kMonoAdvanceEm * kGridFont * scale;
 }
 } // namespace lumenoid

@@ -51,8 +51,10 @@ struct Point
 };
 
 /** Smooths `count` points (x, y pairs) with a uniform Catmull-Rom spline of `samplesPerSegment`
-    points per segment (at least 1), the edge points repeated as neighbours. The output is
-    replaced; it holds (count - 1) x S + 1 points and passes through every input point. */
+    points per segment (at least 1), the edge points repeated as neighbours, each segment's
+    control points held within the heights of its two ends: between two points the curve never
+    passes the higher or the lower of them. The output is replaced; it holds (count - 1) x S + 1
+    points and passes through every input point. */
 void appendCatmullRomSamples (const float* xy, int count, std::vector<Point>& out, int samplesPerSegment);
 } // namespace spectrum_curve
 
@@ -171,6 +173,15 @@ public:
     /** Every label the frame can show at a scale, one per entry and title mode (35), with the
         boxes' sizes as build() makes them: what a label store rasterises ahead of the frames. */
     static void labelsForScale (float scale, std::vector<Label>& out);
+
+    /** Which Hz labels a plot shows, by index of the Hz table (20 .. 20k): those inside the plot
+        by 8 points whose texts keep clear of each other by 4 points, the decades (100, 1k, 10k)
+        placed first, then the others in table order where they still fit. At the default width
+        every label from 30 to 10k shows; at the 640 x 400 minimum, every other one or so. */
+    static void hzLabelsShown (const SpectrumPlotLayout& plot, float scale, bool (&shown)[20]) noexcept;
+
+    /** A generous estimate of a grid label's text width in pixels: the typeface is monospaced. */
+    static float hzLabelInkWidth (const char* text, float scale) noexcept;
 
     /** The title's text for an energy mode: "fft 4096 · live · -114..+6 dB" ("rms", "peak"). */
     static const char* titleText (SpectrumEnergyMode mode) noexcept;

@@ -174,6 +174,7 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
         renderList.emplace_back();
         auto& t = renderList.back();
         std::memcpy (t.levels, state.rows, sizeof (t.levels));
+        analyser.columnPeakFrequencies (t.peakHz);
         t.red = (float) ((argb >> 16) & 0xffu) / 255.0f;
         t.green = (float) ((argb >> 8) & 0xffu) / 255.0f;
         t.blue = (float) (argb & 0xffu) / 255.0f;
@@ -199,6 +200,7 @@ void SpectrumFrame::captureFreezeSnapshot (const LumenoidInstanceHub& hub) noexc
             continue;
         auto& e = slot.entries[(size_t) slot.count++];
         std::memcpy (e.levels, t.levels, sizeof (e.levels));
+        std::memcpy (e.peakHz, t.peakHz, sizeof (e.peakHz));
         e.red = t.red;
         e.green = t.green;
         e.blue = t.blue;
@@ -315,6 +317,7 @@ void SpectrumFrame::publishHover() noexcept
             continue;
         auto& h = hover.traces[(size_t) hover.count++];
         std::memcpy (h.levels, t.levels[0], sizeof (h.levels));
+        std::memcpy (h.peakHz, t.peakHz, sizeof (h.peakHz));
         h.red = t.red;
         h.green = t.green;
         h.blue = t.blue;

@@ -34,7 +34,7 @@ namespace lumenoid
     through HubReader: of the snapshot only the sample rate, under the sequence counter. The three level
     rows belong to the hub slot, not to a position on screen: a track that moves up when another
     is hidden keeps its own peak hold, and a slot that joins the list starts from zero. A slot whose
-    read loses to the writer (four torn attempts) is left out of that frame but stays in the list:
+    read loses to the writer (a publication that outlasts the reader's wait) is left out of that frame but stays in the list:
     it goes on from its own rows on the next frame that reads it.
 
     Freeze analysis: each capture analyses the captured slot (getCapturedMetrics), and each rebuild

@@ -329,6 +329,7 @@ void SpectrumFreezeMetrics::snapshotToRenderTraces (const SpectrumFrozenSnapshot
         out.emplace_back();
         auto& t = out.back();
         std::memcpy (t.levels, entry.levels, sizeof (t.levels));
+        std::memcpy (t.peakHz, entry.peakHz, sizeof (t.peakHz));
         t.red = entry.red;
         t.green = entry.green;
         t.blue = entry.blue;

@@ -17,6 +17,7 @@ struct SpectrumFrozenSnapshot
     struct Entry
     {
         float levels[3][SpectrumColumns::kColumns] {}; ///< the trace's three rows, unchanged
+        float peakHz[SpectrumColumns::kColumns] {};    ///< the peak frequencies of the moment; 0 unknown
         float red = 0, green = 0, blue = 0;            ///< the trace colour, 0..1
         char name[kNameBytes] {};                      ///< at most 63 bytes, NUL-terminated
         std::int32_t hubSlot = -1;                     ///< the hub slot it came from; -1 unknown

@@ -80,7 +80,11 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
     }
 
     p.valid = true;
-    p.hz = 20.0f * std::pow (1000.0f, std::min ((refined + 0.5f) / (float) kPickColumns, 1.0f));
+    // The frame refined the peak between the FFT's bins; the columns are as wide as a bin or wider
+    // (about 47 cents), so the estimate from the columns alone serves only where that is unknown.
+    const float binPeakHz = tr.peakHz[column];
+    p.hz = binPeakHz > 0.0f && std::isfinite (binPeakHz) ? binPeakHz
+                                                         : 20.0f * std::pow (1000.0f, std::min ((refined + 0.5f) / (float) kPickColumns, 1.0f));
     p.db = std::min (SpectrumColumns::dbOfLevel (tr.levels[column]), SpectrumColumns::kCeilingDb);
     if (p.hz > 0.0f)
     {

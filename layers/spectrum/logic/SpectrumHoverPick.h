@@ -41,8 +41,10 @@ struct SpectrumHoverPick
     char track[64] {};                  ///< the track's name
 
     /** Finds the strongest visible level within four columns of the pointer's column, over the
-        snapshot's first `count` traces (the earlier trace and the lower column win ties), and
-        refines it between its neighbours in amplitude (not in column 0 or 255). Invalid when the
+        snapshot's first `count` traces (the earlier trace and the lower column win ties). Its
+        frequency is the column's peak frequency as the frame refined it between the FFT's bins;
+        where that is unknown (0), the column refined between its neighbours in amplitude (not in
+        column 0 or 255). Invalid when the
         pointer is outside the plot, no trace is visible or every level there is below 0. [any thread] */
     static SpectrumHoverPick pick (const SpectrumHoverSnapshot& snapshot, const SpectrumHoverGeometry& plot,
                                    float pointerX, float pointerY) noexcept;

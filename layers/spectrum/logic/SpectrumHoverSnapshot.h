@@ -17,6 +17,7 @@ struct SpectrumHoverSnapshot
     struct Trace
     {
         float levels[SpectrumColumns::kColumns] {}; ///< the live row (levels[0]), 0..1
+        float peakHz[SpectrumColumns::kColumns] {}; ///< per column, the refined peak frequency; 0 unknown
         float red = 0, green = 0, blue = 0;         ///< the trace colour, 0..1
         char name[kNameBytes] {};                   ///< at most 63 bytes, NUL-terminated; empty for none
         bool visible = false;                       ///< true for every published trace

@@ -18,16 +18,30 @@ SpectrumHoverStripLayout SpectrumHoverStripLayout::forStrip (float width, bool f
 
     const auto caption = captionBox (w);
     const float beforeCaption = caption.x - kGap;
-    if (beforeCaption - l.rowLeft >= kMinRowWidth)
+    l.rowRight = beforeCaption - l.rowLeft >= kMinRowWidth ? beforeCaption : w - kInset;
+    l.rowRight = std::max (l.rowRight, l.rowLeft);
+    l.clearRight = l.rowRight;
+    if (captionDrawn (w, frozen))
     {
         l.caption = caption;
-        l.rowRight = beforeCaption;
+        l.clearRight = std::max (std::min (l.rowRight, beforeCaption), l.rowLeft);
     }
-    else
-    {
-        l.rowRight = w - kInset;
-    }
-    l.rowRight = std::max (l.rowRight, l.rowLeft);
     return l;
+}
+
+PanelRect SpectrumHoverStripLayout::captionCover (float textRight) const noexcept
+{
+    if (caption.width <= 0.0f || textRight + kGap <= caption.x)
+        return {};
+    const float right = std::min (textRight + kGap, caption.x + caption.width);
+    return { caption.x, caption.y, right - caption.x, caption.height };
+}
+
+bool SpectrumHoverStripLayout::captionDrawn (float width, bool frozen) noexcept
+{
+    if (! frozen)
+        return true;
+    const auto badge = badgeBox();
+    return captionBox (width).x >= badge.x + badge.width + kGap;
 }
 } // namespace lumenoid

@@ -3,6 +3,7 @@
 #include "ui/LookFonts.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace lumenoid
@@ -106,58 +107,75 @@ void SpectrumHoverOverlay::paintReadoutStrip (juce::Graphics& g, const SpectrumH
     const auto w = (float) getWidth();
     const auto layout = SpectrumHoverStripLayout::forStrip (w, frozen);
     const float h = SpectrumHoverStripLayout::kStripHeight;
+    const auto font = stripFont();
 
-    // The strip, except where the frame's badge and caption show through.
+    // What the strip writes, and where: the hint, or the readout's values and the track's name.
+    struct Piece
+    {
+        juce::String text;
+        juce::Colour colour;
+        juce::Rectangle<float> box;
+        juce::Justification justification;
+    };
+    std::vector<Piece> pieces;
+    float textRight = layout.rowLeft; // where the drawn texts end
+
+    if (! (inPlot && pick.valid))
+    {
+        const auto hint = juce::String::fromUTF8 (Texts::hint());
+        const float right = layout.clearRight;
+        pieces.push_back ({ hint, juce::Colour (Texts::kInkMute), { layout.rowLeft, 0.0f, right - layout.rowLeft, h }, juce::Justification::centredLeft });
+        textRight = std::min (layout.rowLeft + font.getStringWidthFloat (hint), right);
+    }
+    else
+    {
+        const auto texts = Texts::forPick (pick);
+        const juce::String sepA = juce::String::fromUTF8 ("  \xc2\xb7  "), sepB = juce::String::fromUTF8 (" \xc2\xb7 ");
+        const juce::Colour ink (Texts::kInk), dim (Texts::kInkDim), tune (texts.tuneColour);
+        const std::pair<juce::String, juce::Colour> row[] = {
+            { juce::String::fromUTF8 (texts.hz.c_str()), ink },
+            { sepA, dim },
+            { juce::String::fromUTF8 (texts.db.c_str()), ink },
+            { sepA, dim },
+            { juce::String::fromUTF8 (texts.note.c_str()), tune },
+            { sepB, dim },
+            { juce::String::fromUTF8 (texts.cents.c_str()), tune },
+        };
+        float x = layout.rowLeft;
+        for (const auto& [text, colour] : row)
+        {
+            const float left = std::floor (x);
+            if (left >= layout.rowRight)
+                break;
+            pieces.push_back ({ text, colour, { left, 0.0f, layout.rowRight - left, h }, juce::Justification::centredLeft });
+            x += font.getStringWidthFloat (text);
+            textRight = std::min (x, layout.rowRight);
+        }
+
+        // The track's name takes what is left of the row, at its right end, clear of the caption.
+        const float nameLeft = std::ceil (x) + SpectrumHoverStripLayout::kInset;
+        if (nameLeft < layout.clearRight)
+            pieces.push_back ({ juce::String::fromUTF8 (pick.track), trackColour (pick).withAlpha ((juce::uint8) 0xeb), { nameLeft, 0.0f, layout.clearRight - nameLeft, h }, juce::Justification::centredRight });
+    }
+
+    // The strip, except where the frame's badge and caption show through; the caption is covered
+    // only as far as the readout's values run over it.
     juce::RectangleList<float> strip (toHoverRect (layout.strip));
     strip.subtract (toHoverRect (layout.badge));
     strip.subtract (toHoverRect (layout.caption));
+    const auto cover = layout.captionCover (textRight);
+    if (cover.width > 0.0f)
+        strip.add (toHoverRect (cover));
     g.setColour (juce::Colour (Texts::kStripBg));
     g.fillRectList (strip);
     g.setColour (juce::Colour (Texts::kStripRule));
     g.fillRect (0.0f, h - 1.0f, w, 1.0f);
 
-    const auto font = stripFont();
     g.setFont (font);
-
-    if (! (inPlot && pick.valid))
+    for (const auto& piece : pieces)
     {
-        g.setColour (juce::Colour (Texts::kInkMute));
-        g.drawText (juce::String::fromUTF8 (Texts::hint()), juce::Rectangle<float> (layout.rowLeft, 0.0f, layout.rowWidth(), h),
-                    juce::Justification::centredLeft, true);
-        return;
-    }
-
-    const auto texts = Texts::forPick (pick);
-    const juce::String sepA = juce::String::fromUTF8 ("  \xc2\xb7  "), sepB = juce::String::fromUTF8 (" \xc2\xb7 ");
-    const juce::Colour ink (Texts::kInk), dim (Texts::kInkDim), tune (texts.tuneColour);
-    const std::pair<juce::String, juce::Colour> row[] = {
-        { juce::String::fromUTF8 (texts.hz.c_str()), ink },
-        { sepA, dim },
-        { juce::String::fromUTF8 (texts.db.c_str()), ink },
-        { sepA, dim },
-        { juce::String::fromUTF8 (texts.note.c_str()), tune },
-        { sepB, dim },
-        { juce::String::fromUTF8 (texts.cents.c_str()), tune },
-    };
-
-    float x = layout.rowLeft;
-    for (const auto& [text, colour] : row)
-    {
-        const float left = std::floor (x);
-        if (left >= layout.rowRight)
-            break;
-        g.setColour (colour);
-        g.drawText (text, juce::Rectangle<float> (left, 0.0f, layout.rowRight - left, h), juce::Justification::centredLeft, true);
-        x += font.getStringWidthFloat (text);
-    }
-
-    // The track's name takes what is left of the row, at its right end.
-    const float nameLeft = std::ceil (x) + SpectrumHoverStripLayout::kInset;
-    if (nameLeft < layout.rowRight)
-    {
-        g.setColour (trackColour (pick).withAlpha ((juce::uint8) 0xeb));
-        g.drawText (juce::String::fromUTF8 (pick.track), juce::Rectangle<float> (nameLeft, 0.0f, layout.rowRight - nameLeft, h),
-                    juce::Justification::centredRight, true);
+        g.setColour (piece.colour);
+        g.drawText (piece.text, piece.box, piece.justification, true);
     }
 }
 

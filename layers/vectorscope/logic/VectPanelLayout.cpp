@@ -1,5 +1,7 @@
 #include "layers/vectorscope/logic/VectPanelLayout.h"
 
+#include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,12 +54,15 @@ VectPlotGeometry VectPlotGeometry::forPlot (int w, int h) noexcept
 VectReadout VectReadout::forCorrelation (float c, const VectPalette& palette, PanelRect box)
 {
     VectReadout r;
-    if (c < 0.0f)
+    // Everything below follows the value as shown, so the badge never contradicts the number.
+    const int hundredths = shownCorrelationHundredths (c);
+    const float shown = (float) hundredths / 100.0f;
+    if (hundredths < 0)
     {
         r.badge = juce::CharPointer_UTF8 ("\xe2\x9a\xa0 PHASE \xe2\x80\x94 cancels in mono");
         r.colour = palette.antiPhase;
     }
-    else if (c < 0.2f)
+    else if (hundredths < 20)
     {
         r.badge = juce::CharPointer_UTF8 ("watch \xe2\x80\x94 narrowing");
         r.colour = kWatchColour;
@@ -67,7 +72,9 @@ VectReadout VectReadout::forCorrelation (float c, const VectPalette& palette, Pa
         r.badge = juce::CharPointer_UTF8 ("mono-safe \xe2\x9c\x93");
         r.colour = palette.trace;
     }
-    r.value = (c >= 0.0f ? "+" : "") + juce::String ((double) c, 2);
+    const int magnitude = std::abs (hundredths);
+    r.value = juce::String (hundredths < 0 ? "-" : "+") + juce::String (magnitude / 100) + "."
+              + juce::String (magnitude % 100).paddedLeft ('0', 2);
 
     const float x = box.x, y = box.y, W = box.width, H = box.height;
     r.drawn = W > 0 && H > 0;
@@ -90,8 +97,8 @@ VectReadout VectReadout::forCorrelation (float c, const VectPalette& palette, Pa
         r.leftMark = { x, trackY, 1.0f, trackH };
         r.rightMark = { x + Wp, trackY, 1.0f, trackH };
     }
-    const float fillW = std::abs (c) * Wp / 2.0f;
-    r.fill = { c >= 0.0f ? centreX : centreX - fillW, trackY, fillW, trackH };
+    const float fillW = std::abs (shown) * Wp / 2.0f;
+    r.fill = { hundredths >= 0 ? centreX : centreX - fillW, trackY, fillW, trackH };
 
     const float gap = std::min (rest - barH, 4.0f);
     const float scaleH = std::min (rest - barH - gap, 12.0f);

@@ -40,16 +40,17 @@ struct VectPlotGeometry
     static VectPlotGeometry forPlot (int width, int height) noexcept;
 };
 
-/** The correlation readout under the plot for a correlation c in a box (x, y, W, H). */
+/** The correlation readout under the plot for a correlation c in a box (x, y, W, H). Text, badge,
+    colour and fill follow c as shown with two decimals (shownCorrelationHundredths). */
 struct VectReadout
 {
-    juce::String value;                        ///< c with two decimals, "+" when c is 0 or more ("-0.00" stays)
+    juce::String value;                        ///< c rounded to two decimals, "+" unless that is below 0 (never "-0.00")
     juce::String badge;                        ///< "⚠ PHASE — cancels in mono", "watch — narrowing" or "mono-safe ✓"
     std::uint32_t colour = 0;                  ///< the badge colour: value, fill and badge
     PanelRect header;                          ///< "CORRELATION" left-aligned, the value right-aligned, font 12
     PanelRect track;                           ///< rounded, corner 4, 0x0fffffff
     PanelRect centreMark, leftMark, rightMark; ///< 0x33ffffff; end marks empty when the track has no height
-    PanelRect fill;                            ///< rounded, corner 4, from the centre toward the sign of c
+    PanelRect fill;                            ///< rounded, corner 4, from the centre toward the sign of the shown value
     PanelRect scale;                           ///< "-1", "0", "+1" at font 9
     PanelRect badgeBox;                        ///< the badge at font 9, with an ellipsis
     bool drawn = false;                        ///< false for a box without width or height

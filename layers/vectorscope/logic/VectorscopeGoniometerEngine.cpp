@@ -7,6 +7,13 @@
 
 namespace lumenoid
 {
+int shownCorrelationHundredths (float correlation) noexcept
+{
+    if (! std::isfinite (correlation))
+        return 0;
+    return (int) std::lround ((double) correlation * 100.0);
+}
+
 double stereoCorrelation (const float* left, const float* right, int n) noexcept
 {
     double s = 0.0, a = 0.0, b = 0.0;
@@ -62,7 +69,7 @@ void VectorscopeGoniometerEngine::advance (const AudioDataSnapshot& mixed, int t
     dotSide = trailSide;
     const float centre = 0.5f * (float) dotSide, scale = 0.4f * (float) dotSide;
     const float brightness = level * 0.55f + 0.65f;
-    const std::uint32_t colour = correlation < 0.0f ? palette.antiPhase : palette.trace;
+    const std::uint32_t colour = shownCorrelationHundredths (correlation) < 0 ? palette.antiPhase : palette.trace;
     for (int i = 0; i < pointCount; ++i)
     {
         const float t = pointCount > 1 ? (float) i / (float) (pointCount - 1) : 1.0f;

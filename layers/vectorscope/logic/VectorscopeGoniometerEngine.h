@@ -21,6 +21,12 @@ struct GonioDot
     to -1..1, and 1 when the denominator is below 1e-6 (silence, or one channel alone). */
 double stereoCorrelation (const float* left, const float* right, int n) noexcept;
 
+/** The correlation as the readout shows it, in hundredths: rounded half away from zero, so
+    -0.004 gives 0 (shown "+0.00", never "-0.00") and -0.005 gives -1 ("-0.01"). The readout's
+    badge, its colour and the dots' colour all follow this value, never the unrounded one, so
+    rounding noise around 0 cannot turn the warning on. A value that is not finite gives 0. */
+int shownCorrelationHundredths (float correlation) noexcept;
+
 /** Where a stereo point lands in a square image: mid (L + R) up, and "L" at the upper left, so
     x = centre + scale (R - L) 0.7071 and y = centre - scale (L + R) 0.7071. */
 inline void goniometerPosition (float left, float right, float centre, float scale, float& x, float& y) noexcept
