@@ -246,7 +246,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
         const int laneH = (int) (tb.plotHeight / 2);
         for (int lane = 0; lane < 2; ++lane)
         {
-            const float position = markers.at (lane == 0 ? kick.slot : late.slot).position;
+            const float position = (float) alignFractionOf (c.getAlignSnapshot(), markers.at (lane == 0 ? kick.slot : late.slot).sample);
             const int x0 = (int) (tb.plotLeft + position * tb.plotWidth) + 9;
             const int y0 = (int) (tb.plotTop + (float) laneH * (float) (lane + 1)) - 18;
             int amber = 0;
