@@ -357,14 +357,16 @@ struct HeaderCase
 
 // clang-format off
 const HeaderCase headerCases[] = {
-    { "AlignAt946OneRow",      686, kAlign,  false, false, true,  true },
-    { "AlignAt945TwoRows",     685, kAlign,  true,  true,  true,  true },
+    { "AlignAt958OneRow",      698, kAlign,  false, false, true,  true },
+    { "AlignAt957TwoRows",     697, kAlign,  true,  true,  true,  true },
+    { "AlignAt946TwoRows",     686, kAlign,  true,  true,  true,  true },
     { "AlignAt840TwoRows",     580, kAlign,  true,  true,  true,  true },
     { "AlignAtTheMinimum",     260, kAlign,  true,  false, true,  false },
-    { "TimingAt840OneRow",     580, kTiming, false, false, false, true },
-    { "TimingAt839TwoRows",    579, kTiming, true,  false, false, true },
+    { "TimingAt852OneRow",     592, kTiming, false, false, false, true },
+    { "TimingAt840TwoRows",    580, kTiming, true,  false, false, true },
     { "TuneAtTheMinimum",      260, kTune,   true,  false, false, true },
     { "PhaseAt840OneRow",      580, kPhase,  false, true,  false, false },
+    { "PhaseAt727TwoRows",     467, kPhase,  true,  true,  false, false },
     { "PhaseAtTheMinimum",     260, kPhase,  true,  false, false, false },
 };
 // clang-format on
@@ -399,7 +401,7 @@ TEST (StripHeaderLayout, TheSecondRowMovesTheBodyAndItsControlsDown)
     m.hasMarks = true;
     EXPECT_EQ (measurementStripPreferredHeight (m, 900, kAlign), 164);
     EXPECT_EQ (measurementStripPreferredHeight (m, 580, kAlign), 164 + 34);
-    EXPECT_EQ (measurementStripPreferredHeight (m, 580, kTiming), 164);
+    EXPECT_EQ (measurementStripPreferredHeight (m, 600, kTiming), 164);
 
     const auto h = MeasurementStripLayout::header (580, kAlign);
     EXPECT_EQ (hitTestMeasurementStrip (580 - 88, 128 + 34, 580, kAlign, m), (StripHit { Kind::Copy, -1 }));

@@ -75,8 +75,8 @@ std::vector<StripBox> StripHeaderLayout::shownBoxes() const
 StripHeaderLayout MeasurementStripLayout::header (int W, MeasurementScenario scenario) noexcept
 {
     // Tab spacing and inset of the tab label; the one-row header's right-hand controls start this
-    // far left of the right edge; the second row is this much lower and is kept this far from the
-    // strip's edges; a hint needs more than kMinHint pixels.
+    // far left of the right edge, at least kControlGap right of the tabs; the second row is this
+    // much lower and is kept this far from the strip's edges; a hint needs more than kMinHint pixels.
     constexpr int kTabStep = 72, kTabGap = 4, kTabLabelInset = 6, kTabsLeft = 12;
     constexpr int kAlignRight = 390, kPhaseRight = 160, kDawRight = 284;
     constexpr int kRowShift = 34, kEdge = 12, kMinHint = 40, kChipStep = 60, kChipGap = 2, kControlGap = 12;
@@ -119,7 +119,7 @@ StripHeaderLayout MeasurementStripLayout::header (int W, MeasurementScenario sce
                 b->y += dy;
     };
 
-    if (W - right >= tabsEnd)
+    if (W - right >= tabsEnd + kControlGap)
     {
         placeControls (0);
         if (align || phase)
