@@ -4,6 +4,7 @@
 // real wheel events. ALIGN marks keep their reading at every zoom, a zoomed live scope always shows
 // the kick on its beat line, PHASE says nothing over silence, the strip header fits every width
 // and default track names stay apart.
+#include "AggregatorKickTracks.h"
 #include "PlatformTestSupport.h"
 
 #include "layers/aggregator/logic/MeasurementStripLayout.h"
@@ -27,83 +28,18 @@ namespace
 {
 using namespace lumenoid::testing;
 
-constexpr int kReadingsBlock = 480; // 10 ms
-constexpr std::int64_t kReadingsBeat = 24000;
+constexpr int kReadingsBlock = kKickBlock;
+constexpr std::int64_t kReadingsBeat = kKickSamplesPerBeat;
 constexpr std::int64_t kReadingsBar = 4 * kReadingsBeat;
 constexpr std::int64_t kReadingsLate = 240;
 constexpr std::uint32_t kKickColour = 0xffff8040; // orange: apart from the green grid
 constexpr std::uint32_t kInk = 0xffcdeede, kRed = 0xffff5a55, kPanel = 0xff04080a;
 
-/** A kick on every beat: a sine gliding from 150 Hz down to 50 Hz, decaying over 250 ms. */
-float readingsKick (std::int64_t position)
+using ReadingsTrack = KickTrack;
+
+/** The shared transport, and playing in real time while the message loop runs. */
+struct ReadingsTransport : KickTransport
 {
-    if (position < 0)
-        return 0.0f;
-    const double t = (double) (position % kReadingsBeat) / 48000.0;
-    if (t > 0.25)
-        return 0.0f;
-    const double phase = 2.0 * M_PI * (50.0 * t + 100.0 * (1.0 - std::exp (-30.0 * t)) / 30.0);
-    return (float) (0.9 * std::sin (phase) * std::exp (-12.0 * t));
-}
-
-/** A hub slot fed block by block with its signal; the transport is the same for every track. */
-struct ReadingsTrack
-{
-    ReadingsTrack (LumenoidInstanceHub& h, const char* name, std::function<float (std::int64_t)> signalIn)
-        : hub (h), signal (std::move (signalIn))
-    {
-        slot = hub.claimSlot (name);
-        block.left.assign ((size_t) kReadingsBlock, 0.0f);
-        block.right.assign ((size_t) kReadingsBlock, 0.0f);
-        block.numSamples = kReadingsBlock;
-        block.sampleRate = 48000;
-        block.bpm = 120;
-    }
-    ~ReadingsTrack() { hub.releaseSlot (slot); }
-
-    void render (std::int64_t start)
-    {
-        for (int i = 0; i < kReadingsBlock; ++i)
-            block.left[(size_t) i] = block.right[(size_t) i] = signal (start + i);
-        block.isPlaying = true;
-        block.ppqPosition = (double) start / (double) kReadingsBeat;
-        block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-        hub.appendFreeze (slot, block);
-        hub.publishSnapshot (slot, block);
-    }
-
-    LumenoidInstanceHub& hub;
-    std::function<float (std::int64_t)> signal;
-    int slot = -1;
-    AudioDataSnapshot block;
-};
-
-struct ReadingsTransport
-{
-    std::vector<ReadingsTrack*> tracks;
-    std::int64_t position = 0;
-    juce::uint32 startMs = 0;
-    std::int64_t startPosition = 0;
-
-    void play (int blocks)
-    {
-        for (int b = 0; b < blocks; ++b, position += kReadingsBlock)
-            for (auto* t : tracks)
-                t->render (position);
-    }
-
-    /** From now on, playInRealTime() renders what the wall clock says has played. */
-    void startRealTime()
-    {
-        startMs = juce::Time::getMillisecondCounter();
-        startPosition = position;
-    }
-    void playInRealTime()
-    {
-        const auto target = startPosition + (std::int64_t) (juce::Time::getMillisecondCounter() - startMs) * 48;
-        while (position < target)
-            play (1);
-    }
     /** Plays in real time while pumping messages for `ms`. */
     void playFor (int ms)
     {
@@ -248,8 +184,9 @@ TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAn
     {
         SCOPED_TRACE (mode == 1 ? "lanes, snapped" : "overlay, unsnapped");
         auto& hub = LumenoidInstanceHub::get();
-        ReadingsTrack kick (hub, "Kick", readingsKick), late (hub, "Late", [] (std::int64_t p) { return readingsKick (p - kReadingsLate); });
-        ReadingsTransport transport { { &kick, &late } };
+        ReadingsTrack kick (hub, "Kick", kickAt), late (hub, "Late", [] (std::int64_t p) { return kickAt (p - kReadingsLate); });
+        ReadingsTransport transport;
+        transport.tracks = { &kick, &late };
         AggregatorMeasurementPrefs prefs;
         prefs.scenario = MeasurementScenario::Align;
         prefs.alignSnapLowEnd = mode == 1;
@@ -325,9 +262,10 @@ int firstTraceColumn (const std::vector<std::uint32_t>& px, int w, int h, const 
 TEST_F (AggregatorReadings, AZoomedLiveScopeAlwaysShowsTheKickOnItsBeatLine)
 {
     auto& hub = LumenoidInstanceHub::get();
-    ReadingsTrack kick (hub, "Kick", readingsKick);
+    ReadingsTrack kick (hub, "Kick", kickAt);
     hub.setColour (kick.slot, kKickColour, true);
-    ReadingsTransport transport { { &kick } };
+    ReadingsTransport transport;
+    transport.tracks = { &kick };
     AggregatorMeasurementPrefs prefs;
     prefs.scenario = MeasurementScenario::Timing; // every shown slot
     transport.play (200);
@@ -394,9 +332,10 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
 {
     auto& hub = LumenoidInstanceHub::get();
     bool sounding = false, inverted = true;
-    ReadingsTrack kick (hub, "Kick", [&] (std::int64_t p) { return sounding ? readingsKick (p) : 0.0f; });
-    ReadingsTrack other (hub, "Inv", [&] (std::int64_t p) { return sounding ? (inverted ? -1.0f : 1.0f) * readingsKick (p) : 0.0f; });
-    ReadingsTransport transport { { &kick, &other } };
+    ReadingsTrack kick (hub, "Kick", [&] (std::int64_t p) { return sounding ? kickAt (p) : 0.0f; });
+    ReadingsTrack other (hub, "Inv", [&] (std::int64_t p) { return sounding ? (inverted ? -1.0f : 1.0f) * kickAt (p) : 0.0f; });
+    ReadingsTransport transport;
+    transport.tracks = { &kick, &other };
     AggregatorMeasurementPrefs prefs;
     prefs.scenario = MeasurementScenario::Phase;
     transport.play (200);
@@ -473,8 +412,9 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
 TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
 {
     auto& hub = LumenoidInstanceHub::get();
-    ReadingsTrack a (hub, "Track 1", readingsKick), b (hub, "Track 2", [] (std::int64_t p) { return -readingsKick (p); });
-    ReadingsTransport transport { { &a, &b } };
+    ReadingsTrack a (hub, "Track 1", kickAt), b (hub, "Track 2", [] (std::int64_t p) { return -kickAt (p); });
+    ReadingsTransport transport;
+    transport.tracks = { &a, &b };
     transport.play (200);
     AggregatorMeasurementPrefs prefs;
     prefs.scenario = MeasurementScenario::Align;
