@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -114,6 +115,20 @@ public:
         return { AggregatorWindowController::kSidebarWidth + (int) std::lround (x), c.getStrip()->getHeight() + (int) std::lround (y) };
     }
 
+    /** In overlay, the content point on trace `trace` as drawn at a song position (beats): a
+        click there is meant for that trace. */
+    static juce::Point<int> pointOnTrace (AggregatorWindowController& c, double beat, int trace)
+    {
+        const auto tb = c.getPublishedTimebase();
+        const auto s = c.getAlignSnapshot();
+        const double f = (beat - (tb.endBeat - tb.visibleBeats)) / tb.visibleBeats;
+        const auto& peaks = s.peaks[(size_t) trace];
+        const float v = peaks.empty() ? 0.0f : peaks[(size_t) std::clamp ((int) std::lround (f * 2047.0), 0, (int) peaks.size() - 1)];
+        const double y = tb.plotTop + tb.plotHeight * (0.5 - 0.45 * s.gains[(size_t) trace] * v);
+        return { AggregatorWindowController::kSidebarWidth + (int) std::lround (tb.plotLeft + f * tb.plotWidth),
+                 c.getStrip()->getHeight() + (int) std::lround (y) };
+    }
+
     /** Waits until the published view shows `samples` across the plot, give or take 1 %. */
     static bool viewShows (AggregatorWindowController& c, double samples)
     {
@@ -180,16 +195,18 @@ void expectTheSameReadingAtEveryZoom (AggregatorWindowController& c, int mode, i
 
 TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAndOverlay)
 {
-    for (const int mode : { 1, 0 })
+    // Lanes and overlay snapped onto the onsets, and overlay with plain clicks on the attacks.
+    for (const auto& [mode, snap] : { std::pair { 1, true }, std::pair { 0, true }, std::pair { 0, false } })
     {
-        SCOPED_TRACE (mode == 1 ? "lanes, snapped" : "overlay, unsnapped");
+        const auto pass = juce::String (mode == 1 ? "lanes" : "overlay") + (snap ? ", snapped" : ", unsnapped");
+        SCOPED_TRACE (pass);
         auto& hub = LumenoidInstanceHub::get();
         ReadingsTrack kick (hub, "Kick", kickAt), late (hub, "Late", [] (std::int64_t p) { return kickAt (p - kReadingsLate); });
         ReadingsTransport transport;
         transport.tracks = { &kick, &late };
         AggregatorMeasurementPrefs prefs;
         prefs.scenario = MeasurementScenario::Align;
-        prefs.alignSnapLowEnd = mode == 1;
+        prefs.alignSnapLowEnd = snap;
         prefs.compareA = kick.slot;
         prefs.compareB = late.slot;
         transport.play (200);
@@ -200,18 +217,19 @@ TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAn
         // Lanes: seven notches in (under a sample a column), a click 6 ms after each attack snaps
         // onto its low-end onset. Overlay: nine notches in, a click on each attack.
         const int lanes = mode == 1 ? 2 : 1;
-        const int placedAt = mode == 1 ? 7 : 9;
-        const double click = mode == 1 ? 288.0 / (double) kReadingsBeat : 0.0;
+        const int placedAt = snap ? 7 : 9;
+        const double click = snap ? 288.0 / (double) kReadingsBeat : 0.0;
         AggregatorReadings::wheelAt (c, pointAt (c, beat2 + click, 0, lanes), placedAt);
         ASSERT_TRUE (viewShows (c, samplesAtNotches (placedAt))) << c.getAlignSnapshot().visibleSamples;
         pumpFor (200);
-        clickAt (c, pointAt (c, beat2 + click, 0, lanes));
-        clickAt (c, pointAt (c, beat2 + (double) kReadingsLate / kReadingsBeat + click, mode == 1 ? 1 : 0, lanes));
+        const double lateBeat = beat2 + (double) kReadingsLate / kReadingsBeat;
+        clickAt (c, mode == 1 ? pointAt (c, beat2 + click, 0, lanes) : pointOnTrace (c, beat2 + click, 0));
+        clickAt (c, mode == 1 ? pointAt (c, lateBeat + click, 1, lanes) : pointOnTrace (c, lateBeat + click, 1));
         ASSERT_TRUE (pumpUntil ([&] { return c.getStrip()->getModel().kind == ReadoutKind::AlignResult; }, 10000))
             << c.getStrip()->getModel().hint;
         const auto placed = c.getStrip()->getModel().valueText;
-        std::printf ("[ align    ] %s: marks read %s at %d notches\n", mode == 1 ? "lanes" : "overlay", placed.toRawUTF8(), placedAt);
-        if (mode == 1)
+        std::printf ("[ align    ] %s: marks read %s at %d notches\n", pass.toRawUTF8(), placed.toRawUTF8(), placedAt);
+        if (snap)
         {
             EXPECT_EQ (placed, "+5.00");
             EXPECT_TRUE (c.getAlignMarkers().at (kick.slot).snapped);
@@ -233,7 +251,7 @@ TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAn
         EXPECT_EQ (c.getStrip()->getModel().valueText, placed);
         {
             XTestDisplay xd;
-            const auto shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile (mode == 1 ? "aggregator_mark_outside_lanes.png" : "aggregator_mark_outside_overlay.png"),
+            const auto shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_mark_outside_" + pass.replace (", ", "_") + ".png"),
                                           [] { pumpFor (100); });
             ASSERT_TRUE (shot.isValid());
             int amber = 0;
