@@ -277,6 +277,26 @@ int firstTraceColumn (const std::vector<std::uint32_t>& px, int w, int h, const 
     return -1000;
 }
 
+/** Where the kick's stroke first crosses the row `rise` pixels above the lane's centre, between
+    columns from and to: the middle of the first run of its core pixels on that row (a stroke is
+    two or three pixels wide, so its left edge lies left of the sample it draws); -1000 if none. */
+double strokeCrossing (const std::vector<std::uint32_t>& px, int w, const ScopeTimebaseView& tb, int from, int to, int rise)
+{
+    const int y = (int) std::lround (tb.plotTop + tb.plotHeight * 0.5f) - rise;
+    int first = -1, last = -1;
+    for (int x = std::max (from, 0); x <= std::min (to, w - 1); ++x)
+    {
+        const bool core = colourNear (px[(size_t) (y * w + x)], kKickColour, 40);
+        if (core && first < 0)
+            first = x;
+        if (core)
+            last = x;
+        if (! core && first >= 0)
+            break;
+    }
+    return first < 0 ? -1000.0 : (first + last) * 0.5;
+}
+
 TEST_F (AggregatorReadings, AZoomedLiveScopeAlwaysShowsTheKickOnItsBeatLine)
 {
     auto& hub = LumenoidInstanceHub::get();
@@ -297,6 +317,7 @@ TEST_F (AggregatorReadings, AZoomedLiveScopeAlwaysShowsTheKickOnItsBeatLine)
                             5000));
 
     std::mt19937 random (22);
+    constexpr int kRise = 3; // pixels above the lane's centre where the onset is measured
     int zoomedIn = 0;
     for (const int notches : { 3, 9 })
     {
@@ -326,7 +347,23 @@ TEST_F (AggregatorReadings, AZoomedLiveScopeAlwaysShowsTheKickOnItsBeatLine)
             // the lane's centre row there.
             const double beat = std::round (tb.endBeat - tb.visibleBeats * 0.5);
             const int line = (int) std::lround (tb.plotLeft + (beat - (tb.endBeat - tb.visibleBeats)) / tb.visibleBeats * tb.plotWidth);
-            const int onset = firstTraceColumn (px, w, h, tb, line - 40, line + 40, 3);
+            // Where a kick starting on the line crosses that row: as many pixels right of the line
+            // as it takes samples to rise 3 pixels (a few hundredths of a pixel at three notches,
+            // about one at nine).
+            double rise = 0.0;
+            for (double k = 0.0; k < 200.0; k += 0.01)
+            {
+                const double t = k / 48000.0;
+                const double v = 0.9 * std::sin (2.0 * M_PI * (50.0 * t + 100.0 * (1.0 - std::exp (-30.0 * t)) / 30.0)) * std::exp (-12.0 * t);
+                if (v * 0.45 * tb.plotHeight >= kRise)
+                {
+                    rise = k;
+                    break;
+                }
+            }
+            // In whole pixel columns, as a picture shows them.
+            const double crossing = (double) std::lround (line + rise / ((double) tb.visibleSamples / tb.plotWidth));
+            const double onset = std::floor (strokeCrossing (px, w, tb, line - 40, line + 40, kRise));
             int gridAtLine = 0;
             for (int x = line - 1; x <= line + 1; ++x)
             {
@@ -334,12 +371,13 @@ TEST_F (AggregatorReadings, AZoomedLiveScopeAlwaysShowsTheKickOnItsBeatLine)
                 gridAtLine += (((g >> 8) & 0xff) >= 45 && ((g >> 8) & 0xff) > ((g >> 16) & 0xff) + 20) ? 1 : 0;
             }
             const bool flat = firstTraceColumn (px, w, h, tb, (int) tb.plotLeft, (int) tb.plotRight, 20) < 0;
-            if (shot == 0 || std::abs (onset - line) > 1 || flat || gridAtLine == 0)
+            if (shot == 0 || std::abs (onset - crossing) > 1.0 || flat || gridAtLine == 0)
                 savePng (px, w, h, "aggregator_live_zoom_" + juce::String (notches) + "_" + juce::String (shot) + ".png");
             EXPECT_FALSE (flat) << "picture " << shot << ": flat lane while the music plays";
             EXPECT_GT (gridAtLine, 0) << "picture " << shot << ": no beat line at x " << line;
-            EXPECT_LE (std::abs (onset - line), 1) << "picture " << shot << ": onset at " << onset << ", beat line at " << line;
-            good += ! flat && std::abs (onset - line) <= 1 ? 1 : 0;
+            EXPECT_LE (std::abs (onset - crossing), 1.0) << "picture " << shot << ": the kick crosses at " << onset
+                                                         << ", a kick on the beat line at " << line << " would at " << crossing;
+            good += ! flat && std::abs (onset - crossing) <= 1.0 ? 1 : 0;
         }
         std::printf ("[ live %d ] %d of 16 pictures with the kick on its beat line\n", notches, good);
     }

@@ -407,6 +407,11 @@ TEST (AlignDecorBuilder, MarkersMoveWithTheTraceAndLeaveTheView)
     }
     EXPECT_EQ (markerLines, 1);
     EXPECT_FLOAT_EQ (bracketRight, 812.0f);
+
+    // Panned past both marks: no marker and no bracket on the plot.
+    s.startSample = 40000.0;
+    d = build (s, timebase (true), markers);
+    EXPECT_TRUE (paintAlignScopeDecor (d, plot, 1, 2, [] (const juce::String&) { return 24.0f; }).empty());
 }
 
 TEST (AlignDecorBuilder, LabelsThatWouldReadTheSameKeepFullNames)

@@ -206,7 +206,10 @@ std::vector<AlignDecorItem> paintAlignScopeDecor (const AlignScopeDecor& d, cons
                                    J::CentredLeft));
     }
 
-    if (d.showBracket)
+    // A bracket whose ends both lie on one side of the view has nothing to span on the plot.
+    const bool bothLeft = d.pick.earlierPosition < 0.0f && d.pick.laterPosition < 0.0f;
+    const bool bothRight = d.pick.earlierPosition > 1.0f && d.pick.laterPosition > 1.0f;
+    if (d.showBracket && ! bothLeft && ! bothRight)
     {
         const float yb = lanesMode && laneCount == 2 ? plot.top + laneH : plot.top + kBracketBarHeight * ph;
         // The part of the bracket the view shows.
