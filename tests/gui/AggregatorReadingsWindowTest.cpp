@@ -73,13 +73,15 @@ public:
         }
     }
 
-    AggregatorWindowController& open (const AggregatorMeasurementPrefs& prefs)
+    /** Opens the window with these preferences; null (and the test fails) when it did not open. */
+    AggregatorWindowController* open (const AggregatorMeasurementPrefs& prefs)
     {
         LayerAggregator::setMeasurementPrefs (prefs);
         auto& layer = LayerAggregator::get();
         layer.toggleVisibility();
-        EXPECT_TRUE (layer.controller != nullptr && layer.controller->isOpen());
-        return *layer.controller;
+        const bool opened = layer.controller != nullptr && layer.controller->isOpen();
+        EXPECT_TRUE (opened) << "the Aggregator window did not open";
+        return opened ? layer.controller.get() : nullptr;
     }
 
     static XTestDisplay::Window windowOf (AggregatorWindowController& c)
@@ -210,7 +212,9 @@ TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAn
         prefs.compareA = kick.slot;
         prefs.compareB = late.slot;
         transport.play (200);
-        auto& c = open (prefs);
+        auto* opened = open (prefs);
+        ASSERT_NE (opened, nullptr);
+        auto& c = *opened;
         const double beat2 = freezeAlign (c, transport, mode);
         ASSERT_FALSE (HasFailure());
 
@@ -307,7 +311,9 @@ TEST_F (AggregatorReadings, AZoomedLiveScopeAlwaysShowsTheKickOnItsBeatLine)
     AggregatorMeasurementPrefs prefs;
     prefs.scenario = MeasurementScenario::Timing; // every shown slot
     transport.play (200);
-    auto& c = open (prefs);
+    auto* opened = open (prefs);
+    ASSERT_NE (opened, nullptr);
+    auto& c = *opened;
     c.applyDisplayControls (1, false, 1); // lanes, one bar
     transport.startRealTime();
     ASSERT_TRUE (pumpUntil ([&] {
@@ -395,7 +401,9 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     AggregatorMeasurementPrefs prefs;
     prefs.scenario = MeasurementScenario::Phase;
     transport.play (200);
-    auto& c = open (prefs);
+    auto* opened = open (prefs);
+    ASSERT_NE (opened, nullptr);
+    auto& c = *opened;
     c.applyDisplayControls (0, false, 1); // overlay
     transport.startRealTime();
 
@@ -474,7 +482,9 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
     transport.play (200);
     AggregatorMeasurementPrefs prefs;
     prefs.scenario = MeasurementScenario::Align;
-    auto& c = open (prefs);
+    auto* opened = open (prefs);
+    ASSERT_NE (opened, nullptr);
+    auto& c = *opened;
     auto* window = c.getWindow();
     ASSERT_NE (window, nullptr);
 
