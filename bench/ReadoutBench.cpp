@@ -51,7 +51,8 @@ AlignTraceSnapshot sixteenTraces()
     return s;
 }
 
-const AlignMarkerMap kTwoMarks { { 0, { true, 0.25f, true } }, { 1, { true, 0.2525f, true } } };
+// Marks a quarter of the way across the plot, 0.25 % of it apart (samples on the capture axis).
+const AlignMarkerMap kTwoMarks { { 0, { true, true, 0.25 * 95999.0 } }, { 1, { true, true, 0.2525 * 95999.0 } } };
 
 ReadoutSources sourcesFor (MeasurementScenario scenario)
 {

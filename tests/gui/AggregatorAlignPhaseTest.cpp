@@ -3,6 +3,7 @@
 // (5 ms) late and the kick inverted, 4/4 at 120 BPM and 48 kHz. Clicks are real X events sent to
 // the window; the strip's model and the scope frame's pixels (the readout overlay included) are
 // read back over time.
+#include "AggregatorKickTracks.h"
 #include "PlatformTestSupport.h"
 
 #include "layers/aggregator/view/AggregatorWindowController.h"
@@ -31,64 +32,8 @@ constexpr std::int64_t kSamplesPerBar = 4 * kSamplesPerBeat;
 constexpr std::int64_t kLate = 240;
 constexpr int kWindowW = 1100, kWindowH = 720;
 
-/** A kick on every beat: a sine gliding from 150 Hz down to 50 Hz, decaying over 250 ms. */
-float kickAt (std::int64_t position)
-{
-    if (position < 0)
-        return 0.0f;
-    const double t = (double) (position % kSamplesPerBeat) / 48000.0;
-    if (t > 0.25)
-        return 0.0f;
-    const double phase = 2.0 * M_PI * (50.0 * t + 100.0 * (1.0 - std::exp (-30.0 * t)) / 30.0);
-    return (float) (0.9 * std::sin (phase) * std::exp (-12.0 * t));
-}
-
-/** One track: a hub slot fed block by block with its signal, the transport at the same place
-    for every track. */
-struct Track
-{
-    Track (LumenoidInstanceHub& h, const char* name, std::function<float (std::int64_t)> signalIn)
-        : hub (h), signal (std::move (signalIn))
-    {
-        slot = hub.claimSlot (name);
-        block.left.assign ((size_t) kBlock, 0.0f);
-        block.right.assign ((size_t) kBlock, 0.0f);
-        block.numSamples = kBlock;
-        block.sampleRate = 48000;
-        block.bpm = 120;
-    }
-    ~Track() { hub.releaseSlot (slot); }
-
-    void render (std::int64_t start, bool playing)
-    {
-        for (int i = 0; i < kBlock; ++i)
-            block.left[(size_t) i] = block.right[(size_t) i] = signal (start + i);
-        block.isPlaying = playing;
-        block.ppqPosition = (double) start / (double) kSamplesPerBeat;
-        block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-        hub.appendFreeze (slot, block);
-        hub.publishSnapshot (slot, block);
-    }
-
-    LumenoidInstanceHub& hub;
-    std::function<float (std::int64_t)> signal;
-    int slot = -1;
-    AudioDataSnapshot block;
-};
-
-/** The transport of all tracks. */
-struct Transport
-{
-    std::vector<Track*> tracks;
-    std::int64_t position = 0;
-
-    void play (int blocks)
-    {
-        for (int b = 0; b < blocks; ++b, position += kBlock)
-            for (auto* t : tracks)
-                t->render (position, true);
-    }
-};
+using Track = KickTrack;
+using Transport = KickTransport;
 
 class AggregatorAlignPhase : public ::testing::Test
 {
@@ -246,7 +191,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
         const int laneH = (int) (tb.plotHeight / 2);
         for (int lane = 0; lane < 2; ++lane)
         {
-            const float position = markers.at (lane == 0 ? kick.slot : late.slot).position;
+            const float position = (float) alignFractionOf (c.getAlignSnapshot(), markers.at (lane == 0 ? kick.slot : late.slot).sample);
             const int x0 = (int) (tb.plotLeft + position * tb.plotWidth) + 9;
             const int y0 = (int) (tb.plotTop + (float) laneH * (float) (lane + 1)) - 18;
             int amber = 0;

@@ -146,17 +146,18 @@ TEST_F (AggregatorWindowTest, ResizePublishesThePlotRectangle)
     window->setContentRect ({ r.x, r.y, 900, 500 });
     pumpFor (20);
 
+    // A 640-pixel ALIGN strip puts its controls on a second header row: 118 + 34 high.
     const auto tb = controller().getPublishedTimebase();
     EXPECT_FLOAT_EQ (tb.plotLeft, 12.0f);
     EXPECT_FLOAT_EQ (tb.plotRight, 628.0f);
     EXPECT_FLOAT_EQ (tb.plotTop, 46.0f);
-    EXPECT_FLOAT_EQ (tb.plotBottom, 372.0f);
+    EXPECT_FLOAT_EQ (tb.plotBottom, 338.0f);
     EXPECT_FLOAT_EQ (tb.plotWidth, 616.0f);
-    EXPECT_FLOAT_EQ (tb.plotHeight, 326.0f);
+    EXPECT_FLOAT_EQ (tb.plotHeight, 292.0f);
     EXPECT_EQ (LayerAggregator::windowState(), (AggregatorWindowState { r.x, r.y, 900, 500 }));
 
     const auto area = controller().getScopeArea()->getBounds();
-    EXPECT_EQ (area, juce::Rectangle<int> (260, 118, 640, 382));
+    EXPECT_EQ (area, juce::Rectangle<int> (260, 152, 640, 348));
 }
 
 TEST_F (AggregatorWindowTest, WindowTooSmallForTheScopeSkipsThePlot)

@@ -2,10 +2,12 @@
 
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
+#include "layers/aggregator/logic/ScopeLivePass.h"
 #include "layers/aggregator/logic/ScopeTimebaseView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -344,8 +346,15 @@ const MomentCase momentCases[] = {
     { "TheBarsEnd",              4, 4, 120, 48000, 1, 4.0,  1, 0.5,   0,    4.0 },
     { "OddTempoAndRate",         4, 4, 133, 44100, 1, 2.7,  1, 0.5,   0,    2.7 },
     { "SixEightTwoThirds",       6, 8, 120, 48000, 1, 2.0,  1, 0.5,   0,    2.0 },
-    { "ZoomedToTheNewestQuarter",4, 4, 120, 48000, 1, 3.6,  4, 0.875, 2.6,  3.6 },
-    { "ZoomedToTheMiddle",       4, 4, 120, 48000, 1, 3.6,  2, 0.5,   0.6,  2.6 },
+    // Zoomed: a fixed slice of the bar; what the playhead has not reached keeps the previous pass.
+    { "ZoomedToTheLastQuarter",  4, 4, 120, 48000, 1, 3.6,  4, 0.875, 3.0,  4.0 },
+    { "ZoomedToTheMiddle",       4, 4, 120, 48000, 1, 3.6,  2, 0.5,   1.0,  3.0 },
+    { "ThreeNotchesEarly",       4, 4, 120, 48000, 1, 0.4,  5.8f, 0.5, 2.0 - 2.0 / 5.8f, 2.0 + 2.0 / 5.8f },
+    { "ThreeNotchesAcrossThePlayhead", 4, 4, 120, 48000, 1, 2.1, 5.8f, 0.5, 2.0 - 2.0 / 5.8f, 2.0 + 2.0 / 5.8f },
+    { "ThreeNotchesLate",        4, 4, 120, 48000, 1, 3.9,  5.8f, 0.5, 2.0 - 2.0 / 5.8f, 2.0 + 2.0 / 5.8f },
+    { "NineNotchesEarly",        4, 4, 120, 48000, 1, 0.4,  195.0f, 0.5, 2.0 - 2.0 / 195.0f, 2.0 + 2.0 / 195.0f },
+    { "NineNotchesLate",         4, 4, 120, 48000, 1, 3.9,  195.0f, 0.5, 2.0 - 2.0 / 195.0f, 2.0 + 2.0 / 195.0f },
+    { "TwoBarsZoomedInTheSecond",4, 4, 120, 48000, 2, 1.0,  4, 0.625, 0.0,  2.0 },
     { "TwoBarsShowTheWindow",    4, 4, 120, 48000, 2, 1.0,  1, 0.5,  -7.0,  1.0 },
 };
 // clang-format on
@@ -653,6 +662,75 @@ TEST (ScopeFrame, SurvivesHostileTransportsSamplesAndInputs)
         renderer.buildDrawList (area.x, area.y, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), 1.0f);
         ASSERT_LE (frame.getTimebase().laneCount, 4);
         ASSERT_LE (frame.getGridLines().size(), 4096u);
+    }
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+//==============================================================================
+TEST (ScopeLivePass, SplitsTheSliceAtThePlayhead)
+{
+    // One bar at 120 BPM and 48 kHz, zoomed to the middle half; the playhead half-way through it.
+    const auto range = ScopeWindowPlacement::Range::fromView (2.0f, 0.5);
+    const auto p = ScopeLivePass::slice (14.0, 12.0, 4.0, 4.0, 24000.0, range);
+    ASSERT_TRUE (p.valid);
+    EXPECT_DOUBLE_EQ (p.endBeat, 15.0);
+    EXPECT_DOUBLE_EQ (p.visibleBeats, 2.0);
+    EXPECT_EQ (p.visibleSamples, 48000);
+    // Beats 13..14 of this pass, then 14..15 of the previous pass (one bar earlier).
+    EXPECT_EQ (p.parts[0].fromPlayhead, -24000);
+    EXPECT_EQ (p.parts[0].count, 24000);
+    EXPECT_EQ (p.parts[0].firstColumn, 0);
+    EXPECT_EQ (p.parts[0].columnCount, 1024);
+    EXPECT_EQ (p.parts[1].fromPlayhead, -96000);
+    EXPECT_EQ (p.parts[1].count, 24000);
+    EXPECT_EQ (p.parts[1].firstColumn, 1024);
+    EXPECT_EQ (p.parts[1].columnCount, 1024);
+}
+
+TEST (ScopeLivePass, TheWholeViewAndBadInputsAreNoSlice)
+{
+    const auto whole = ScopeWindowPlacement::Range::fromView (1.0f, 0.5);
+    const auto zoomed = ScopeWindowPlacement::Range::fromView (4.0f, 0.5);
+    EXPECT_FALSE (ScopeLivePass::slice (2.0, 0.0, 4.0, 4.0, 24000.0, whole).valid);
+    EXPECT_FALSE (ScopeLivePass::slice (kFrameNaN, 0.0, 4.0, 4.0, 24000.0, zoomed).valid);
+    EXPECT_FALSE (ScopeLivePass::slice (2.0, 0.0, 0.0, 4.0, 24000.0, zoomed).valid);
+    EXPECT_FALSE (ScopeLivePass::slice (2.0, 0.0, 4.0, 4.0, 0.0, zoomed).valid);
+    // A bar start the playhead has left behind: the pass holding the playhead.
+    const auto p = ScopeLivePass::slice (9.0, 0.0, 4.0, 4.0, 24000.0, zoomed);
+    ASSERT_TRUE (p.valid);
+    EXPECT_DOUBLE_EQ (p.endBeat, 10.5);
+}
+
+TEST (ScopeFrame, AZoomedLiveViewIsNeverFlatWhileThePlayheadIsOutsideIt)
+{
+    // A click on every beat; three wheel notches around the bar's middle, at every moment of the bar.
+    const double spb = 24000.0;
+    auto click = [spb] (std::uint64_t k) { return k % (std::uint64_t) spb == 0 ? 1.0f : 0.0f; };
+    for (const double into : { 0.05, 0.5, 1.0, 1.7, 2.0, 2.2, 3.0, 3.95 })
+    {
+        SCOPED_TRACE (into);
+        AggregatorScopeHub hub;
+        const int slot = hub.add();
+        ScopeTransport t;
+        t.barStart = 8.0;
+        t.ppq = 8.0 + into;
+        hub.feed (slot, (std::int64_t) std::llround (t.ppq * spb), click, t);
+        auto in = overlayInputs (1);
+        in.viewZoom = 5.8f;
+        ScopeFrame frame;
+        frame.compute (hub.get(), in);
+        const auto& tb = frame.getTimebase();
+        ASSERT_TRUE (tb.hasTraces);
+        EXPECT_NEAR (tb.endBeat - tb.visibleBeats, 10.0 - 2.0 / 5.8, 1e-4);
+        const auto& peaks = frame.getLanes().peaks[0];
+        const auto top = std::max_element (peaks.begin(), peaks.end());
+        ASSERT_GT (*top, 0.5f) << "the beat's click, from this pass or the previous one";
+        EXPECT_NEAR ((double) (top - peaks.begin()) / 2047.0, 0.5, 2.0 / 2047.0) << "on the beat line in the middle";
     }
 }
 } // namespace

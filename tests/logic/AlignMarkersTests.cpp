@@ -1,7 +1,10 @@
 #include "layers/aggregator/logic/AlignMarkers.h"
 
+#include "AlignMarkerFixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,8 @@ namespace lumenoid
 {
 namespace
 {
+using namespace lumenoid::testing;
+
 constexpr int kColumns = 2048;
 
 /** A flat envelope with one peak per (column, value), falling off by a tenth on each side. */
@@ -180,7 +185,7 @@ TEST (AlignSnap, EquallyNearOnsetsPickTheLowerColumn)
     EXPECT_FLOAT_EQ (setMarkerAtHubSlot (markers, 4, click, true, s), lo);
     EXPECT_TRUE (markers[4].set);
     EXPECT_TRUE (markers[4].snapped);
-    EXPECT_FLOAT_EQ (markers[4].position, lo);
+    EXPECT_FLOAT_EQ ((float) alignFractionOf (s, markers[4].sample), lo);
 }
 
 struct SnapCase
@@ -222,7 +227,7 @@ TEST_P (AlignSnapping, StoresTheMarker)
     EXPECT_FLOAT_EQ (setMarkerAtHubSlot (markers, c.slot, c.click, c.snap, s), c.stored);
     ASSERT_EQ (markers.count (c.slot), 1u);
     EXPECT_TRUE (markers[c.slot].set);
-    EXPECT_FLOAT_EQ (markers[c.slot].position, c.stored);
+    EXPECT_FLOAT_EQ ((float) alignFractionOf (s, markers[c.slot].sample), c.stored);
     EXPECT_EQ (markers[c.slot].snapped, c.snapped);
 }
 INSTANTIATE_TEST_SUITE_P (Table, AlignSnapping, ::testing::ValuesIn (snapCases),
@@ -232,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P (Table, AlignSnapping, ::testing::ValuesIn (snapCases),
 TEST (AlignPick, QuarterToThreeQuartersAt48k)
 {
     const auto s = snapshotOf ({ 2, 5 });
-    const AlignMarkerMap markers { { 5, { true, 0.25f, false } }, { 2, { true, 0.75f, true } } };
+    const AlignMarkerMap markers { { 5, markAt (0.25f) }, { 2, markAt (0.75f, true) } };
     const auto p = computeManualAlignPick (s, markers);
     EXPECT_EQ (p.status, 2);
     EXPECT_EQ (p.earlierSlot, 5);
@@ -263,17 +268,17 @@ struct PickCase
 // clang-format off
 const PickCase pickCases[] = {
     { "NoMarker",               { 2, 5 }, {},                                               48000, 120, 0, -1, -1, 0, 0 },
-    { "OneMarker",              { 2, 5 }, { { 5, { true, 0.3f, false } } },                 48000, 120, 1, -1, -1, 0, 0 },
-    { "UnsetMarkerIsNone",      { 2, 5 }, { { 5, { false, 0.3f, false } }, { 2, { true, 0.4f, false } } }, 48000, 120, 1, -1, -1, 0, 0 },
-    { "MarkerOffTheTraces",     { 2, 5 }, { { 9, { true, 0.3f, false } }, { 2, { true, 0.4f, false } } },  48000, 120, 1, -1, -1, 0, 0 },
-    { "NegativeSlotIsSkipped",  { -1, 5 }, { { -1, { true, 0.3f, false } }, { 5, { true, 0.4f, false } } }, 48000, 120, 1, -1, -1, 0, 0 },
-    { "MillionthApartLinesUp",  { 2, 5 }, { { 2, { true, 0.5f, false } }, { 5, { true, 0.500001f, false } } }, 48000, 120, 3, 2, 5, 0, 0 },
-    { "EqualPositionsFirstIsEarlier", { 2, 5 }, { { 2, { true, 0.5f, false } }, { 5, { true, 0.5f, false } } }, 48000, 120, 3, 2, 5, 0, 0 },
-    { "ThreeMarkedOnlyFirstTwo", { 2, 5, 7 }, { { 2, { true, 0.5f, false } }, { 5, { true, 0.75f, false } }, { 7, { true, 0.0f, false } } },
+    { "OneMarker",              { 2, 5 }, { { 5, markAt (0.3f) } },                 48000, 120, 1, -1, -1, 0, 0 },
+    { "UnsetMarkerIsNone",      { 2, 5 }, { { 5, markAt (0.3f, false, false) }, { 2, markAt (0.4f) } }, 48000, 120, 1, -1, -1, 0, 0 },
+    { "MarkerOffTheTraces",     { 2, 5 }, { { 9, markAt (0.3f) }, { 2, markAt (0.4f) } },  48000, 120, 1, -1, -1, 0, 0 },
+    { "NegativeSlotIsSkipped",  { -1, 5 }, { { -1, markAt (0.3f) }, { 5, markAt (0.4f) } }, 48000, 120, 1, -1, -1, 0, 0 },
+    { "MillionthApartLinesUp",  { 2, 5 }, { { 2, markAt (0.5f) }, { 5, markAt (0.500001f) } }, 48000, 120, 3, 2, 5, 0, 0 },
+    { "EqualPositionsFirstIsEarlier", { 2, 5 }, { { 2, markAt (0.5f) }, { 5, markAt (0.5f) } }, 48000, 120, 3, 2, 5, 0, 0 },
+    { "ThreeMarkedOnlyFirstTwo", { 2, 5, 7 }, { { 2, markAt (0.5f) }, { 5, markAt (0.75f) }, { 7, markAt (0.0f) } },
                                   48000, 120, 2, 2, 5, 12000, 250 },
-    { "PositionsAreLimited",    { 2, 5 }, { { 2, { true, -1.0f, false } }, { 5, { true, 2.0f, false } } }, 48000, 120, 2, 2, 5, 48000, 1000 },
-    { "NoRateUsesTheTempo",     { 2, 5 }, { { 2, { true, 0.25f, false } }, { 5, { true, 0.75f, false } } }, 0, 120, 2, 2, 5, 24000, 1000 },
-    { "NoRateNoTempo",          { 2, 5 }, { { 2, { true, 0.25f, false } }, { 5, { true, 0.75f, false } } }, 0, 0, 3, 2, 5, 0, 0 },
+    { "MarksOutsideTheViewCount", { 2, 5 }, { { 2, markAt (-1.0f) }, { 5, markAt (2.0f) } }, 48000, 120, 2, 2, 5, 144000, 3000 },
+    { "NoRateUsesTheTempo",     { 2, 5 }, { { 2, markAt (0.25f) }, { 5, markAt (0.75f) } }, 0, 120, 2, 2, 5, 24000, 1000 },
+    { "NoRateNoTempo",          { 2, 5 }, { { 2, markAt (0.25f) }, { 5, markAt (0.75f) } }, 0, 0, 3, 2, 5, 0, 0 },
 };
 // clang-format on
 
@@ -296,14 +301,61 @@ TEST_P (AlignPicks, MeasuresTheFirstTwoMarks)
 INSTANTIATE_TEST_SUITE_P (Table, AlignPicks, ::testing::ValuesIn (pickCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (AlignPick, FollowsTheZoom)
+TEST (AlignPick, TheReadingHoldsAtEveryZoomAndPan)
 {
-    // The same marks on a plot zoomed to 1,588 samples: 240 samples apart at 0.78 samples a column.
-    auto s = snapshotOf ({ 2, 5 }, {}, 1588);
-    const float a = 0.2f, b = a + 240.0f / 1587.0f;
-    const auto p = computeManualAlignPick (s, { { 2, { true, a, true } }, { 5, { true, b, true } } });
-    EXPECT_EQ (p.offsetSamples, 240);
-    EXPECT_DOUBLE_EQ (p.offsetMs, 5.0);
+    // Marks placed 240 samples apart on a plot zoomed to 1,588 samples (0.78 samples a column),
+    // then read on views one, four and nine wheel notches from the whole bar, and panned: the
+    // markers stay on the capture's time axis.
+    auto placed = snapshotOf ({ 2, 5 }, {}, 1588);
+    placed.startSample = 2.0 * 24000.0 - 400.0;
+    AlignMarkerMap markers;
+    setMarkerAtHubSlot (markers, 2, 0.2f, false, placed);
+    setMarkerAtHubSlot (markers, 5, 0.2f + 240.0f / 1587.0f, false, placed);
+
+    const double notch = std::exp (3.0 * 50.0 / 256.0); // one X11 wheel notch
+    for (const int notches : { 1, 4, 9 })
+        for (const double pan : { 0.0, -0.3, 0.3 })
+        {
+            auto view = placed;
+            view.visibleSamples = (int) std::lround (96000.0 / std::pow (notch, notches));
+            view.startSample = 48000.0 - 0.5 * view.visibleSamples + pan * view.visibleSamples;
+            SCOPED_TRACE (std::to_string (notches) + " notches, pan " + std::to_string (pan));
+            const auto p = computeManualAlignPick (view, markers);
+            EXPECT_EQ (p.status, 2);
+            EXPECT_EQ (p.earlierSlot, 2);
+            EXPECT_EQ (p.offsetSamples, 240);
+            EXPECT_DOUBLE_EQ (p.offsetMs, 5.0);
+            const bool shown = p.earlierPosition >= 0.0f && p.laterPosition <= 1.0f;
+            EXPECT_EQ (p.marksOutsideView == 0, shown);
+        }
+}
+
+TEST (AlignPick, CountsMarksTheViewDoesNotShow)
+{
+    auto s = snapshotOf ({ 2, 5 });
+    AlignMarkerMap markers { { 2, markAt (0.25f) }, { 5, markAt (0.75f) } };
+    EXPECT_EQ (computeManualAlignPick (s, markers).marksOutsideView, 0);
+    s.startSample = 30000.0; // the first mark (sample 12,000) is left of the view
+    auto p = computeManualAlignPick (s, markers);
+    EXPECT_EQ (p.marksOutsideView, 1);
+    EXPECT_LT (p.earlierPosition, 0.0f);
+    EXPECT_EQ (p.earlierColumn, 0);
+    EXPECT_EQ (p.offsetSamples, 24000);
+    s.startSample = 100000.0;
+    EXPECT_EQ (computeManualAlignPick (s, markers).marksOutsideView, 2);
+    markers.erase (5);
+    EXPECT_EQ (computeManualAlignPick (s, markers).marksOutsideView, 1) << "a single mark counts too";
+}
+
+TEST (AlignGrab, AMarkerOutsideTheViewCannotBeGrabbed)
+{
+    auto s = snapshotOf ({ 3 });
+    const AlignMarkerMap markers { { 3, markAt (0.5f) } };
+    auto tb = plotOf (1);
+    const float x = tb.plotLeft + 0.5f * tb.plotWidth, y = tb.plotTop + 0.5f * tb.plotHeight;
+    EXPECT_EQ (grabAlignMarkerAt (tb, s, markers, x, y), 3);
+    s.startSample = 30000.0; // the view moved right of the mark: where it was drawn lies another time
+    EXPECT_EQ (grabAlignMarkerAt (tb, s, markers, x, y), -1);
 }
 
 //==============================================================================
@@ -319,7 +371,7 @@ struct OverlayCase
     friend void PrintTo (const OverlayCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const StoredAlignMarker kSet { true, 0.9f, false };
+const StoredAlignMarker kSet = markAt (0.9f);
 
 // clang-format off
 const OverlayCase overlayCases[] = {
@@ -466,7 +518,7 @@ TEST_P (AlignMouseDowns, GrabsOrPlaces)
     const auto& c = GetParam();
     // Overlay traces at 0.455 (slot 3) and 0.545 (slot 4) of the plot height, both near the handle.
     const auto s = snapshotOf ({ 3, 4 }, { 0.1f, -0.1f });
-    const AlignMarkerMap markers { { 3, { true, 0.5f, false } } };
+    const AlignMarkerMap markers { { 3, markAt (0.5f) } };
     const auto d = decideAlignMouseDown (plotOf (c.mode, c.frozen), s, markers, -1, c.x, c.y);
     EXPECT_EQ (d.kind, c.kind);
     EXPECT_EQ (d.slot, c.slot);

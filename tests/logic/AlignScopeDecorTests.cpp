@@ -2,8 +2,11 @@
 
 #include "TextCodePoints.h"
 
+#include "AlignMarkerFixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -11,6 +14,8 @@ namespace lumenoid
 {
 namespace
 {
+using namespace lumenoid::testing;
+
 using test::codePoints;
 using test::fromCodePoints;
 using Item = AlignDecorItem;
@@ -53,7 +58,7 @@ AlignScopeDecor build (const AlignTraceSnapshot& s, const ScopeTimebaseView& tb,
 //==============================================================================
 TEST (AlignDecorBuilder, LiveScopeHasNoDecorationEvenWithMarkers)
 {
-    const auto d = build (snapshotOf (2), timebase (false), { { 10, { true, 0.5f, false } } });
+    const auto d = build (snapshotOf (2), timebase (false), { { 10, markAt (0.5f) } });
     EXPECT_FALSE (d.valid);
     EXPECT_TRUE (d.markers.empty());
     EXPECT_FALSE (d.showBracket);
@@ -71,7 +76,7 @@ TEST (AlignDecorBuilder, NoTracesNoDecoration)
 
 TEST (AlignDecorBuilder, OneMarkedTraceHasNoBracket)
 {
-    const auto d = build (snapshotOf (2), timebase (true, 0), { { 11, { true, 0.6f, true } }, { 10, { false, 0.2f, false } } });
+    const auto d = build (snapshotOf (2), timebase (true, 0), { { 11, markAt (0.6f, true) }, { 10, markAt (0.2f, false, false) } });
     ASSERT_TRUE (d.valid);
     EXPECT_EQ (d.mode, 0);
     EXPECT_EQ (d.laneCount, 2);
@@ -95,7 +100,7 @@ TEST (AlignDecorBuilder, OneMarkedTraceHasNoBracket)
 
 TEST (AlignDecorBuilder, MarkersInTraceOrderWithOrdinals)
 {
-    const auto d = build (snapshotOf (3), timebase (true), { { 12, { true, 0.1f, false } }, { 10, { true, 0.9f, false } } });
+    const auto d = build (snapshotOf (3), timebase (true), { { 12, markAt (0.1f) }, { 10, markAt (0.9f) } });
     ASSERT_EQ (d.markers.size(), 2u);
     EXPECT_EQ (d.markers[0].slot, 10);
     EXPECT_EQ (d.markers[0].ordinal, 1);
@@ -134,7 +139,7 @@ TEST_P (AlignMarkerLabel, ShortNameInAtMost31Bytes)
 {
     const auto hub = fromCodePoints (GetParam().hubName);
     const auto d = buildAlignScopeDecor (
-        snapshotOf (1), timebase (true), { { 10, { true, 0.5f, false } } },
+        snapshotOf (1), timebase (true), { { 10, markAt (0.5f) } },
         [&] (int) { return hub; }, 0.0f);
     ASSERT_EQ (d.markers.size(), 1u);
     EXPECT_LE (std::strlen (d.markers[0].name), 31u);
@@ -367,6 +372,59 @@ TEST (AlignDecorPlot, PublishedPlotOrFixedInsets)
     EXPECT_FLOAT_EQ (q.top, 46);
     EXPECT_FLOAT_EQ (q.right, 288);
     EXPECT_FLOAT_EQ (q.bottom, 190);
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+TEST (AlignDecorBuilder, MarkersMoveWithTheTraceAndLeaveTheView)
+{
+    // Marks at samples 12,000 and 36,000; the view zooms to 24,001 samples from sample 6,000.
+    auto s = snapshotOf (2);
+    const AlignMarkerMap markers { { 10, markAt (0.25f) }, { 11, markAt (0.75f) } };
+    s.visibleSamples = 24001;
+    s.startSample = 6000.0;
+    auto d = build (s, timebase (true), markers);
+    ASSERT_EQ (d.markers.size(), 2u);
+    EXPECT_FLOAT_EQ (d.markers[0].position, 0.25f);
+    EXPECT_FLOAT_EQ (d.markers[1].position, 1.25f);
+    EXPECT_EQ (d.pick.offsetSamples, 24000);
+
+    // Only the shown marker is drawn; the bracket runs to the plot's edge.
+    const AlignDecorPlot plot { 12, 46, 812, 446 };
+    const auto items = paintAlignScopeDecor (d, plot, 1, 2, [] (const juce::String&) { return 24.0f; });
+    int markerLines = 0;
+    float bracketRight = 0.0f;
+    for (const auto& i : items)
+    {
+        if (i.kind == Item::Kind::Line && i.x == i.x2 && i.thickness == 2.0f && i.y2 - i.y > 100.0f)
+            ++markerLines;
+        if (i.kind == Item::Kind::Line && i.y == i.y2)
+            bracketRight = std::max (bracketRight, std::max (i.x, i.x2));
+    }
+    EXPECT_EQ (markerLines, 1);
+    EXPECT_FLOAT_EQ (bracketRight, 812.0f);
+
+    // Panned past both marks: no marker and no bracket on the plot.
+    s.startSample = 40000.0;
+    d = build (s, timebase (true), markers);
+    EXPECT_TRUE (paintAlignScopeDecor (d, plot, 1, 2, [] (const juce::String&) { return 24.0f; }).empty());
+}
+
+TEST (AlignDecorBuilder, LabelsThatWouldReadTheSameKeepFullNames)
+{
+    names[20] = "Track 1";
+    names[21] = "Track 2";
+    auto s = snapshotOf (2);
+    s.slots[0] = 20;
+    s.slots[1] = 21;
+    const auto d = build (s, timebase (true), { { 20, markAt (0.25f) }, { 21, markAt (0.75f) } });
+    ASSERT_EQ (d.markers.size(), 2u);
+    EXPECT_STREQ (d.markers[0].name, "Track 1");
+    EXPECT_STREQ (d.markers[1].name, "Track 2");
 }
 } // namespace
 } // namespace lumenoid

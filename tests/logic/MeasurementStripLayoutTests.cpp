@@ -301,3 +301,114 @@ TEST (StripStaticModel, TimingAndTuneNeedOnlyTheScenario)
 }
 } // namespace
 } // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+//==============================================================================
+// The strip is the window's width less the 260-point sidebar: 520 (the minimum) is 260 here.
+TEST (StripHeaderLayout, NothingOverlapsAtAnyWidthAndTheTabsStay)
+{
+    for (int w = 260; w <= 1600; ++w)
+        for (int sc = 0; sc < 4; ++sc)
+        {
+            const auto h = MeasurementStripLayout::header (w, (MeasurementScenario) sc);
+            const auto boxes = h.shownBoxes();
+            SCOPED_TRACE ("W " + std::to_string (w) + ", scenario " + std::to_string (sc));
+            for (const auto& t : h.tabs)
+                ASSERT_GE (t.w, 44) << "a tab too narrow for its label";
+            for (const auto& l : h.tabLabels)
+                ASSERT_GE (l.w, 42);
+            for (size_t i = 0; i < boxes.size(); ++i)
+            {
+                const auto& a = boxes[i];
+                ASSERT_GE (a.x, 0);
+                ASSERT_LE (a.x + a.w, w);
+                ASSERT_GE (a.y, 0);
+                ASSERT_LE (a.y + a.h, h.height);
+                for (size_t j = i + 1; j < boxes.size(); ++j)
+                {
+                    const auto& b = boxes[j];
+                    const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+                    ASSERT_TRUE (apart) << "boxes " << i << " and " << j << " at x " << a.x << " and " << b.x;
+                }
+            }
+            // Each scenario keeps its own controls wherever the header has room for them.
+            if (sc == (int) MeasurementScenario::Phase)
+                EXPECT_GT (h.flips[1].w, 0);
+            else if (sc == (int) MeasurementScenario::Align)
+                EXPECT_GT (h.snap.w, 0);
+            else
+                EXPECT_GT (h.dawChips[3].w, 0);
+            EXPECT_EQ (h.height, h.twoRows ? 78 : 44);
+            EXPECT_EQ (h.bodyShift, h.height - 44);
+        }
+}
+
+struct HeaderCase
+{
+    const char* name;
+    int W;
+    MeasurementScenario scenario;
+    bool twoRows, hint, snap, dawChips;
+    friend void PrintTo (const HeaderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const HeaderCase headerCases[] = {
+    { "AlignAt958OneRow",      698, kAlign,  false, false, true,  true },
+    { "AlignAt957TwoRows",     697, kAlign,  true,  true,  true,  true },
+    { "AlignAt946TwoRows",     686, kAlign,  true,  true,  true,  true },
+    { "AlignAt840TwoRows",     580, kAlign,  true,  true,  true,  true },
+    { "AlignAtTheMinimum",     260, kAlign,  true,  false, true,  false },
+    { "TimingAt852OneRow",     592, kTiming, false, false, false, true },
+    { "TimingAt840TwoRows",    580, kTiming, true,  false, false, true },
+    { "TuneAtTheMinimum",      260, kTune,   true,  false, false, true },
+    { "PhaseAt840OneRow",      580, kPhase,  false, true,  false, false },
+    { "PhaseAt727TwoRows",     467, kPhase,  true,  true,  false, false },
+    { "PhaseAtTheMinimum",     260, kPhase,  true,  false, false, false },
+};
+// clang-format on
+
+class StripHeaderRows : public ::testing::TestWithParam<HeaderCase>
+{};
+
+TEST_P (StripHeaderRows, ControlsMoveDownOrHide)
+{
+    const auto& c = GetParam();
+    const auto h = MeasurementStripLayout::header (c.W, c.scenario);
+    EXPECT_EQ (h.twoRows, c.twoRows);
+    EXPECT_EQ (h.hint.w > 0, c.hint);
+    EXPECT_EQ (h.snap.w > 0, c.snap);
+    EXPECT_EQ (h.dawChips[0].w > 0, c.dawChips);
+    if (! c.twoRows)
+    {
+        // One row: the boxes the wide strip has always had.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (h.tabs[(size_t) i], MeasurementStripLayout::tab (i));
+        if (c.dawChips)
+            EXPECT_EQ (h.dawChips[3], MeasurementStripLayout::dawChip (c.W, 3));
+    }
+}
+INSTANTIATE_TEST_SUITE_P (Table, StripHeaderRows, ::testing::ValuesIn (headerCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (StripHeaderLayout, TheSecondRowMovesTheBodyAndItsControlsDown)
+{
+    auto m = kindModel (ReadoutKind::AlignResult);
+    m.copyValue = "-5.00";
+    m.hasMarks = true;
+    EXPECT_EQ (measurementStripPreferredHeight (m, 900, kAlign), 164);
+    EXPECT_EQ (measurementStripPreferredHeight (m, 580, kAlign), 164 + 34);
+    EXPECT_EQ (measurementStripPreferredHeight (m, 600, kTiming), 164);
+
+    const auto h = MeasurementStripLayout::header (580, kAlign);
+    EXPECT_EQ (hitTestMeasurementStrip (580 - 88, 128 + 34, 580, kAlign, m), (StripHit { Kind::Copy, -1 }));
+    EXPECT_EQ (hitTestMeasurementStrip (580 - 100, 86 + 34, 580, kAlign, m), (StripHit { Kind::ClearMarks, -1 }));
+    EXPECT_EQ (hitTestMeasurementStrip (h.snap.x + 1, h.snap.y + 1, 580, kAlign, m), (StripHit { Kind::SnapToggle, -1 }));
+    EXPECT_EQ (hitTestMeasurementStrip (h.dawChips[3].x + 1, h.dawChips[3].y + 1, 580, kAlign, m), (StripHit { Kind::DawChip, 3 }));
+    EXPECT_EQ (hitTestMeasurementStrip (h.tabs[3].x + 1, 20, 580, kAlign, m), (StripHit { Kind::Tab, 3 }));
+}
+} // namespace
+} // namespace lumenoid

@@ -1,7 +1,10 @@
 #include "layers/aggregator/logic/ReadoutInputAssembly.h"
 
+#include "AlignMarkerFixtures.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -9,6 +12,8 @@ namespace lumenoid
 {
 namespace
 {
+using namespace lumenoid::testing;
+
 constexpr int kAssemblyColumns = 2048;
 
 AlignTraceSnapshot snapshotOf (std::vector<int> slots)
@@ -54,7 +59,7 @@ TEST (ReadoutAssembly, TimingAndTuneUseNoSnapshotData)
     for (auto scenario : { MeasurementScenario::Timing, MeasurementScenario::Tune })
     {
         const auto in = assembleScenarioReadoutInput (hub.sources (scenario), snapshotOf ({ 1, 2 }),
-                                                      { { 1, { true, 0.5f, false } } }, smoother, 100);
+                                                      { { 1, markAt (0.5f) } }, smoother, 100);
         EXPECT_EQ (in.scenario, scenario);
         EXPECT_EQ (in.daw, MeasurementDaw::Bitwig);
         EXPECT_TRUE (in.frozen);
@@ -80,7 +85,7 @@ TEST (ReadoutAssembly, AlignWithOneTraceFillsOneLane)
     hub.names = { { 4, "  Kick In  " } };
     PhaseCorrelationSmoother smoother;
     const auto in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Align), snapshotOf ({ 4 }),
-                                                  { { 4, { true, 0.5f, false } } }, smoother, 1);
+                                                  { { 4, markAt (0.5f) } }, smoother, 1);
     EXPECT_TRUE (in.tracesReady);
     EXPECT_EQ (in.laneCount, 1);
     EXPECT_EQ (in.lanes[0].slot, 4);
@@ -132,10 +137,10 @@ struct MissingCase
 
 // clang-format off
 const MissingCase missingCases[] = {
-    { "FirstMarkedNamesSecond",  { 4, 5 },    { { 4, { true, 0.2f, false } } },  "Bass" },
-    { "SecondMarkedNamesFirst",  { 4, 5 },    { { 5, { true, 0.2f, false } } },  "Kick" },
-    { "ThirdTraceMarkedNone",    { 4, 5, 6 }, { { 6, { true, 0.2f, false } } },  "" },
-    { "BothMarkedNone",          { 4, 5 },    { { 4, { true, 0.2f, false } }, { 5, { true, 0.4f, false } } }, "" },
+    { "FirstMarkedNamesSecond",  { 4, 5 },    { { 4, markAt (0.2f) } },  "Bass" },
+    { "SecondMarkedNamesFirst",  { 4, 5 },    { { 5, markAt (0.2f) } },  "Kick" },
+    { "ThirdTraceMarkedNone",    { 4, 5, 6 }, { { 6, markAt (0.2f) } },  "" },
+    { "BothMarkedNone",          { 4, 5 },    { { 4, markAt (0.2f) }, { 5, markAt (0.4f) } }, "" },
     { "NoMarkerNone",            { 4, 5 },    {},                                "" },
 };
 // clang-format on
@@ -161,7 +166,7 @@ TEST (ReadoutAssembly, PickNamesAreTheHubNamesUntrimmed)
     hub.names = { { 4, " Kick drum " }, { 5, "Bass" } };
     PhaseCorrelationSmoother smoother;
     const auto in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Align), snapshotOf ({ 4, 5 }),
-                                                  { { 5, { true, 0.25f, false } }, { 4, { true, 0.75f, false } } }, smoother, 1);
+                                                  { { 5, markAt (0.25f) }, { 4, markAt (0.75f) } }, smoother, 1);
     EXPECT_EQ (in.pick.status, 2);
     EXPECT_EQ (in.earlierName, "Bass");
     EXPECT_EQ (in.laterName, " Kick drum ");
@@ -232,6 +237,65 @@ TEST (ReadoutAssembly, CompletesTheModel)
     completeReadoutModel (m, 1, false, -1);
     EXPECT_TRUE (m.lanesMode);
     EXPECT_FALSE (m.frozen);
+}
+} // namespace
+} // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+/** A PHASE snapshot of two traces whose signed low-pass columns are a sine at `levelA` and its
+    inverted copy at `levelB`. */
+AlignTraceSnapshot phasePair (float levelA, float levelB)
+{
+    auto s = snapshotOf ({ 4, 5 });
+    s.lowPassPeaks[0].resize ((size_t) kAssemblyColumns);
+    s.lowPassPeaks[1].resize ((size_t) kAssemblyColumns);
+    for (int i = 0; i < kAssemblyColumns; ++i)
+    {
+        const auto v = (float) std::sin (i * 0.05);
+        s.lowPassPeaks[0][(size_t) i] = levelA * v;
+        s.lowPassPeaks[1][(size_t) i] = -levelB * v;
+    }
+    return s;
+}
+
+TEST (ReadoutAssembly, SilenceGivesNoReadingAndTheSmoothingStartsAfresh)
+{
+    // -60 dBFS RMS is the floor: a sine of peak 0.001 * sqrt 2 sits on it.
+    const float atFloor = 0.00142f, below = 0.0013f;
+    Hub hub;
+    PhaseCorrelationSmoother smoother;
+    auto in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Phase, false), phasePair (0.5f, 0.5f), {}, smoother, 1000);
+    EXPECT_FALSE (in.correlationSilent);
+    EXPECT_NEAR (in.correlation, -1.0f, 1e-6);
+
+    for (const auto& [a, b] : { std::pair { 0.0f, 0.0f }, std::pair { 0.5f, 0.0f }, std::pair { 0.0f, 0.5f }, std::pair { below, 0.5f } })
+    {
+        in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Phase, false), phasePair (a, b), {}, smoother, 1100);
+        EXPECT_TRUE (in.correlationSilent) << a << ", " << b;
+        EXPECT_EQ (in.correlation, 0.0f);
+    }
+
+    // Sound returns in phase: the reading starts there, not 35 % of the way from a stale -1.
+    auto s = phasePair (atFloor, 0.5f);
+    s.lowPassPeaks[1] = phasePair (0.5f, 0.5f).lowPassPeaks[0];
+    in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Phase, false), s, {}, smoother, 1200);
+    EXPECT_FALSE (in.correlationSilent);
+    EXPECT_NEAR (in.correlation, 1.0f, 1e-6);
+}
+
+TEST (ReadoutAssembly, DefaultTrackNamesStayApartOnTheLaneChips)
+{
+    Hub hub;
+    hub.names = { { 4, "Track 1" }, { 5, "Track 2" } };
+    PhaseCorrelationSmoother smoother;
+    const auto in = assembleScenarioReadoutInput (hub.sources (MeasurementScenario::Align), snapshotOf ({ 4, 5 }),
+                                                  { { 4, markAt (0.2f) } }, smoother, 1);
+    EXPECT_EQ (in.lanes[0].name, "Track 1");
+    EXPECT_EQ (in.lanes[1].name, "Track 2");
+    EXPECT_EQ (in.missingLaneName, "Track 2");
 }
 } // namespace
 } // namespace lumenoid

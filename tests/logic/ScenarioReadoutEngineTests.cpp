@@ -306,3 +306,91 @@ INSTANTIATE_TEST_SUITE_P (Table, Utf8Prefix, ::testing::ValuesIn (prefixCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 } // namespace lumenoid
+
+namespace lumenoid
+{
+namespace
+{
+//==============================================================================
+struct ApartCase
+{
+    const char* name;
+    const char* a;
+    const char* b;
+    const char* shownA;
+    const char* shownB;
+    friend void PrintTo (const ApartCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const ApartCase apartCases[] = {
+    { "DefaultNamesKeepTheirNumbers", "Track 1",      "Track 2",     "Track 1",      "Track 2" },
+    { "DistinctFirstWordsStayShort",  "Kick In",      "Bass DI",     "Kick",         "Bass" },
+    { "SameNameStaysShort",           "Track 1",      "Track 1",     "Track",        "Track" },
+    { "FullNamesAreTrimmed",          "  Track 1 ",   "Track 2",     "Track 1",      "Track 2" },
+    { "EmptyBesideTrackReadsTrack",   "",             "Track 2",     "Track",        "Track 2" },
+    { "LongNamesCutAlikeKeepWhole",   "SubBassLongA", "SubBassLongB","SubBassLongA", "SubBassLongB" },
+};
+// clang-format on
+
+class NamesApart : public ::testing::TestWithParam<ApartCase>
+{};
+
+TEST_P (NamesApart, ShortUnlessTheyWouldReadTheSame)
+{
+    const auto& c = GetParam();
+    const auto [a, b] = keepNamesApart (c.a, c.b, shortTrackName (c.a), shortTrackName (c.b));
+    EXPECT_EQ (a, juce::String (c.shownA));
+    EXPECT_EQ (b, juce::String (c.shownB));
+}
+INSTANTIATE_TEST_SUITE_P (Table, NamesApart, ::testing::ValuesIn (apartCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ScenarioReadoutNames, DefaultTrackNamesStayApartOnButtonsAndInTheAdvice)
+{
+    auto phase = phaseWith (0.5f);
+    phase.compareNameA = "Track 1";
+    phase.compareNameB = "Track 2";
+    const auto p = buildScenarioReadout (phase);
+    EXPECT_EQ (p.flipA.name, "Track 1");
+    EXPECT_EQ (p.flipB.name, "Track 2");
+
+    auto align = kickThenBass (MeasurementDaw::Ableton);
+    align.earlierName = "Track 1";
+    align.laterName = "Track 2";
+    const auto a = buildScenarioReadout (align);
+    EXPECT_EQ (a.dawAdvice, "or compensate in Ableton: Track Delay on Track 2 -5.00 ms");
+    align.daw = MeasurementDaw::FL;
+    EXPECT_EQ (codePoints (buildScenarioReadout (align).dawAdvice), U"or compensate in FL: Mixer \u2014 Track 2 \u2014 time shift -240 smp");
+}
+
+TEST (ScenarioReadoutPhase, SilenceShowsNoNumberAndNoVerdict)
+{
+    auto in = phaseWith (0.0f);
+    in.correlationSilent = true;
+    const auto m = buildScenarioReadout (in);
+    EXPECT_EQ (m.kind, ReadoutKind::PhaseMeter);
+    EXPECT_TRUE (m.correlationSilent);
+    EXPECT_EQ (codePoints (m.valueText), U"\u2014");
+    EXPECT_EQ (m.valueColour, kInk);
+    EXPECT_TRUE (m.verdict.isEmpty());
+    EXPECT_EQ (m.flipA.slot, 3); // the polarity buttons stay usable
+    EXPECT_EQ (m.flipB.name, "SubBassLon");
+}
+
+TEST (ScenarioReadoutAlign, SaysWhenAMarkLiesOutsideTheView)
+{
+    auto in = kickThenBass (MeasurementDaw::Ableton);
+    EXPECT_TRUE (buildScenarioReadout (in).markNote.isEmpty());
+    in.pick.marksOutsideView = 1;
+    auto m = buildScenarioReadout (in);
+    EXPECT_EQ (codePoints (m.markNote), U"a mark lies outside the view \u00b7 still measured");
+    EXPECT_EQ (m.valueText, "+5.00"); // still measured
+    in.pick.marksOutsideView = 2;
+    EXPECT_EQ (codePoints (buildScenarioReadout (in).markNote), U"both marks lie outside the view \u00b7 still measured");
+    in.pick.status = 1;
+    in.pick.marksOutsideView = 1;
+    EXPECT_FALSE (buildScenarioReadout (in).markNote.isEmpty()) << "a single mark off the view too";
+}
+} // namespace
+} // namespace lumenoid

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lumenoid
 {
@@ -135,8 +136,25 @@ float setMarkerAtHubSlot (AlignMarkerMap& markers, int slot, float position, boo
         }
     }
 
-    markers[slot] = { true, p, snapped };
+    markers[slot] = { true, snapped, alignSampleAt (snapshot, p) };
     return p;
+}
+
+double alignSampleAt (const AlignTraceSnapshot& s, double fraction) noexcept
+{
+    return s.startSample + fraction * (double) std::max (s.visibleSamples - 1, 0);
+}
+
+double alignFractionOf (const AlignTraceSnapshot& s, double sample) noexcept
+{
+    return (sample - s.startSample) / (double) std::max (s.visibleSamples - 1, 1);
+}
+
+bool alignFractionVisible (double fraction) noexcept
+{
+    // A marker placed at an edge stays on the plot through the rounding of a new view.
+    constexpr double kEdge = 1e-6;
+    return fraction >= -kEdge && fraction <= 1.0 + kEdge;
 }
 
 ManualAlignPick computeManualAlignPick (const AlignTraceSnapshot& s, const AlignMarkerMap& markers)
@@ -144,10 +162,12 @@ ManualAlignPick computeManualAlignPick (const AlignTraceSnapshot& s, const Align
     struct Mark
     {
         int slot;
+        double sample;
         float position;
     };
     Mark found[2] {};
     int count = 0;
+    int outside = 0;
     const int traces = tracesOf (s);
     for (int i = 0; i < traces && count < 2; ++i)
     {
@@ -155,24 +175,28 @@ ManualAlignPick computeManualAlignPick (const AlignTraceSnapshot& s, const Align
         if (slot < 0)
             continue;
         if (const auto* m = setMarkerOf (markers, slot))
-            found[count++] = { slot, m->position };
+        {
+            const double fraction = alignFractionOf (s, m->sample);
+            outside += alignFractionVisible (fraction) ? 0 : 1;
+            found[count++] = { slot, m->sample, (float) fraction };
+        }
     }
 
     ManualAlignPick pick;
+    pick.marksOutsideView = (std::uint8_t) outside;
     if (count < 2)
     {
         pick.status = (std::uint8_t) count;
         return pick;
     }
 
-    auto a = found[0], b = found[1];
-    a.position = std::clamp (a.position, 0.0f, 1.0f);
-    b.position = std::clamp (b.position, 0.0f, 1.0f);
-    const auto& earlier = a.position > b.position ? b : a;
-    const auto& later = a.position > b.position ? a : b;
+    const auto& a = found[0];
+    const auto& b = found[1];
+    const auto& earlier = a.sample > b.sample ? b : a;
+    const auto& later = a.sample > b.sample ? a : b;
 
     auto hitOf = [] (const Mark& m) {
-        const auto column = (std::int32_t) std::lroundf (m.position * (float) kAlignLastColumn);
+        const auto column = (std::int32_t) std::clamp (std::lround ((double) m.position * kAlignLastColumn), 0L, (long) kAlignLastColumn);
         return AlignTransientHit { m.slot, column, m.position, 1.0f };
     };
     pick.earlierSlot = earlier.slot;
@@ -184,12 +208,13 @@ ManualAlignPick computeManualAlignPick (const AlignTraceSnapshot& s, const Align
     pick.earlierColumn = pick.earlierHit.column;
     pick.laterColumn = pick.laterHit.column;
 
-    const float span = later.position - earlier.position;
-    pick.offsetSamples = (std::int32_t) std::lroundf ((float) std::max (s.visibleSamples - 1, 0) * span);
+    // On the capture's time axis, so the reading does not depend on the view.
+    const double apart = later.sample - earlier.sample;
+    pick.offsetSamples = (std::int32_t) std::lround (std::min (apart, (double) std::numeric_limits<std::int32_t>::max()));
     if (s.sampleRate > 0.0)
         pick.offsetMs = (double) pick.offsetSamples / s.sampleRate * 1000.0;
     else if (s.bpm > 0.0)
-        pick.offsetMs = 60.0 / s.bpm * (double) span * s.visibleBeats * 1000.0;
+        pick.offsetMs = 60.0 / s.bpm * (apart / (double) std::max (s.visibleSamples - 1, 1)) * s.visibleBeats * 1000.0;
 
     // Marks closer than this are read as lined up.
     constexpr double kLinedUpMs = 0.1;
@@ -308,8 +333,11 @@ int grabAlignMarkerAt (const ScopeTimebaseView& tb, const AlignTraceSnapshot& s,
         const auto* m = setMarkerOf (markers, slot);
         if (m == nullptr)
             continue;
+        const double fraction = alignFractionOf (s, m->sample);
+        if (! alignFractionVisible (fraction))
+            continue;
         const float top = lanes ? tb.plotTop + (float) i * laneH : tb.plotTop;
-        if (std::fabs (x - (m->position * tb.plotWidth + tb.plotLeft)) <= radius
+        if (std::fabs (x - ((float) fraction * tb.plotWidth + tb.plotLeft)) <= radius
             && std::fabs (y - (top + laneH * 0.5f)) <= radius)
             return slot;
     }
@@ -349,6 +377,7 @@ void copyAlignSnapshot (const AlignTraceSnapshot& from, AlignTraceSnapshot& to, 
     to.sampleRate = from.sampleRate;
     to.visibleBeats = from.visibleBeats;
     to.visibleSamples = from.visibleSamples;
+    to.startSample = from.startSample;
     to.slots = from.slots;
     to.colours = from.colours;
     to.gains = from.gains;

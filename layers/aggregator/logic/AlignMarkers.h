@@ -10,15 +10,16 @@
 namespace lumenoid
 {
 //==============================================================================
-/** One ALIGN marker of a hub slot: a position across the visible plot (0 left edge, 1 right edge)
-    and whether a click was moved onto a low-end onset. Because it is a fraction of the visible
-    plot, zooming or panning a frozen scope keeps it in place on screen and the measured offset
-    follows the zoom. */
+/** One ALIGN marker of a hub slot: where it sits on the frozen capture's time axis (a song
+    position in samples, the axis of AlignTraceSnapshot::startSample) and whether a click was moved
+    onto a low-end onset. Anchored to the trace: zooming or panning moves it with the waveform, and
+    the offset two markers measure is the same at every zoom and pan. A marker may lie outside the
+    visible part of the capture; it is still measured. */
 struct StoredAlignMarker
 {
     bool set = false;
-    float position = 0.0f;
     bool snapped = false;
+    double sample = 0.0;
 };
 
 /** The markers, by hub slot. [message thread] */
@@ -42,7 +43,8 @@ struct AlignLaneWindow
 };
 
 /** The measured pair of markers. status: 0 no marker, 1 one marker, 2 offset measured,
-    3 the marks lie within 0.1 ms (offsets then 0). */
+    3 the marks lie within 0.1 ms (offsets then 0). Positions are fractions of the visible plot and
+    lie outside 0..1 for a marker the view does not show (its column is then limited to 0..2047). */
 struct ManualAlignPick
 {
     std::uint8_t status = 0;
@@ -50,7 +52,8 @@ struct ManualAlignPick
     std::int32_t laterSlot = -1;
     float earlierPosition = 0.0f;
     float laterPosition = 0.0f;
-    std::int32_t earlierColumn = -1; ///< lroundf (earlierPosition * 2047)
+    std::uint8_t marksOutsideView = 0; ///< counted markers (of the first two) the visible plot does not show
+    std::int32_t earlierColumn = -1;   ///< lroundf (earlierPosition * 2047)
     std::int32_t laterColumn = -1;
     std::int32_t offsetSamples = 0; ///< later minus earlier
     double offsetMs = 0.0;
@@ -116,7 +119,19 @@ std::vector<AlignTransientHit> findOnsetsInLane (const AlignLaneWindow& lane,
                                                  float thresholdRatio = AlignOnsetSearch::kThresholdRatio,
                                                  int minSpacingColumns = AlignOnsetSearch::kMinSpacingColumns);
 
-/** Stores a marker for `slot` at `position` (limited to 0..1) and returns the stored position.
+/** The capture-time sample position (AlignTraceSnapshot::startSample's axis) under a fraction of
+    the snapshot's visible plot: startSample + fraction * (visibleSamples - 1). */
+double alignSampleAt (const AlignTraceSnapshot& snapshot, double fraction) noexcept;
+
+/** Where a capture-time sample position falls across the snapshot's visible plot: 0 left edge,
+    1 right edge, outside 0..1 when the view does not show it. */
+double alignFractionOf (const AlignTraceSnapshot& snapshot, double sample) noexcept;
+
+/** True when a fraction of the plot lies on it (0..1, within a millionth). */
+bool alignFractionVisible (double fraction) noexcept;
+
+/** Stores a marker for `slot` at `position` (limited to 0..1 of the visible plot) and returns the
+    stored position; the marker keeps the capture-time sample under it (alignSampleAt).
     With `snap`, when the slot is a trace of the snapshot with envelope columns, the click moves to
     the nearest onset (the lower column among equally near ones) when that lies within 0.045, and
     the marker is flagged snapped. [message thread] */
@@ -124,7 +139,8 @@ float setMarkerAtHubSlot (AlignMarkerMap& markers, int slot, float position, boo
                           const AlignTraceSnapshot& snapshot);
 
 /** The first two set markers of the snapshot's traces (in trace order) as an earlier and a later
-    mark, with their offset in samples across the visible plot and in milliseconds. [any thread] */
+    mark, with their offset in samples on the capture's time axis and in milliseconds: the same at
+    every zoom and pan, for markers outside the view too (marksOutsideView counts them). [any thread] */
 ManualAlignPick computeManualAlignPick (const AlignTraceSnapshot& snapshot, const AlignMarkerMap& markers);
 
 /** The slot an overlay click gives a marker to. The distance of each trace's drawn waveform (peak

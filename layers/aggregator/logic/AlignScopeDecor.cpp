@@ -119,14 +119,26 @@ AlignScopeDecor buildAlignScopeDecor (const AlignTraceSnapshot& s, const ScopeTi
         AlignMarkerVisual v;
         v.slot = slot;
         v.lane = i;
-        v.position = it->second.position;
+        v.position = (float) alignFractionOf (s, it->second.sample);
         v.ordinal = (std::int32_t) d.markers.size() + 1;
         v.snapped = it->second.snapped;
-        const auto label = utf8Prefix (shortTrackName (hubName ? hubName (slot) : juce::String()),
-                                       AlignMarkerVisual::kNameBytes - 1);
+        d.markers.push_back (v);
+    }
+
+    // Labels that would read the same keep their full names.
+    std::vector<juce::String> names;
+    for (const auto& v : d.markers)
+        names.push_back (hubName ? hubName (v.slot) : juce::String());
+    for (size_t k = 0; k < d.markers.size(); ++k)
+    {
+        auto name = shortTrackName (names[k]);
+        for (size_t j = 0; j < d.markers.size(); ++j)
+            if (j != k)
+                name = keepNamesApart (names[k], names[j], name, shortTrackName (names[j])).first;
+        const auto label = utf8Prefix (name, AlignMarkerVisual::kNameBytes - 1);
+        auto& v = d.markers[k];
         std::memcpy (v.name, label.data(), label.size());
         v.name[label.size()] = 0;
-        d.markers.push_back (v);
     }
     d.showBracket = d.pick.status == 2 || d.pick.status == 3;
     return d;
@@ -163,6 +175,9 @@ std::vector<AlignDecorItem> paintAlignScopeDecor (const AlignScopeDecor& d, cons
 
     for (const auto& m : d.markers)
     {
+        // A marker the view does not show is still measured; the strip says so.
+        if (! alignFractionVisible (m.position))
+            continue;
         float yT = plot.top, yB = plot.bottom;
         if (lanesMode && m.lane >= 0 && m.lane < laneCount)
         {
@@ -191,10 +206,15 @@ std::vector<AlignDecorItem> paintAlignScopeDecor (const AlignScopeDecor& d, cons
                                    J::CentredLeft));
     }
 
-    if (d.showBracket)
+    // A bracket whose ends both lie on one side of the view has nothing to span on the plot.
+    const bool bothLeft = d.pick.earlierPosition < 0.0f && d.pick.laterPosition < 0.0f;
+    const bool bothRight = d.pick.earlierPosition > 1.0f && d.pick.laterPosition > 1.0f;
+    if (d.showBracket && ! bothLeft && ! bothRight)
     {
         const float yb = lanesMode && laneCount == 2 ? plot.top + laneH : plot.top + kBracketBarHeight * ph;
-        const float xA = plot.left + d.pick.earlierPosition * pw, xB = plot.left + d.pick.laterPosition * pw;
+        // The part of the bracket the view shows.
+        auto onPlot = [&] (float fraction) { return plot.left + std::clamp (fraction, 0.0f, 1.0f) * pw; };
+        const float xA = onPlot (d.pick.earlierPosition), xB = onPlot (d.pick.laterPosition);
         for (const auto& [thickness, colour] : { std::pair { 4.0f, Look::withAlpha (kGoldBracket, kBracketGlowAlpha) },
                                                  std::pair { 2.0f, kGoldBracket } })
         {

@@ -24,6 +24,9 @@ struct AlignTraceSnapshot
     double sampleRate = 48000;
     double visibleBeats = 4;         ///< quarter-note beats across the plot
     std::int32_t visibleSamples = 0; ///< samples across the plot
+    /** The song position of the plot's left edge in samples (beats times samples per beat): the
+        time axis ALIGN markers are anchored to, fixed while the scope stays frozen. */
+    double startSample = 0;
     std::array<std::int32_t, kMaxTraces> slots {};
     std::array<std::uint32_t, kMaxTraces> colours {}; ///< ARGB
     std::array<std::vector<float>, kMaxTraces> lowEnvelope;

@@ -54,6 +54,114 @@ StripBox MeasurementStripLayout::headerHint (int W, MeasurementScenario scenario
     return { kHintLeft, 0, w > kMinWidth ? w : 0, kHeaderHeight };
 }
 
+std::vector<StripBox> StripHeaderLayout::shownBoxes() const
+{
+    std::vector<StripBox> out;
+    auto add = [&] (const StripBox& b) {
+        if (b.w > 0)
+            out.push_back (b);
+    };
+    for (const auto& b : tabs)
+        add (b);
+    for (const auto& b : { hint, snap, separator, dawLabel })
+        add (b);
+    for (const auto& b : dawChips)
+        add (b);
+    for (const auto& b : flips)
+        add (b);
+    return out;
+}
+
+StripHeaderLayout MeasurementStripLayout::header (int W, MeasurementScenario scenario) noexcept
+{
+    // Tab spacing and inset of the tab label; the one-row header's right-hand controls start this
+    // far left of the right edge, at least kControlGap right of the tabs; the second row is this
+    // much lower and is kept this far from the strip's edges; a hint needs more than kMinHint pixels.
+    constexpr int kTabStep = 72, kTabGap = 4, kTabLabelInset = 6, kTabsLeft = 12;
+    constexpr int kAlignRight = 390, kPhaseRight = 160, kDawRight = 284;
+    constexpr int kRowShift = 34, kEdge = 12, kMinHint = 40, kChipStep = 60, kChipGap = 2, kControlGap = 12;
+
+    StripHeaderLayout h;
+    const int step = std::clamp ((W - kTabsLeft) / 4, 0, kTabStep);
+    for (int i = 0; i < 4; ++i)
+    {
+        h.tabs[(size_t) i] = step == kTabStep ? tab (i) : StripBox { kTabsLeft + step * i, 8, std::max (step - kTabGap, 0), 28 };
+        const auto& t = h.tabs[(size_t) i];
+        h.tabLabels[(size_t) i] = { t.x + kTabLabelInset, t.y, std::max (t.w - 2 * kTabLabelInset, 0), t.h };
+    }
+    const int tabsEnd = h.tabs[3].x + h.tabs[3].w;
+    const bool align = scenario == MeasurementScenario::Align, phase = scenario == MeasurementScenario::Phase;
+    const int right = align ? kAlignRight : (phase ? kPhaseRight : kDawRight);
+
+    // The "DAW" label keeps its right edge, 6 pixels short of the chips, in a box just wide enough
+    // for it; the rule between the snap toggle and the label stands in the 3-pixel gaps between
+    // them (at W - 266 it would cross the label's first letter).
+    auto placeControls = [&] (int dy) {
+        if (align)
+        {
+            h.snap = snapToggle (W);
+            h.separator = { W - 276, 10, 1, 24 };
+        }
+        if (phase)
+        {
+            for (int i = 0; i < 2; ++i)
+                h.flips[(size_t) i] = flipButton (W, i);
+        }
+        else
+        {
+            h.dawLabel = { W - 274, 10, 18, 24 };
+            for (int i = 0; i < 4; ++i)
+                h.dawChips[(size_t) i] = dawChip (W, i);
+        }
+        for (auto* b : { &h.snap, &h.separator, &h.dawLabel, &h.dawChips[0], &h.dawChips[1], &h.dawChips[2], &h.dawChips[3],
+                         &h.flips[0], &h.flips[1] })
+            if (b->w > 0)
+                b->y += dy;
+    };
+
+    if (W - right >= tabsEnd + kControlGap)
+    {
+        placeControls (0);
+        if (align || phase)
+            h.hint = headerHint (W, scenario);
+        return h;
+    }
+
+    h.twoRows = true;
+    h.height = MeasurementStripLayout::kHeaderHeight + kRowShift;
+    h.bodyShift = kRowShift;
+    if (align || phase)
+    {
+        const int x = tabsEnd + kControlGap;
+        const int w = W - kEdge - x;
+        if (w > kMinHint)
+            h.hint = { x, 0, w, kHeaderHeight };
+    }
+    if (W - right >= kEdge)
+    {
+        placeControls (kRowShift);
+        return h;
+    }
+
+    // Narrower still: the DAW chips shrink to share what is left of the row, without their label.
+    const int chipsLeft = align ? kEdge + snapToggle (0).w + kControlGap : kEdge;
+    const int chipStep = std::min (kChipStep, (W - kEdge - chipsLeft + kChipGap) / 4);
+    if (phase)
+    {
+        for (int i = 0; i < 2; ++i)
+            h.flips[(size_t) i] = { std::max (kEdge, W - kPhaseRight) + 76 * i, 10 + kRowShift, 72, 24 };
+        return h;
+    }
+    if (align)
+        h.snap = { kEdge, 10 + kRowShift, snapToggle (0).w, 24 };
+    // A chip narrower than its longest name ("Ableton") is no chip: then the row keeps the toggle only.
+    constexpr int kMinChip = 48;
+    if (chipStep - kChipGap >= kMinChip)
+        for (int i = 0; i < 4; ++i)
+            h.dawChips[(size_t) i] = { W - kEdge - 4 * chipStep + kChipGap + chipStep * i, 10 + kRowShift, chipStep - kChipGap, 24 };
+    return h;
+}
+
 bool stripShowsLaneChips (const MeasurementReadoutModel& m) noexcept
 {
     return m.frozen && ! m.lanesMode && m.laneCount > 0;
@@ -66,29 +174,43 @@ int measurementStripPreferredHeight (const MeasurementReadoutModel& m) noexcept
     return stripShowsLaneChips (m) ? AggregatorLayout::kStripChipsHeight : AggregatorLayout::kStripHintHeight;
 }
 
+int measurementStripPreferredHeight (const MeasurementReadoutModel& m, int W, MeasurementScenario scenario) noexcept
+{
+    return measurementStripPreferredHeight (m) + MeasurementStripLayout::header (W, scenario).bodyShift;
+}
+
 StripHit hitTestMeasurementStrip (int x, int y, int W, MeasurementScenario scenario, const MeasurementReadoutModel& m) noexcept
 {
     using K = StripHit::Kind;
     using L = MeasurementStripLayout;
+    const auto header = L::header (W, scenario);
+    auto hits = [&] (const StripBox& b) { return b.w > 0 && b.contains (x, y); };
     if (x >= 12)
         for (int i = 0; i < 4; ++i)
-            if (L::tab (i).contains (x, y))
+            if (hits (header.tabs[(size_t) i]))
                 return { K::Tab, i };
 
     if (scenario == MeasurementScenario::Phase)
     {
         for (int i = 0; i < 2; ++i)
-            if (L::flipButton (W, i).contains (x, y))
+            if (hits (header.flips[(size_t) i]))
                 return { K::FlipLane, i };
     }
     else
     {
         for (int i = 0; i < 4; ++i)
-            if (L::dawChip (W, i).contains (x, y))
+            if (hits (header.dawChips[(size_t) i]))
                 return { K::DawChip, i };
     }
 
-    if (m.copyValue.isNotEmpty() && L::copyButton (W).contains (x, y))
+    if (scenario == MeasurementScenario::Align && hits (header.snap))
+        return { K::SnapToggle, -1 };
+
+    // The body's controls, in body coordinates, below the header.
+    if (y < header.height)
+        return {};
+    const int by = y - header.bodyShift;
+    if (m.copyValue.isNotEmpty() && L::copyButton (W).contains (x, by))
         return { K::Copy, -1 };
 
     if (scenario != MeasurementScenario::Align)
@@ -98,13 +220,11 @@ StripHit hitTestMeasurementStrip (int x, int y, int W, MeasurementScenario scena
     {
         const int chips = std::min (m.laneCount, kMaxLaneChips);
         for (int i = 0; i < chips; ++i)
-            if (L::laneChip (i).contains (x, y))
+            if (L::laneChip (i).contains (x, by))
                 return { K::LaneChip, i };
     }
-    if (m.hasMarks && L::clearButton (W).contains (x, y))
+    if (m.hasMarks && L::clearButton (W).contains (x, by))
         return { K::ClearMarks, -1 };
-    if (L::snapToggle (W).contains (x, y))
-        return { K::SnapToggle, -1 };
     return {};
 }
 

@@ -2,7 +2,9 @@
 
 #include "layers/aggregator/logic/ScenarioReadoutEngine.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace lumenoid
 {
@@ -51,6 +53,25 @@ struct StripHit
     bool operator== (const StripHit& o) const noexcept { return kind == o.kind && index == o.index; }
 };
 
+/** Where the header's parts go at one strip width. A box of width 0 is not drawn and not hit. */
+struct StripHeaderLayout
+{
+    int height = 44;   ///< the header band: one row, or two when the controls do not fit beside the tabs
+    int bodyShift = 0; ///< how far the readout body moves down for the second row (height - 44)
+    bool twoRows = false;
+    std::array<StripBox, 4> tabs {};      ///< tab outlines
+    std::array<StripBox, 4> tabLabels {}; ///< tab label boxes
+    StripBox hint;                        ///< the header hint
+    StripBox snap;                        ///< ALIGN snap toggle
+    StripBox separator;                   ///< ALIGN rule between the toggle and the DAW chips
+    StripBox dawLabel;                    ///< "DAW"
+    std::array<StripBox, 4> dawChips {};  ///< Ableton, Logic, Bitwig, FL (not in PHASE)
+    std::array<StripBox, 2> flips {};     ///< PHASE polarity buttons A and B
+
+    /** Every box laid out, for tests of overlap. */
+    std::vector<StripBox> shownBoxes() const;
+};
+
 /** The measurement strip's pixel layout, shared by its painting and its hit test. Pure values;
     W is the strip's width in pixels. */
 struct MeasurementStripLayout
@@ -71,18 +92,30 @@ struct MeasurementStripLayout
     /** The header hint box (x 308, full header height) in ALIGN and PHASE; width 0 when the strip
         is too narrow for it (the hint needs more than 40 pixels) or the scenario shows none. */
     static StripBox headerHint (int W, MeasurementScenario scenario) noexcept;
+
+    /** The header at width W for a scenario. Where the scenario's controls fit right of the tabs,
+        everything sits on one 44-pixel row at the boxes above. Otherwise the controls move to a
+        second row of 34 pixels (right-aligned, the DAW chips narrowed to fit), the hint takes the
+        rest of the first row, and a control that still does not fit is hidden: in ALIGN the DAW
+        chips give way to the snap toggle (TIMING and TUNE keep them). The tabs always stay,
+        narrowed when the strip is narrower than their 296 pixels. Nothing overlaps. */
+    static StripHeaderLayout header (int W, MeasurementScenario scenario) noexcept;
 };
 
 /** The strip's height for a model: 164 with a value or meter body; 156 for a hint with lane chips
     (frozen overlay with lanes); else 118. */
 int measurementStripPreferredHeight (const MeasurementReadoutModel& model) noexcept;
 
+/** The same at a strip width and scenario: the header's second row adds its height. */
+int measurementStripPreferredHeight (const MeasurementReadoutModel& model, int W, MeasurementScenario scenario) noexcept;
+
 /** Whether the hint body shows the ALIGN lane chips: frozen, overlay, at least one lane. */
 bool stripShowsLaneChips (const MeasurementReadoutModel& model) noexcept;
 
 /** The first control a release at (x, y) hits, tested in this order: tabs; in PHASE the polarity
     buttons, else the DAW chips; the copy button when there is a copy value; then in ALIGN only the
-    lane chips (when shown), the clear button (with marks) and the snap toggle. */
+    lane chips (when shown), the clear button (with marks) and the snap toggle. The header is the
+    one of header (W, scenario); the body's controls lie bodyShift lower. */
 StripHit hitTestMeasurementStrip (int x, int y, int W, MeasurementScenario scenario,
                                   const MeasurementReadoutModel& model) noexcept;
 

@@ -24,6 +24,21 @@ float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& 
     return (float) std::clamp (sab / d, -1.0, 1.0);
 }
 
+std::optional<float> audibleLowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept
+{
+    const size_t n = std::min (a.size(), b.size());
+    double saa = 0.0, sbb = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        saa += (double) a[i] * (double) a[i];
+        sbb += (double) b[i] * (double) b[i];
+    }
+    const double floorEnergy = kLowEndSilenceFloor * kLowEndSilenceFloor * (double) n;
+    if (n == 0 || ! (saa >= floorEnergy) || ! (sbb >= floorEnergy))
+        return std::nullopt;
+    return lowEndCorrelation (a, b);
+}
+
 float PhaseCorrelationSmoother::update (float raw, std::uint32_t nowMs) noexcept
 {
     // Share of the distance moved per millisecond since the last step, and its limits.

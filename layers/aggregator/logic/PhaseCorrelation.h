@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace lumenoid
@@ -10,6 +11,14 @@ namespace lumenoid
     columns are signed low-pass values with each lane's polarity already in them, so an inverted
     copy reads -1 and a silent lane (or an empty vector) reads 0. [any thread] Never allocates. */
 float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept;
+
+/** A lane whose columns' RMS lies below this level (-60 dBFS) carries no low end to compare. */
+constexpr double kLowEndSilenceFloor = 0.001;
+
+/** lowEndCorrelation of two lanes' columns over the columns both hold, or nothing when either
+    lane's RMS over those columns is below kLowEndSilenceFloor (or they share no column): silence
+    neither cancels nor reinforces. [any thread] Never allocates. */
+std::optional<float> audibleLowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept;
 
 //==============================================================================
 /** Smooths the PHASE correlation over time: each step moves the shown value toward the new raw
@@ -22,6 +31,9 @@ public:
     /** Takes a raw correlation measured at nowMs and returns the smoothed value. A stamp of 0
         means "no previous step". */
     float update (float raw, std::uint32_t nowMs) noexcept;
+
+    /** Forgets the last value: the next step takes its raw value as it is. */
+    void reset() noexcept { *this = {}; }
 
     /** The last smoothed value (0 before the first step). */
     float getSmoothed() const noexcept { return smoothedCorrelation; }

@@ -51,6 +51,13 @@ ScenarioReadoutInput assembleScenarioReadoutInput (const ReadoutSources& src, co
         lane.hasMarker = it != markers.end() && it->second.set;
         marked += lane.hasMarker ? 1 : 0;
     }
+    if (in.laneCount == 2)
+    {
+        const auto nameA = nameOf (in.lanes[0].slot), nameB = nameOf (in.lanes[1].slot);
+        const auto [a, b] = keepNamesApart (nameA, nameB, in.lanes[0].name, in.lanes[1].name);
+        in.lanes[0].name = a;
+        in.lanes[1].name = b;
+    }
     if (in.pick.status == 1 && marked == 1)
         for (int i = 0; i < in.laneCount; ++i)
             if (! in.lanes[i].hasMarker)
@@ -67,8 +74,17 @@ ScenarioReadoutInput assembleScenarioReadoutInput (const ReadoutSources& src, co
         in.compareNameB = nameOf (in.compareSlotB);
         in.invertedA = invertedOf (in.compareSlotA);
         in.invertedB = invertedOf (in.compareSlotB);
-        // The columns carry each lane's polarity already: the flags are not applied again.
-        in.correlation = smoother.update (lowEndCorrelation (s.lowPassPeaks[0], s.lowPassPeaks[1]), nowMs);
+        // The columns carry each lane's polarity already: the flags are not applied again. Over
+        // silence there is no reading: the smoothing stops and starts afresh when sound returns.
+        if (const auto raw = audibleLowEndCorrelation (s.lowPassPeaks[0], s.lowPassPeaks[1]))
+        {
+            in.correlation = smoother.update (*raw, nowMs);
+        }
+        else
+        {
+            smoother.reset();
+            in.correlationSilent = true;
+        }
     }
     return in;
 }

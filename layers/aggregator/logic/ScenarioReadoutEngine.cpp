@@ -36,6 +36,19 @@ void buildPhaseMeter (const ScenarioReadoutInput& in, MeasurementReadoutModel& m
     const float c = in.correlation;
     m.kind = ReadoutKind::PhaseMeter;
     m.frozen = false; // the meter reads live and frozen scopes alike
+    m.hint = utf8 (u8"Kick + Bass overlaid. Flip \u2205 polarity and watch the bar \u2014 green means more punch, no thin low-end.");
+    const auto [nameA, nameB] = keepNamesApart (in.compareNameA, in.compareNameB, shortTrackName (in.compareNameA),
+                                                shortTrackName (in.compareNameB));
+    m.flipA = { in.compareSlotA, nameA, in.invertedA };
+    m.flipB = { in.compareSlotB, nameB, in.invertedB };
+    if (in.correlationSilent)
+    {
+        // Silence neither cancels nor reinforces: no number, no verdict.
+        m.correlationSilent = true;
+        m.valueText = utf8 (u8"\u2014");
+        m.valueColour = Look::kInk;
+        return;
+    }
     m.correlation = c;
     m.valueColour = phaseBandColour (c);
     if (c > kPhaseInPhase)
@@ -45,9 +58,6 @@ void buildPhaseMeter (const ScenarioReadoutInput& in, MeasurementReadoutModel& m
     else
         m.verdict = utf8 (u8"out of phase \u2014 low-end cancelling");
     m.valueText = signedTwoDecimals ((double) c);
-    m.hint = utf8 (u8"Kick + Bass overlaid. Flip \u2205 polarity and watch the bar \u2014 green means more punch, no thin low-end.");
-    m.flipA = { in.compareSlotA, shortTrackName (in.compareNameA), in.invertedA };
-    m.flipB = { in.compareSlotB, shortTrackName (in.compareNameB), in.invertedB };
 }
 
 void buildOffset (const ScenarioReadoutInput& in, MeasurementReadoutModel& m)
@@ -66,7 +76,7 @@ void buildOffset (const ScenarioReadoutInput& in, MeasurementReadoutModel& m)
     m.verdict = "Your " + later + " mark is " + twoDecimals (std::fabs (ms)) + " ms after your " + earlier
                 + " mark. Nudge it back, then check PHASE to confirm the low-end reinforces.";
 
-    const juce::String s = shortTrackName (later);
+    const juce::String s = keepNamesApart (later, earlier, shortTrackName (later), shortTrackName (earlier)).first;
     const juce::String amountMs = twoDecimals (-std::fabs (ms));
     const juce::String amountSmp (-std::abs (smp));
     juce::String location, amount;
@@ -104,6 +114,10 @@ void buildAlignMeasurement (const ScenarioReadoutInput& in, MeasurementReadoutMo
     m.lanes[0] = in.lanes[0];
     m.lanes[1] = in.lanes[1];
     m.hasMarks = in.laneCount > 0 && (in.lanes[0].hasMarker || in.lanes[1].hasMarker);
+    if (in.pick.marksOutsideView == 1)
+        m.markNote = utf8 (u8"a mark lies outside the view \u00b7 still measured");
+    else if (in.pick.marksOutsideView > 1)
+        m.markNote = utf8 (u8"both marks lie outside the view \u00b7 still measured");
 
     switch (in.pick.status)
     {
@@ -146,6 +160,15 @@ juce::String trackNameFirstWord (const juce::String& name, int maxCodePoints)
     if (space > 0)
         return t.substring (0, space);
     return maxCodePoints < 0 || t.length() <= maxCodePoints ? t : t.substring (0, maxCodePoints);
+}
+
+std::pair<juce::String, juce::String> keepNamesApart (const juce::String& nameA, const juce::String& nameB,
+                                                      const juce::String& shortA, const juce::String& shortB)
+{
+    const auto a = nameA.trim(), b = nameB.trim();
+    if (shortA != shortB || a == b)
+        return { shortA, shortB };
+    return { a.isEmpty() ? juce::String ("Track") : a, b.isEmpty() ? juce::String ("Track") : b };
 }
 
 juce::String shortTrackName (const juce::String& name)

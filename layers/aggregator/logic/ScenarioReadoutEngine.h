@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace lumenoid
 {
@@ -42,15 +43,16 @@ struct ScenarioReadoutInput
 {
     MeasurementScenario scenario = MeasurementScenario::Align;
     MeasurementDaw daw = MeasurementDaw::Ableton;
-    ManualAlignPick pick;         ///< status, offsetSamples and offsetMs are read
-    bool tracesReady = false;     ///< a published snapshot with at least one trace (ALIGN, PHASE)
-    juce::String earlierName;     ///< hub name of the pick's earlier slot, untrimmed
-    juce::String laterName;       ///< hub name of the pick's later slot, untrimmed
-    ReadoutMarkLane lanes[2];     ///< the first two traces of the snapshot
-    std::int32_t laneCount = 0;   ///< how many of lanes are filled, 0..2
-    juce::String missingLaneName; ///< the lane still lacking a marker when exactly one is set
-    bool frozen = false;          ///< the scope is frozen
-    float correlation = 0.0f;     ///< smoothed correlation of the compare pair, -1..1 (PHASE)
+    ManualAlignPick pick;           ///< status, offsetSamples and offsetMs are read
+    bool tracesReady = false;       ///< a published snapshot with at least one trace (ALIGN, PHASE)
+    juce::String earlierName;       ///< hub name of the pick's earlier slot, untrimmed
+    juce::String laterName;         ///< hub name of the pick's later slot, untrimmed
+    ReadoutMarkLane lanes[2];       ///< the first two traces of the snapshot
+    std::int32_t laneCount = 0;     ///< how many of lanes are filled, 0..2
+    juce::String missingLaneName;   ///< the lane still lacking a marker when exactly one is set
+    bool frozen = false;            ///< the scope is frozen
+    float correlation = 0.0f;       ///< smoothed correlation of the compare pair, -1..1 (PHASE)
+    bool correlationSilent = false; ///< a compare lane has no low end over the drawn columns (PHASE)
     std::int32_t compareSlotA = -1;
     std::int32_t compareSlotB = -1;
     bool invertedA = false;
@@ -71,7 +73,9 @@ struct MeasurementReadoutModel
     juce::String dawAdvice; ///< compensation advice for the chosen DAW
     juce::String copyValue; ///< the bare amount the copy button offers; empty: none
     std::uint32_t valueColour = 0xffcdeede;
-    float correlation = 0.0f; ///< PHASE meter value
+    float correlation = 0.0f;       ///< PHASE meter value
+    bool correlationSilent = false; ///< PHASE: a lane is silent, the meter shows no value and no verdict
+    juce::String markNote;          ///< ALIGN: markers the view does not show (still measured); empty when none
     ReadoutFlipLane flipA, flipB;
     bool hasMarks = false; ///< ALIGN has a marker or a result: clearing is offered
     bool frozen = false;
@@ -98,6 +102,12 @@ juce::String shortTrackName (const juce::String& name);
     without a space is cut to its first maxCodePoints code points, or kept whole when maxCodePoints
     is negative; "Track" for an empty or all-blank name. */
 juce::String trackNameFirstWord (const juce::String& name, int maxCodePoints);
+
+/** The labels two tracks get side by side: their short forms (shortA, shortB) unless those read
+    the same while the trimmed names differ ("Track 1" and "Track 2"); then the trimmed full names
+    ("Track" for an empty one). */
+std::pair<juce::String, juce::String> keepNamesApart (const juce::String& nameA, const juce::String& nameB,
+                                                      const juce::String& shortA, const juce::String& shortB);
 
 /** The PHASE band of a correlation: green above 0.4, amber above -0.1, red otherwise (ARGB). */
 std::uint32_t phaseBandColour (float correlation) noexcept;

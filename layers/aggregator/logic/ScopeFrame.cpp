@@ -1,6 +1,7 @@
 #include "layers/aggregator/logic/ScopeFrame.h"
 
 #include "layers/aggregator/logic/ScopeFrameLaneTime.h"
+#include "layers/aggregator/logic/ScopeLivePass.h"
 #include "plugin/hub/HubReader.h"
 
 #include <algorithm>
@@ -246,6 +247,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
     double barStart = 0, ppq = 0, bpm = kScopeDefaultBpm, rate = kScopeDefaultRate;
     bool playing = false, timed = false;
     Anchor anchor;
+    ScopeLivePass zoomedPass;
     int built = 0;
     const HubReader reader (hub);
 
@@ -267,6 +269,8 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             timed = ScopeFrameLaneTime::hasPosition (snap);
             bpm = snap.bpm;
             rate = snap.sampleRate;
+            if (playing)
+                zoomedPass = ScopeLivePass::slice (ppq, barStart, win.beatsPerBar, win.beats, win.samplesPerBeat, range);
             // NaN on either side counts as a change.
             if (! (barStart == lastBarAnchorBeat))
             {
@@ -307,11 +311,28 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             }
         }
 
+        lanes.zeroLane (e);
+        const float gain = reader.polaritySign (slot);
+        if (zoomedPass.valid)
+        {
+            // A zoomed live view: a fixed slice of the pass, the part before the playhead from
+            // this pass and the rest from the previous one.
+            if (cache != nullptr)
+                for (const auto& part : zoomedPass.parts)
+                    if (part.count > 0 && part.columnCount > 0)
+                        ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest,
+                                                             (std::int64_t) end + part.fromPlayhead, part.count, gain,
+                                                             lanes.peaks[(size_t) e].data() + part.firstColumn,
+                                                             lanes.lowEnvelope[(size_t) e].data() + part.firstColumn,
+                                                             part.columnCount, false, lanes.lowPassAt (e, part.firstColumn));
+            lanes.addLaneTrace (e, slot, reader.colourOf (slot), reader.displayGain (slot));
+            ++built;
+            continue;
+        }
+
         // The lane shows the n samples before its "now"; what it does not hold (a track that
         // started later, or a block not yet written) stays empty.
         const std::int64_t n = anchor.set ? anchor.n : count;
-        lanes.zeroLane (e);
-        const float gain = reader.polaritySign (slot);
         const auto place = ScopeWindowPlacement::place (win.samples, n, range, anchor.set);
         if (place.valid && cache != nullptr)
             ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
@@ -339,7 +360,9 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
         return;
     }
 
-    const auto span = anchor.set ? drawnSpan (ppq, win, range, anchor.n) : windowSpan (ppq, win, range);
+    auto span = anchor.set ? drawnSpan (ppq, win, range, anchor.n) : windowSpan (ppq, win, range);
+    if (zoomedPass.valid)
+        span = { zoomedPass.endBeat, zoomedPass.visibleBeats, zoomedPass.visibleSamples };
     lanes.buildBeatGrid (span.endBeat, barStart, win.beatsPerBar, span.visibleBeats);
 
     timebase.hasTraces = true;
@@ -388,6 +411,7 @@ void ScopeFrame::publishAlign()
     a.sampleRate = timebase.sampleRate;
     a.visibleBeats = timebase.visibleBeats;
     a.visibleSamples = timebase.visibleSamples;
+    a.startSample = (timebase.endBeat - timebase.visibleBeats) * timebase.sampleRate * 60.0 / timebase.bpm;
     for (size_t i = 0; i < (size_t) AlignTraceSnapshot::kMaxTraces; ++i)
     {
         if ((int) i < a.traceCount)

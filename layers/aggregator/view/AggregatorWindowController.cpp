@@ -517,10 +517,10 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
     if (gpuWindow == nullptr || ! gpuWindow->isShowing() || content == nullptr)
         return;
 
-    // The strip's height is the one strip value the frame reads.
-    stripHeightPts.store (content->strip.preferredHeight(), std::memory_order_release);
-    const int stripHeight = currentStripHeight();
+    // The strip's height (at the width it is given) is the one strip value the frame reads.
     const int scopeWidth = width >= kSidebarWidth + 1 ? width - kSidebarWidth : 0;
+    stripHeightPts.store (content->strip.preferredHeightFor (scopeWidth), std::memory_order_release);
+    const int stripHeight = currentStripHeight();
     const int scopeHeight = height - stripHeight > 0 ? height - stripHeight : 0;
 
     // JUCE counts y downwards: the strip is the band along the top of the scope column and the

@@ -5,6 +5,8 @@
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
 
+#include <cmath>
+
 namespace lumenoid
 {
 namespace
@@ -139,7 +141,12 @@ void MeasurementReadoutStrip::setModel (const MeasurementReadoutModel& m)
         onHeightChanged();
 }
 
-int MeasurementReadoutStrip::preferredHeight() const noexcept { return measurementStripPreferredHeight (model); }
+int MeasurementReadoutStrip::preferredHeight() const noexcept { return preferredHeightFor (getWidth()); }
+
+int MeasurementReadoutStrip::preferredHeightFor (int width) const noexcept
+{
+    return measurementStripPreferredHeight (model, width, prefs.scenario);
+}
 
 void MeasurementReadoutStrip::refreshStaticModel()
 {
@@ -239,25 +246,29 @@ void MeasurementReadoutStrip::copyValueToClipboard()
 void MeasurementReadoutStrip::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (C::kBg));
-    paintHeader (g);
+    const auto header = L::header (getWidth(), prefs.scenario);
+    paintHeader (g, header);
+    // The body is laid out from the one-row header's foot; a second header row moves it down.
+    juce::Graphics::ScopedSaveState body (g);
+    g.setOrigin (0, header.bodyShift);
     paintInstruct (g);
 }
 
-void MeasurementReadoutStrip::paintHeader (juce::Graphics& g)
+void MeasurementReadoutStrip::paintHeader (juce::Graphics& g, const StripHeaderLayout& h)
 {
     const int W = getWidth();
     g.setColour (juce::Colour (C::kPanel));
-    g.fillRect (0, 0, W, L::kHeaderHeight);
+    g.fillRect (0, 0, W, h.height);
     if (W > 0)
     {
         g.setColour (juce::Colour (C::kRule));
-        g.fillRect (0, L::kHeaderHeight, W, 1);
+        g.fillRect (0, h.height, W, 1);
     }
 
     const int current = (int) prefs.scenario;
     for (int i = 0; i < 4; ++i)
     {
-        const auto box = L::tab (i);
+        const auto box = h.tabs[(size_t) i];
         const bool on = i == current;
         if (on)
         {
@@ -266,22 +277,25 @@ void MeasurementReadoutStrip::paintHeader (juce::Graphics& g)
         }
         g.setColour (juce::Colour (on ? kChosenRule : C::kRule));
         g.drawRoundedRectangle (rect (box), 5.0f, 1.0f);
-        text (g, kTabNames[i], { 18 + 72 * i, 8, 56, 28 }, juce::Justification::centredLeft, on ? C::kInk : C::kDim,
+        text (g, kTabNames[i], irect (h.tabLabels[(size_t) i]), juce::Justification::centredLeft, on ? C::kInk : C::kDim,
               readoutFont (10.0f, juce::Font::plain, 0.08f));
     }
 
-    const auto hintBox = L::headerHint (W, prefs.scenario);
-    if (hintBox.w > 0)
-        fittedReadoutText (g, stripHeaderHintText (prefs.scenario, model.frozen), irect (hintBox), juce::Justification::centredLeft, 2,
+    if (h.hint.w > 0)
+        fittedReadoutText (g, stripHeaderHintText (prefs.scenario, model.frozen), irect (h.hint), juce::Justification::centredLeft, 2,
                            C::kMute, readoutFont (10.0f));
 
     if (prefs.scenario == MeasurementScenario::Align)
     {
         const bool on = prefs.alignSnapLowEnd;
-        roundedControl (g, L::snapToggle (W), 4.0f, on, kAmberFill, on ? kAmberRule : C::kRule, snapToggleLabel(),
-                        on ? Look::kAmber : C::kMute, readoutFont (10.0f));
-        g.setColour (juce::Colour (C::kRule));
-        g.fillRect (W - 266, 10, 1, 24);
+        if (h.snap.w > 0)
+            roundedControl (g, h.snap, 4.0f, on, kAmberFill, on ? kAmberRule : C::kRule, snapToggleLabel(),
+                            on ? Look::kAmber : C::kMute, readoutFont (10.0f));
+        if (h.separator.w > 0)
+        {
+            g.setColour (juce::Colour (C::kRule));
+            g.fillRect (irect (h.separator));
+        }
     }
 
     if (prefs.scenario == MeasurementScenario::Phase)
@@ -290,19 +304,22 @@ void MeasurementReadoutStrip::paintHeader (juce::Graphics& g)
         for (int i = 0; i < 2; ++i)
         {
             const auto& lane = *lanes[i];
-            if (lane.slot < 0)
+            if (lane.slot < 0 || h.flips[(size_t) i].w <= 0)
                 continue;
-            roundedControl (g, L::flipButton (W, i), 4.0f, lane.inverted, kAmberFill, lane.inverted ? kAmberRule : C::kRule,
+            roundedControl (g, h.flips[(size_t) i], 4.0f, lane.inverted, kAmberFill, lane.inverted ? kAmberRule : C::kRule,
                             flipButtonLabel (lane), lane.inverted ? C::kInk : C::kMute, readoutFont (10.0f));
         }
         return;
     }
 
-    text (g, "DAW", { W - 284, 10, 28, 24 }, juce::Justification::centredRight, C::kMute, readoutFont (9.0f));
+    if (h.dawLabel.w > 0)
+        text (g, "DAW", irect (h.dawLabel), juce::Justification::centredRight, C::kMute, readoutFont (9.0f));
     for (int i = 0; i < 4; ++i)
     {
+        if (h.dawChips[(size_t) i].w <= 0)
+            continue;
         const bool chosen = i == (int) prefs.daw;
-        roundedControl (g, L::dawChip (W, i), 4.0f, chosen, kChosenFill, chosen ? kChosenRule : C::kRule,
+        roundedControl (g, h.dawChips[(size_t) i], 4.0f, chosen, kChosenFill, chosen ? kChosenRule : C::kRule,
                         measurementDawName ((MeasurementDaw) i), chosen ? C::kInk : C::kMute, readoutFont (10.0f));
     }
 }
@@ -322,8 +339,15 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
     const int B = model.kind != ReadoutKind::Hint ? L::kValueBodyHeight : L::kHintBodyHeight;
     g.setColour (juce::Colour (C::kBg));
     g.fillRect (0, top, W, B);
-    text (g, model.title, { 16, 44, std::max (W - 32, 0), 16 }, juce::Justification::centredLeft, C::kMute,
-          readoutFont (9.0f, juce::Font::plain, 0.16f));
+    const auto titleFont = readoutFont (9.0f, juce::Font::plain, 0.16f);
+    text (g, model.title, { 16, 44, std::max (W - 32, 0), 16 }, juce::Justification::centredLeft, C::kMute, titleFont);
+    if (model.markNote.isNotEmpty())
+    {
+        // Right of the title, on its row: markers that are measured but not in view.
+        const int left = 16 + (int) std::ceil (titleFont.getStringWidthFloat (model.title)) + 12;
+        fittedReadoutText (g, model.markNote, { left, 44, std::max (W - 16 - left, 0), 16 }, juce::Justification::centredRight, 1,
+                           Look::kAmber, readoutFont (9.0f));
+    }
 
     const auto topLeft = juce::Justification::topLeft;
     if (model.kind == ReadoutKind::Hint)
@@ -403,7 +427,7 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
           readoutFont (36.0f, juce::Font::bold));
     g.setColour (juce::Colour (kMeterTrack));
     g.fillRoundedRectangle (rect (m.track), 7.0f);
-    if (m.fill.w > 0)
+    if (m.fill.w > 0 && ! model.correlationSilent)
     {
         // The gradient's stops lie at the strip's x 0 and 1, so the bar shows the band colour.
         g.setGradientFill (juce::ColourGradient (juce::Colour (meterShade (m.bandColour)), 0.0f, 0.0f,
@@ -412,8 +436,11 @@ void MeasurementReadoutStrip::paintInstruct (juce::Graphics& g)
     }
     g.setColour (juce::Colour (kTickWhite));
     g.fillRect (irect (m.tick));
-    g.setColour (juce::Colours::white);
-    g.fillRect (irect (m.needle));
+    if (! model.correlationSilent) // silence has no place on the scale
+    {
+        g.setColour (juce::Colours::white);
+        g.fillRect (irect (m.needle));
+    }
     const juce::Rectangle<int> scale (m.valueWidth + 14, 68, std::max (W - m.valueWidth - 28, 0), 14);
     text (g, "cancel", scale, juce::Justification::centredLeft, kScaleWhite, readoutFont (8.0f));
     text (g, "reinforce", scale, juce::Justification::centredRight, kScaleWhite, readoutFont (8.0f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layers/aggregator/logic/MeasurementScenarioTypes.h"
+#include "layers/aggregator/logic/MeasurementStripLayout.h"
 #include "layers/aggregator/logic/ScenarioReadoutEngine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,8 +39,12 @@ public:
     /** Takes a new model whole, repaints, and calls onHeightChanged when preferredHeight changed. */
     void setModel (const MeasurementReadoutModel& m);
 
-    /** 164 with a value or meter body, 156 for a hint with lane chips, else 118. */
+    /** 164 with a value or meter body, 156 for a hint with lane chips, else 118; 34 more at a
+        width where the header needs its second row. At the strip's current width. */
     int preferredHeight() const noexcept;
+
+    /** preferredHeight at a given strip width (for laying out before the strip has its bounds). */
+    int preferredHeightFor (int width) const noexcept;
 
     /** In TIMING and TUNE: the fixed hint model of the scenario. Other scenarios: nothing. Does
         not repaint. */
@@ -72,7 +77,7 @@ private:
     };
 
     void timerCallback() override;
-    void paintHeader (juce::Graphics&);
+    void paintHeader (juce::Graphics&, const StripHeaderLayout& header);
     void paintInstruct (juce::Graphics&);
     void paintClearButton (juce::Graphics&, float fontHeight);
     void copyValueToClipboard();
