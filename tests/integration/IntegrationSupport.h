@@ -17,7 +17,7 @@ juce::File builtTestVariantBundle (TestHost::Format format);
 /** "VST3" or "LV2", for test names. */
 const char* formatName (TestHost::Format format);
 
-/** True when an X display is usable (DISPLAY set and JUCE sees a screen). [message thread] */
+/** True when an X display is usable: DISPLAY is set and its server accepts a connection. */
 bool haveDisplay();
 
 /** Loads the built plug-in into `host` without a scanning instance: the description comes

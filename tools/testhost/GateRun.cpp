@@ -2,6 +2,7 @@
 
 #include "testhost/PluginGateProbe.h"
 #include "testhost/RenderThread.h"
+#include "testhost/XDisplayCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -82,7 +83,7 @@ juce::String describeGateProbe (const LumenoidGateProbeState& s)
 
 int runGateMode (const GateRunOptions& o, std::ostream& out)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! xDisplayAccepts())
     {
         std::cerr << "the gate mode needs an X display\n";
         return 2;
