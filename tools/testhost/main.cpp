@@ -59,8 +59,9 @@ modes:
                destroys one instance, which uses up an instance number).
   gate         Tracks playing the --track signals in real time (needs a display and the plug-in's
                test variant, --plugin): opens The Gate through the plug-in's control, chooses
-               --preset, enters full screen with --fullscreen, runs --seconds (default 3), prints
-               the Gate probe (window, preset, frames, audio features, the hub mix), writes
+               --preset, enters full screen with --fullscreen, runs --seconds (default 3) and until
+               The Gate has faded in and drawn two more frames, prints the Gate probe (window,
+               preset, frames, audio features, the hub mix), writes
                --screenshot of the Gate window and closes The Gate again.
   passthrough  Feeds a signal through one instance and checks that every output sample equals
                its input bit for bit. Exit status 0 when bit-exact, 1 when not, 2 on errors.
