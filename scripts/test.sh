@@ -131,6 +131,7 @@ stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|
 # as common.sh's WINDOW_TEST_JOBS.
 echo "window tests: $WINDOW_TEST_JOBS at a time, GL on $WINDOW_TEST_GL_THREADS threads each"
 LP_NUM_THREADS="$WINDOW_TEST_GL_THREADS" stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j "$WINDOW_TEST_JOBS" -L '^(gui|integration)$'
+# The JACK tests run one at a time after the window tests: their servers must keep real time.
 stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
