@@ -202,7 +202,9 @@ void openEachWindowFromTheKeyboard (WindowWatch& watch, Window editor, const std
             const int openedMs = msSince (pressed);
 
             // Draws: its picture changes while the music plays (every window animates with audio).
-            const auto [surface, area] = watch.drawingArea (shown);
+            const auto drawing = watch.drawingArea (shown);
+            const auto surface = drawing.first;
+            const auto area = drawing.second;
             auto first = watch.grab (surface, area);
             int changed = 0;
             const bool draws = waitUntil (juce::jmax (0, kOpenAndDrawLimitMs - msSince (pressed)), [&] {
