@@ -57,11 +57,18 @@ public:
 };
 
 //==============================================================================
+namespace
+{
+std::atomic<GateLauncher*> madeLauncher { nullptr };
+}
+
 GateLauncher& GateLauncher::get()
 {
     static GateLauncher launcher;
     return launcher;
 }
+
+GateLauncher* GateLauncher::getIfMade() noexcept { return madeLauncher.load (std::memory_order_acquire); }
 
 GateLauncher::GateLauncher()
     : controller (std::make_unique<GateWindowController>()),
@@ -77,10 +84,12 @@ GateLauncher::GateLauncher()
         chrome->setActiveIndex (0);
         chrome->grabKeyboardFocus();
     };
+    madeLauncher.store (this, std::memory_order_release);
 }
 
 GateLauncher::~GateLauncher()
 {
+    madeLauncher.store (nullptr, std::memory_order_release);
     // Process exit. While JUCE still runs on this thread the window goes in order; otherwise
     // (JUCE gone, or another thread) only the frame thread is stopped and the JUCE objects are
     // left behind: freeing them now would call into a JUCE that no longer exists.

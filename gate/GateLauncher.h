@@ -42,6 +42,10 @@ public:
     /** The single launcher, constructed on first use. */
     static GateLauncher& get();
 
+    /** The launcher when get() has made it, nullptr before that (and once its destruction at
+        process exit has begun): for readers that must not make it. [any thread] */
+    static GateLauncher* getIfMade() noexcept;
+
     ~GateLauncher();
 
     /** Opens The Gate on the host component's screen, or starts closing it when open (stopping the

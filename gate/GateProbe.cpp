@@ -15,7 +15,12 @@ int fillGateProbe (LumenoidGateProbeState* out)
     if (out == nullptr)
         return -1;
     std::memset (out, 0, sizeof (*out));
-    auto& launcher = GateLauncher::get();
+    out->activePreset = -1;
+    auto* made = GateLauncher::getIfMade();
+    if (made == nullptr)
+        return 0;
+    auto& launcher = *made;
+    out->made = 1;
     const auto s = launcher.getController().getStats();
     out->open = s.open ? 1 : 0;
     out->fadingIn = s.fadingIn ? 1 : 0;

@@ -28,10 +28,12 @@ typedef struct LumenoidGateProbeState
     int32_t mixTransientIndex;
     int32_t mixTracks;           /* tracks the last pull mixed */
     int32_t x, y, width, height; /* the window's content rectangle, desktop points */
+    int32_t made;                /* 1 once the binary's Gate exists (first opening), else 0 */
 } LumenoidGateProbeState;
 
 /** Fills `out`; returns 1 when The Gate is open, 0 when closed (the fields still describe the
-    last opening), -1 when `out` is null. Any thread. */
+    last opening), -1 when `out` is null. Only reads: before The Gate was first used it reports
+    it closed with every field zero (activePreset -1) and makes nothing. Any thread. */
 typedef int (*LumenoidGateProbeFn) (LumenoidGateProbeState* out);
 
 /** Test variant only. Posts to the plug-in's message thread: action 0 toggle (no host
@@ -47,7 +49,7 @@ typedef int (*LumenoidGateControlFn) (int action, int value, const char* id);
 #ifdef __cplusplus
 namespace lumenoid
 {
-/** The probe's body: fills `out` from the process's launcher. */
+/** The probe's body: fills `out` from the process's launcher, when there is one. */
 int fillGateProbe (LumenoidGateProbeState* out);
 
 /** The control's body (see LumenoidGateControlFn). */

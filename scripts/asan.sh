@@ -17,7 +17,8 @@ export HOME="$ASAN_DIR/test-home"
 mkdir -p "$HOME"
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The window tests start an X server each (scripts/own-xvfb.sh) and run side by side; the rest
-# share this one.
+# The window tests start an X server each (scripts/own-xvfb.sh) and run side by side, as many as
+# common.sh's WINDOW_TEST_JOBS; the rest share this one.
+export LP_NUM_THREADS="$WINDOW_TEST_GL_THREADS"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$ASAN_DIR" --output-on-failure --timeout 900 -j "$JOBS" -L '^(core|gui|integration|fuzz)$'
+    ctest --test-dir "$ASAN_DIR" --output-on-failure --timeout 900 -j "$WINDOW_TEST_JOBS" -L '^(core|gui|integration|fuzz)$'

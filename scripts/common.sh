@@ -5,6 +5,13 @@ set -euo pipefail
 LUMENOID_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$LUMENOID_ROOT/build}"
 JOBS="${JOBS:-$(nproc)}"
+# Window tests (gui, integration) run side by side, each with an X server of its own, and Mesa's
+# llvmpipe draws on as many threads as it is given: about one test for every two processors, at
+# least 2 (they spend much of their time waiting on the X server and each other) and at most 4,
+# so that a 2-core machine stays busy and an 8-core one shared with other work is not swamped;
+# each test's GL draws on its share of the processors.
+WINDOW_TEST_JOBS="${WINDOW_TEST_JOBS:-$(n=$(( $(nproc) / 2 )); (( n < 2 )) && n=2; (( n > 4 )) && n=4; echo "$n")}"
+WINDOW_TEST_GL_THREADS="$(n=$(( $(nproc) / WINDOW_TEST_JOBS )); (( n < 1 )) && n=1; echo "$n")"
 # JUCE uses __DATE__ and __TIME__; the targets precompile their library headers (CMakeLists.txt).
 export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR="$LUMENOID_ROOT"

@@ -127,8 +127,11 @@ fi
 CTEST=(ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$JOBS")
 
 stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|core|realtime|lint)$'
-# Every window test starts its own X server (scripts/own-xvfb.sh), so they run side by side.
-stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -L '^(gui|integration)$'
+# Every window test starts its own X server (scripts/own-xvfb.sh), so they run side by side, as many
+# as common.sh's WINDOW_TEST_JOBS.
+echo "window tests: $WINDOW_TEST_JOBS at a time, GL on $WINDOW_TEST_GL_THREADS threads each"
+LP_NUM_THREADS="$WINDOW_TEST_GL_THREADS" stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j "$WINDOW_TEST_JOBS" -L '^(gui|integration)$'
+# The JACK tests run one at a time after the window tests: their servers must keep real time.
 stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then

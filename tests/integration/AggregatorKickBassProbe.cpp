@@ -243,11 +243,8 @@ KickBassX11::Window KickBassX11::waitForAggregator()
 KickBassX11::Window KickBassX11::waitForWindowTitled (const juce::String& title)
 {
     Window found = 0;
-    for (int i = 0; i < 50 && found == 0; ++i)
-    {
-        pumpMessages (40);
-        found = connection->findWindowTitled (title);
-    }
+    if (display != nullptr) // no X connection: no window, and the caller's check fails
+        pumpUntil ([&] { return (found = connection->findWindowTitled (title)) != 0; });
     return found;
 }
 
@@ -258,24 +255,17 @@ KickBassX11::Window KickBassX11::openAggregatorFromTile (int editorWidth, int ed
 
 KickBassX11::Window KickBassX11::openWindowFromTile (int tile, const juce::String& title, int editorWidth, int editorHeight)
 {
-    for (int click = 0; click < 3; ++click)
+    // A click the editor lost while it settled is made again, once the window had all the time a
+    // loaded machine needs to come.
+    for (int click = 0; click < 3 && display != nullptr; ++click)
     {
         Window editor = 0;
-        for (int i = 0; i < 60 && editor == 0; ++i)
-        {
-            pumpMessages (50);
-            editor = innermostWindowOfSize (editorWidth, editorHeight);
-        }
-        if (editor == 0)
+        if (! pumpUntil ([&] { return (editor = innermostWindowOfSize (editorWidth, editorHeight)) != 0; }))
             return 0;
-        pumpMessages (200); // a window that mapped just now settles
-        clickTile (innermostWindowOfSize (editorWidth, editorHeight), tile);
+        pumpMessages (200); // fewer lost clicks on a window that mapped just now; a lost one is retried
+        clickTile (editor, tile);
         if (const auto window = waitForWindowTitled (title); window != 0)
-        {
-            for (int i = 0; i < 60 && ! connection->isViewable (window); ++i)
-                pumpMessages (50);
-            return connection->isViewable (window) ? window : 0;
-        }
+            return pumpUntil ([&] { return connection->isViewable (window); }) ? window : 0;
     }
     return 0;
 }
@@ -284,13 +274,10 @@ void KickBassX11::resize (Window w, int width, int height)
 {
     XMoveResizeWindow (display, w, 0, 0, (unsigned) width, (unsigned) height);
     XFlush (display);
-    for (int i = 0; i < 40; ++i)
-    {
-        pumpMessages (50);
+    pumpUntil ([&] {
         XWindowAttributes a {};
-        if (XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height)
-            break;
-    }
+        return XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height;
+    });
 }
 
 juce::Image KickBassX11::capture (Window w, const juce::File& file)

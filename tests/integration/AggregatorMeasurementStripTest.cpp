@@ -223,7 +223,7 @@ protected:
         openAggregator (kWidth, kHeight);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.hasStrip != 0; }, 3000)) << "the strip probe sees the strip";
+        ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.hasStrip != 0; }, kLoadedWaitMs)) << "the strip probe sees the strip";
 
         chooseScenario (timing);
         const char* names[] = { "Kick", "Bass", "Late", "Inv" };
@@ -254,7 +254,7 @@ protected:
     void chooseScenario (int scenario)
     {
         click (tabCentre (scenario));
-        ASSERT_TRUE (waitForStrip ([=] (const auto& s) { return s.scenario == scenario; }, 3000)) << "scenario " << scenario;
+        ASSERT_TRUE (waitForStrip ([=] (const auto& s) { return s.scenario == scenario; }, kLoadedWaitMs)) << "scenario " << scenario;
     }
 
     /** Clicks the mode switch until the strip's model reports the mode. */
@@ -262,7 +262,7 @@ protected:
     {
         if ((strip().lanesMode != 0) != lanes)
             click (lanes ? kLanesSwitch : kOverlaySwitch);
-        ASSERT_TRUE (waitForStrip ([=] (const auto& s) { return (s.lanesMode != 0) == lanes; }, 3000)) << "lanes " << lanes;
+        ASSERT_TRUE (waitForStrip ([=] (const auto& s) { return (s.lanesMode != 0) == lanes; }, kLoadedWaitMs)) << "lanes " << lanes;
     }
 
     juce::Image capture (const char* step) { return AggregatorSession::capture ("aggregator_measurement", step); }
@@ -412,14 +412,14 @@ TEST_P (AggregatorPhase, InvertedKickCancelsItsFlipReinforcesTheLateCopiesPartly
     const int invButton = s.flip[0].slot == slotOf (invTrack) ? 0 : 1;
     EXPECT_EQ (text (s.flip[invButton].name), "Inv");
     click (flipButtonCentre (invButton));
-    ASSERT_TRUE (waitForStrip ([=] (const auto& st) { return st.flip[invButton].inverted != 0; }, 3000)) << "Inv flipped";
+    ASSERT_TRUE (waitForStrip ([=] (const auto& st) { return st.flip[invButton].inverted != 0; }, kLoadedWaitMs)) << "Inv flipped";
     s = settled();
     EXPECT_STREQ (s.valueText, "+1.00");
     EXPECT_EQ (s.valueColour, kGreen);
     EXPECT_EQ (text (s.verdict), text (u8"mostly in phase \u2014 low-end reinforcing"));
     EXPECT_EQ (probeMeter ("2_kick_inv_flipped", 1.0f, 1.0f), kMeterLeft + kMeterWidth) << "the needle at the right end";
     click (flipButtonCentre (invButton));
-    ASSERT_TRUE (waitForStrip ([=] (const auto& st) { return st.flip[invButton].inverted == 0; }, 3000)) << "Inv flipped back";
+    ASSERT_TRUE (waitForStrip ([=] (const auto& st) { return st.flip[invButton].inverted == 0; }, kLoadedWaitMs)) << "Inv flipped back";
 
     // The kick doubled 5 ms late: its low end (about 50 to 150 Hz, a quarter to three quarters of a
     // cycle in 5 ms) largely cancels.
@@ -485,7 +485,7 @@ protected:
     bool waitForNoMarks()
     {
         return waitForStrip ([] (const auto& s) { return s.hasMarks == 0 && s.kind == 0 && s.lanes[0].hasMarker == 0 && s.lanes[1].hasMarker == 0; },
-                             3000);
+                             kLoadedWaitMs);
     }
 
     /** Gold bracket pixels over the plot between two columns. */
@@ -539,7 +539,7 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
         return;
     pick (kickTrack);
     pick (bassTrack);
-    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.frozen == 0 && s.kind == 0; }, 3000));
+    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.frozen == 0 && s.kind == 0; }, kLoadedWaitMs));
     EXPECT_EQ (text (strip().hint), "Freeze to place measurement marks");
     EXPECT_EQ (strip().preferredHeight, 118) << "live: the hint alone";
     stopAudio();
@@ -550,7 +550,7 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
     expectLanes (kickTrack, bassTrack);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.frozen != 0 && s.preferredHeight == 156; }, 3000))
+    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.frozen != 0 && s.preferredHeight == 156; }, kLoadedWaitMs))
         << "frozen overlay: lane chips (" << strip().preferredHeight << ")";
     EXPECT_EQ (strip().snapLowEnd, 0);
     {
@@ -631,8 +631,8 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
         return;
     chooseLanes (true);
     click (kSnapToggle);
-    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.snapLowEnd != 0; }, 3000)) << "snap on";
-    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.preferredHeight == 118; }, 3000)) << "lanes: no chips";
+    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.snapLowEnd != 0; }, kLoadedWaitMs)) << "snap on";
+    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.preferredHeight == 118; }, kLoadedWaitMs)) << "lanes: no chips";
     g = plotBelowStrip (118, 2);
     wheel (beat2, (int) g.centre (0), -12); // back to zoom 1 (it stops there)
     wheel (beat2, (int) g.centre (0), 7);
@@ -694,10 +694,10 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
 
     // The copy button: another X client reads the value while the host pumps.
     click (kCopyButton);
-    EXPECT_TRUE (waitForStrip ([] (const auto& s) { return s.copied != 0; }, 2000)) << "the button reads \"copied\"";
+    EXPECT_TRUE (waitForStrip ([] (const auto& s) { return s.copied != 0; }, kLoadedWaitMs)) << "the button reads \"copied\"";
     EXPECT_EQ (readClipboard(), "-5.00");
     click (dawChipCentre (3));
-    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.daw == 3 && juce::String (s.copyValue) == "-240"; }, 3000)) << "FL";
+    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.daw == 3 && juce::String (s.copyValue) == "-240"; }, kLoadedWaitMs)) << "FL";
     EXPECT_EQ (text (strip().dawAdvice), text (u8"or compensate in FL: Mixer \u2014 Late \u2014 time shift -240 smp"));
     click (kCopyButton);
     EXPECT_EQ (readClipboard(), "-240");
@@ -715,7 +715,7 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
     EXPECT_GE (twoMarks ("9_marks_at_two_bars"), 10);
     host.getTransport().setPlaying (true);
     startAudio();
-    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.frozen == 0 && s.hasMarks == 0 && s.kind == 0; }, 3000)) << "going live";
+    ASSERT_TRUE (waitForStrip ([] (const auto& s) { return s.frozen == 0 && s.hasMarks == 0 && s.kind == 0; }, kLoadedWaitMs)) << "going live";
     EXPECT_LT (noBracket ("10_live"), 3) << "no bracket once live";
     stopAudio();
 }

@@ -3,6 +3,7 @@
 // at all, each a private X server of the test's own. The host is strict about X errors (any error that reaches its handler fails its run).
 // A click on the AGG tile must leave the host running, show no window (not even briefly), reach
 // no X error handler of the host, and a later click must try again.
+#include "ChildProcess.h"
 #include "IntegrationSupport.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "support/StrictXErrors.h"
@@ -22,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace lumenoid;
 using namespace lumenoid::integration;
 
@@ -31,74 +30,6 @@ namespace
 {
 constexpr const char* kAggregatorTitle = "Lumenoid \xc2\xb7 Aggregator";
 constexpr const char* kNoGpuLine = "Lumenoid: no GPU for this window";
-
-/** Runs a program with a changed environment, its standard output and error going to files. */
-struct ChildProcess
-{
-    ChildProcess (const std::vector<std::string>& args, const std::map<std::string, std::string>& env, const juce::File& output)
-    {
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            const std::string entry (*e);
-            if (env.count (entry.substr (0, entry.find ('='))) == 0)
-                envText.push_back (entry);
-        }
-        for (const auto& [name, value] : env)
-            envText.push_back (name + "=" + value);
-
-        std::vector<char*> argv, envp;
-        for (auto& a : const_cast<std::vector<std::string>&> (args))
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-        for (auto& e : envText)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
-
-        output.deleteFile();
-        pid = fork();
-        if (pid == 0)
-        {
-            const int fd = open (output.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2 (fd, 1);
-            dup2 (fd, 2);
-            execve (argv[0], argv.data(), envp.data());
-            _exit (127);
-        }
-    }
-
-    ~ChildProcess()
-    {
-        if (pid > 0 && status < 0)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-    /** The exit status, -1 while running; a signal gives 128 + its number. */
-    int poll()
-    {
-        if (pid > 0 && status < 0)
-        {
-            int s = 0;
-            if (waitpid (pid, &s, WNOHANG) == pid)
-                status = WIFEXITED (s) ? WEXITSTATUS (s) : 128 + WTERMSIG (s);
-        }
-        return status;
-    }
-
-    /** Waits up to timeoutMs for the exit; the status, or -1. */
-    int wait (int timeoutMs)
-    {
-        for (int waited = 0; poll() < 0 && waited < timeoutMs; waited += 20)
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        return poll();
-    }
-
-    pid_t pid = -1;
-    int status = -1;
-};
 
 /** A private X server, with or without the GLX extension: the host's windows and the pointer
     clicks stay apart from other tests running at the same time. Display numbers are tried from

@@ -82,17 +82,21 @@ TEST_P (AggregatorWindowPlugin, AggTileOpensALiveScopeOfThePlayingTracks)
     loadTwoTracks (host);
     RenderThread audio (host, 48000.0, 512);
     audio.startThread();
-    pumpMessages (800); // a few bars reach the hub; the editor paints
 
     const auto aggregator = clickAggTile();
     ASSERT_NE (aggregator, 0u) << "no window titled \"Lumenoid · Aggregator\" after the AGG click";
-    pumpMessages (600); // frames run
 
-    const auto shot = x.capture (aggregator, lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_in_") + formatName (GetParam()) + ".png"));
+    // Frames run and the tracks reach the hub: the traces come.
+    const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_in_") + formatName (GetParam()) + ".png");
+    juce::Image shot;
+    pumpUntil ([&] {
+        shot = x.capture (aggregator, file);
+        return shot.isValid() && litPlotPixels (shot) > 200;
+    });
     ASSERT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered";
 
     EXPECT_FALSE (lumenoid::testing::isAllBlack (shot, plotOf (shot))) << "the scope is black";
-    EXPECT_GT (litPlotPixels (shot), 200) << "traces of the playing tracks";
+    EXPECT_GT (litPlotPixels (shot), 200) << "waited " << kLoadedWaitMs << " ms for traces of the playing tracks";
 
     audio.stopThread (2000);
     host.getTrack (0).closeEditor();
@@ -105,7 +109,6 @@ TEST_P (AggregatorWindowPlugin, TheWindowStaysWhileAnInstanceIsLeftAndGoesWithTh
     // window leaves the server.
     TestHost host;
     loadTwoTracks (host);
-    pumpMessages (500); // the editor maps and paints
     const auto aggregator = clickAggTile();
     ASSERT_NE (aggregator, 0u) << "no window titled \"Lumenoid · Aggregator\" after the AGG click";
     ASSERT_TRUE (x.server().isViewable (aggregator));
@@ -117,13 +120,8 @@ TEST_P (AggregatorWindowPlugin, TheWindowStaysWhileAnInstanceIsLeftAndGoesWithTh
     EXPECT_EQ (host.getProbe().activeCount(), 1);
 
     host.removeTrack (0);
-    bool gone = false;
-    for (int i = 0; i < 100 && ! gone; ++i)
-    {
-        pumpMessages (30);
-        gone = ! x.server().exists (aggregator);
-    }
-    EXPECT_TRUE (gone) << "the last instance took the Aggregator window off the server";
+    EXPECT_TRUE (pumpUntil ([&] { return ! x.server().exists (aggregator); }))
+        << "waited " << kLoadedWaitMs << " ms for the last instance to take the Aggregator window off the server";
 }
 
 /** Sends this process's standard error to a file while it lives. */
@@ -199,13 +197,8 @@ TEST_P (AggregatorWindowPlugin, ShadersThatDoNotCompileLeaveTheClearColourAndThe
         EXPECT_TRUE (x.server().isViewable (aggregator)) << "the host and the window are still there";
 
         x.clickAggTile (x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight));
-        bool gone = false;
-        for (int i = 0; i < 100 && ! gone; ++i)
-        {
-            pumpMessages (30);
-            gone = ! x.server().isViewable (aggregator);
-        }
-        EXPECT_TRUE (gone) << "a second click closes the window";
+        EXPECT_TRUE (pumpUntil ([&] { return ! x.server().isViewable (aggregator); }))
+            << "waited " << kLoadedWaitMs << " ms for a second click to close the window";
         breakShaders (0);
     }
 

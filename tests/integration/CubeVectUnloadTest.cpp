@@ -35,20 +35,17 @@ TEST_P (CubeVectUnload, UnloadingWithBothWindowsOpenIsSafe)
         ASSERT_TRUE (host->getTrack (0).openEditor());
         RenderThread audio (*host, 48000.0, 512);
         audio.startThread();
-        pumpMessages (600);
 
         KickBassX11 x;
+        ASSERT_NE (x.display, nullptr);
         const int w = LumenoidAudioProcessorEditor::kWidth, h = LumenoidAudioProcessorEditor::kHeight;
         ASSERT_NE (x.openWindowFromTile (KickBassX11::vectTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 VECT"), w, h), 0u);
         ASSERT_NE (x.openWindowFromTile (KickBassX11::cubeTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube"), w, h), 0u);
         // Both run: the Vectorscope ticks and the Cube's frame thread draws (bounded wait, as a
         // loaded machine may draw slowly).
         LumenoidLayerProbeState s {};
-        for (int i = 0; i < 100 && ! (s.vectTicks > 5 && s.cubeFramesDrawn > 5); ++i)
-        {
-            pumpMessages (50);
-            ASSERT_TRUE (host->getProbe().readLayers (s));
-        }
+        EXPECT_TRUE (pumpUntil ([&] { return host->getProbe().readLayers (s) && s.vectTicks > 5 && s.cubeFramesDrawn > 5; }))
+            << "waited " << kLoadedWaitMs << " ms for 6 Vectorscope ticks and 6 Cube frames";
         EXPECT_EQ (s.vectVisible, 1);
         EXPECT_EQ (s.cubeVisible, 1);
         EXPECT_GT (s.vectTicks, 5u);

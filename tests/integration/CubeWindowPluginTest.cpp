@@ -87,13 +87,10 @@ LumenoidLayerProbeState settledRow (TestHost& host, float lowest, float highest)
 {
     LumenoidLayerProbeState s {};
     pumpMessages (2000); // the energy eases from 0.35 to the mix's level within about a second
-    for (int i = 0; i < 60; ++i)
-    {
-        pumpMessages (100);
+    pumpUntil ([&] {
         host.getProbe().readLayers (s);
-        if (s.cubeNewestRow[33] >= lowest && s.cubeNewestRow[33] <= highest && s.cubeNewestRow[34] >= lowest && s.cubeNewestRow[34] <= highest)
-            break;
-    }
+        return s.cubeNewestRow[33] >= lowest && s.cubeNewestRow[33] <= highest && s.cubeNewestRow[34] >= lowest && s.cubeNewestRow[34] <= highest;
+    });
     return s;
 }
 
@@ -117,8 +114,8 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     ASSERT_TRUE (dark.isValid());
     const auto window = open();
     ASSERT_NE (window, 0u) << "no window titled \"Lumenoid \xc2\xb7 Cube\" after the CUBE click";
-    pumpMessages (300); // the editor's timer follows the window
-    const int litPixels = KickBassX11::differingPixels (dark, cubeTile());
+    int litPixels = 0;
+    pumpUntil ([&] { return (litPixels = KickBassX11::differingPixels (dark, cubeTile())) > 40; }); // the editor's timer follows the window
     std::printf ("[ cube     ] CUBE tile: %d of 1600 pixels lit after the click\n", litPixels);
     EXPECT_GT (litPixels, 40) << "the CUBE tile lights";
     EXPECT_EQ (x.server().sizeOf (window), juce::Point<int> (620, 654)) << "the default content size";
@@ -196,7 +193,7 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
 
     // A second toggle hides: no ticks, no frames. A third shows the same waterfall.
     x.clickTile (x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight), KickBassX11::cubeTile);
-    pumpMessages (400);
+    pumpUntil ([&] { return layers (host).cubeVisible == 0 && ! x.server().isViewable (window); });
     const auto hidden = layers (host);
     EXPECT_EQ (hidden.cubeVisible, 0);
     EXPECT_FALSE (x.server().isViewable (window));
@@ -205,19 +202,20 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     EXPECT_EQ (stillHidden.cubeTicks, hidden.cubeTicks) << "no ticks while hidden";
     EXPECT_EQ (stillHidden.cubeFramesDrawn, hidden.cubeFramesDrawn) << "no frames while hidden";
     int lit = -1;
-    for (int i = 0; i < 20 && ! (lit >= 0 && lit <= 8); ++i)
-    {
+    pumpUntil ([&] {
         lit = KickBassX11::differingPixels (dark, cubeTile());
-        if (! (lit >= 0 && lit <= 8))
-            pumpMessages (100);
-    }
+        return lit >= 0 && lit <= 8;
+    });
     std::printf ("[ cube     ] CUBE tile: %d of 1600 pixels still lit after the hide\n", lit);
     EXPECT_LE (lit, 8) << "the CUBE tile goes dark";
     EXPECT_GE (lit, 0) << "the tile could be captured";
 
     const auto again = open();
     ASSERT_EQ (again, window) << "the same window comes back";
-    pumpMessages (400);
+    pumpUntil ([&] {
+        const auto s = layers (host);
+        return s.cubeRowsAppended > hidden.cubeRowsAppended && s.cubeFramesDrawn > hidden.cubeFramesDrawn;
+    });
     const auto shown = layers (host);
     EXPECT_EQ (shown.cubePalette, 3);
     EXPECT_GT (shown.cubeRowsAppended, hidden.cubeRowsAppended);
@@ -227,8 +225,7 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     // The last instance goes: the window is destroyed. A new instance's toggle builds a fresh one.
     host.getTrack (0).closeEditor();
     host.removeAllTracks();
-    pumpMessages (800);
-    EXPECT_EQ (layers (host).cubeOpen, 0) << "released with the last instance";
+    EXPECT_TRUE (pumpUntil ([&] { return layers (host).cubeOpen == 0; })) << "waited " << kLoadedWaitMs << " ms for the release with the last instance";
     ASSERT_NE (host.addTrack (SignalGenerator (SignalGenerator::Kind::silence), error), nullptr) << error;
     ASSERT_TRUE (host.prepareAll (kRate, 4096, 2));
     ASSERT_TRUE (host.getTrack (0).openEditor());
@@ -254,6 +251,7 @@ TEST_P (CubeWindowPlugin, ShortBlocksReadTheSameTone)
     ASSERT_TRUE (host.getTrack (0).openEditor());
     pumpMessages (600);
     KickBassX11 x;
+    ASSERT_NE (x.display, nullptr);
     const auto window = x.openWindowFromTile (KickBassX11::cubeTile, juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Cube"),
                                               LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     ASSERT_NE (window, 0u);

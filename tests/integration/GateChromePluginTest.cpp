@@ -68,17 +68,11 @@ protected:
         return s;
     }
 
-    /** Pumps the message loop until the probe satisfies `condition` (10 s at most: under
-        AddressSanitizer on a loaded machine a full-screen change can take seconds). */
-    bool waitFor (const std::function<bool (const LumenoidGateProbeState&)>& condition, int timeoutMs = 10000)
+    /** Pumps the message loop until the probe satisfies `condition` (under AddressSanitizer on a
+        loaded machine a full-screen change can take seconds). */
+    bool waitFor (const std::function<bool (const LumenoidGateProbeState&)>& condition, int timeoutMs = kLoadedWaitMs)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 10)
-        {
-            if (condition (probe()))
-                return true;
-            pumpMessages (10);
-        }
-        return condition (probe());
+        return pumpUntil ([&] { return condition (probe()); }, timeoutMs);
     }
 
     /** Waits until The Gate is fully shown on screen: its fade has ended and two frames have been
@@ -86,10 +80,10 @@ protected:
         longer than the pause before a screenshot). */
     bool waitUntilShown()
     {
-        if (! waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000))
+        if (! waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, kLoadedWaitMs))
             return false;
         const auto drawn = probe().framesDrawn;
-        return waitFor ([drawn] (const auto& s) { return s.framesDrawn >= drawn + 2; }, 5000);
+        return waitFor ([drawn] (const auto& s) { return s.framesDrawn >= drawn + 2; }, kLoadedWaitMs);
     }
 
     /** Types a key chord into the window. */

@@ -105,15 +105,15 @@ protected:
     void openGate (const char* preset)
     {
         ASSERT_TRUE (gate.control (0));
-        ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, 5000)) << "The Gate did not open";
+        ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.open == 1 && s.alpha == 1.0f; }, kLoadedWaitMs)) << "The Gate did not open";
         // Two frames after the fade ended the first opaque one is on screen.
         LumenoidGateProbeState shown {};
         ASSERT_TRUE (gate.read (shown));
-        ASSERT_TRUE (gate.waitFor ([drawn = shown.framesDrawn] (const auto& s) { return s.framesDrawn >= drawn + 2; }, 5000));
+        ASSERT_TRUE (gate.waitFor ([drawn = shown.framesDrawn] (const auto& s) { return s.framesDrawn >= drawn + 2; }, kLoadedWaitMs));
         if (preset != nullptr)
         {
             ASSERT_TRUE (gate.control (1, 0, preset));
-            ASSERT_TRUE (gate.waitFor ([preset] (const auto& s) { return juce::String (s.activePresetId) == preset; }, 2000));
+            ASSERT_TRUE (gate.waitFor ([preset] (const auto& s) { return juce::String (s.activePresetId) == preset; }, kLoadedWaitMs));
         }
     }
 
@@ -123,7 +123,7 @@ protected:
         if (gate.read (s) && s.open == 1)
         {
             gate.control (0);
-            gate.waitFor ([] (const auto& st) { return st.open == 0; }, 3000);
+            gate.waitFor ([] (const auto& st) { return st.open == 0; }, kLoadedWaitMs);
         }
     }
 
@@ -138,7 +138,7 @@ protected:
     bool waitForFrames (int frames)
     {
         const auto target = probe().framesDrawn + (std::uint64_t) frames;
-        return gate.waitFor ([target] (const auto& s) { return s.framesDrawn >= target; }, 15000);
+        return gate.waitFor ([target] (const auto& s) { return s.framesDrawn >= target; }, kLoadedWaitMs);
     }
 
     XProbe x;
@@ -168,18 +168,16 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     for (int attempt = 0; attempt < 3 && probe().open == 0; ++attempt)
     {
         ASSERT_TRUE (pressAlt (x.display, XK_g));
-        for (int i = 0; i < 100 && probe().open == 0; ++i)
-            pumpMessages (30);
+        pumpUntil ([&] { return probe().open != 0; }, 10000);
     }
     ASSERT_EQ (probe().open, 1) << "Alt+G opened nothing";
     Window window = 0;
-    for (int i = 0; i < 200 && window == 0; ++i)
-    {
-        pumpMessages (20);
+    pumpUntil ([&] {
         const auto w = x.findTitled (kGatePluginWindowTitle);
         window = w != 0 && x.isViewable (w) ? w : 0;
-    }
-    ASSERT_NE (window, 0u) << "no window titled \"Lumenoid \xc2\xb7 The Gate\" after Alt+G";
+        return window != 0;
+    });
+    ASSERT_NE (window, 0u) << "waited " << kLoadedWaitMs << " ms for a window titled \"Lumenoid \xc2\xb7 The Gate\" after Alt+G";
     XWindowAttributes attributes {};
     XGetWindowAttributes (x.display, window, &attributes);
     int rootX = 0, rootY = 0;
@@ -189,7 +187,7 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     EXPECT_EQ (attributes.height, 720);
     EXPECT_EQ (rootX, 320);
     EXPECT_EQ (rootY, 180);
-    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.alpha == 1.0f; }, 10000));
+    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.alpha == 1.0f; }, kLoadedWaitMs));
 
     // The Gate's chrome took the keyboard when it opened (Alt+G there opens its picker): a click
     // gives it back to the editor, whose Alt+G closes The Gate.
@@ -197,12 +195,7 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     pumpMessages (200);
     ASSERT_TRUE (pressAlt (x.display, XK_g));
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
-    bool gone = false;
-    while (! gone && juce::Time::getMillisecondCounterHiRes() - pressed < 3000.0)
-    {
-        pumpMessages (10);
-        gone = x.findTitled (kGatePluginWindowTitle) == 0;
-    }
+    const bool gone = pumpUntil ([&] { return x.findTitled (kGatePluginWindowTitle) == 0; });
     const double took = juce::Time::getMillisecondCounterHiRes() - pressed;
     EXPECT_TRUE (gone);
     // A fade, or the message thread's end of a stalled one after half a second; room for a loaded
@@ -249,7 +242,7 @@ TEST_P (GatePlugin, InFullScreenTheLineFollowsTheScreenAndSilenceBringsItToTheMi
     audio.startThread();
     openGate ("prism");
     ASSERT_TRUE (gate.control (3, 1));
-    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.fullScreen == 1 && s.width == 1920; }, 3000));
+    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.fullScreen == 1 && s.width == 1920; }, kLoadedWaitMs));
     ASSERT_TRUE (waitForFrames (4)); // drawn at the new size
     ScreenGrab shot;
     ASSERT_TRUE (shot.read (x.display, 0, 0, 1920, 1080));
@@ -261,7 +254,7 @@ TEST_P (GatePlugin, InFullScreenTheLineFollowsTheScreenAndSilenceBringsItToTheMi
     audio.stopThread (2000);
     host.getTrack (0).setGenerator (SignalGenerator (SignalGenerator::Kind::silence));
     audio.startThread();
-    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.rmsOverall == 0.0f && s.mixNumSamples > 0; }, 5000));
+    ASSERT_TRUE (gate.waitFor ([] (const auto& s) { return s.rmsOverall == 0.0f && s.mixNumSamples > 0; }, kLoadedWaitMs));
     ASSERT_TRUE (waitForFrames (2));
     ASSERT_TRUE (shot.read (x.display, 0, 0, 1920, 1080));
     EXPECT_NEAR (shot.brightestRow (8, 400, 700), 540, 2); // row 360 of 720 is row 540 of 1080
@@ -289,7 +282,7 @@ TEST_P (GatePlugin, TheProbeReportsTheRmsOfTheMix)
         audio.startThread();
         openGate (nullptr);
         const float expected = 0.1f * std::sqrt ((float) k);
-        EXPECT_TRUE (gate.waitFor ([&] (const auto& s) { return s.mixTracks == k && std::abs (s.rmsOverall - expected) < 1e-3f; }, 3000))
+        EXPECT_TRUE (gate.waitFor ([&] (const auto& s) { return s.mixTracks == k && std::abs (s.rmsOverall - expected) < 1e-3f; }, kLoadedWaitMs))
             << "rmsOverall " << probe().rmsOverall << " with " << probe().mixTracks << " tracks";
         const auto s = probe();
         EXPECT_EQ (s.mixNumSamples, 512);
@@ -317,13 +310,8 @@ TEST_P (GatePlugin, TheLastInstanceTakesAnOpenGateWithIt)
     EXPECT_EQ (probe().open, 1) << "one instance is left: The Gate stays";
 
     host.removeTrack (0);
-    bool gone = false;
-    for (int i = 0; i < 200 && ! gone; ++i)
-    {
-        pumpMessages (20);
-        gone = x.findTitled (kGatePluginWindowTitle) == 0;
-    }
-    EXPECT_TRUE (gone) << "The Gate's window outlived the last instance";
+    EXPECT_TRUE (pumpUntil ([&] { return x.findTitled (kGatePluginWindowTitle) == 0; }))
+        << "waited " << kLoadedWaitMs << " ms: The Gate's window outlived the last instance";
 }
 
 TEST_P (GatePlugin, UnloadingThePlugInWithTheGateOpenTakesTheWindowDown)
@@ -335,13 +323,8 @@ TEST_P (GatePlugin, UnloadingThePlugInWithTheGateOpenTakesTheWindowDown)
         ASSERT_TRUE (waitForFrames (2));
         gate.detach(); // the host alone decides when the binary goes
     }                  // instances, formats and (for VST3) the module go here, The Gate still open
-    bool gone = false;
-    for (int i = 0; i < 100 && ! gone; ++i)
-    {
-        pumpMessages (20);
-        gone = x.findTitled (kGatePluginWindowTitle) == 0;
-    }
-    EXPECT_TRUE (gone) << "a window of an unloaded plug-in is still on the server";
+    EXPECT_TRUE (pumpUntil ([&] { return x.findTitled (kGatePluginWindowTitle) == 0; }))
+        << "waited " << kLoadedWaitMs << " ms: a window of an unloaded plug-in is still on the server";
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, GatePlugin, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),

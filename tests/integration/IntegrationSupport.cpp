@@ -2,6 +2,7 @@
 
 #include "plugin/editor/ListenerLauncherRail.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "testhost/XDisplayCheck.h"
 
 #include <cstdlib>
 
@@ -35,11 +36,7 @@ juce::File builtTestVariantBundle (TestHost::Format format)
 
 const char* formatName (TestHost::Format format) { return format == TestHost::Format::vst3 ? "VST3" : "LV2"; }
 
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0 && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
+bool haveDisplay() { return xDisplayAccepts(); }
 
 bool loadWithoutScan (TestHost& host, TestHost::Format format)
 {
@@ -63,5 +60,18 @@ juce::Point<int> aggTileCentreInEditor()
 void pumpMessages (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + limitMs;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        pumpMessages (10);
+    }
 }
 } // namespace lumenoid::integration

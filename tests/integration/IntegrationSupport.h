@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace lumenoid::integration
 {
 /** The built bundle of a format, from the paths the build passes in. */
@@ -17,7 +19,7 @@ juce::File builtTestVariantBundle (TestHost::Format format);
 /** "VST3" or "LV2", for test names. */
 const char* formatName (TestHost::Format format);
 
-/** True when an X display is usable (DISPLAY set and JUCE sees a screen). [message thread] */
+/** True when an X display is usable: DISPLAY is set and its server accepts a connection. */
 bool haveDisplay();
 
 /** Loads the built plug-in into `host` without a scanning instance: the description comes
@@ -31,4 +33,12 @@ juce::Point<int> aggTileCentreInEditor();
 
 /** Runs the host's message loop for about `ms` milliseconds. [message thread] */
 void pumpMessages (int ms);
+
+/** How long a test waits for something the plug-in does (a window, a frame, a hub read): long
+    enough for a loaded 2-core machine under AddressSanitizer. */
+constexpr int kLoadedWaitMs = 30000;
+
+/** Runs the host's message loop until `condition` holds or `limitMs` passes; true when it held.
+    [message thread] */
+bool pumpUntil (const std::function<bool()>& condition, int limitMs = kLoadedWaitMs);
 } // namespace lumenoid::integration

@@ -107,7 +107,7 @@ TEST (LastInstanceTeardown, RunsOnceWhenTheLastVst3InstanceGoes)
     host.removeTrack (0);
     EXPECT_EQ (probe.activeCount(), 0);
     // The message runs on the plug-in's own message thread: wait for it, bounded.
-    EXPECT_EQ (probe.waitForTeardownCount (before + 1, 5000), before + 1);
+    EXPECT_EQ (probe.waitForTeardownCount (before + 1, kLoadedWaitMs), before + 1);
     juce::Thread::sleep (100);
     EXPECT_EQ (probe.teardownCount(), before + 1);
 }

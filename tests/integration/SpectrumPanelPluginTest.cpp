@@ -75,7 +75,6 @@ protected:
             return false;
         audio = std::make_unique<RenderThread> (*host, 48000.0, 512);
         audio->startThread();
-        pumpMessages (600);
         window = x.openWindowFromTile (kSpecTile, kSpectrumTitle, LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
         return window != 0 && frames (40);
     }
@@ -90,13 +89,7 @@ protected:
     bool frames (int n)
     {
         const auto from = probe()->framesAnalysed;
-        for (int i = 0; i < 500; ++i)
-        {
-            if (probe()->framesAnalysed >= from + (std::uint64_t) n)
-                return true;
-            pumpMessages (20);
-        }
-        return false;
+        return pumpUntil ([&] { return probe()->framesAnalysed >= from + (std::uint64_t) n; });
     }
 
     /** The window x over the loudest live column of the trace of hub slot `slot`. */
@@ -196,9 +189,7 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
     const int spike = peakX (0);
     hover (spike, 300);
     ASSERT_TRUE (x.server().typeWithAlt (kKeyF));
-    for (int i = 0; i < 100 && probe()->frozen == 0; ++i)
-        pumpMessages (20);
-    ASSERT_EQ (probe()->frozen, 1) << "Alt+F froze the plot";
+    ASSERT_TRUE (pumpUntil ([&] { return probe()->frozen == 1; })) << "waited " << kLoadedWaitMs << " ms for Alt+F to freeze the plot";
     pumpMessages (200);
     EXPECT_GT (badgePixels (shot ("spectrum_frozen_hover")), 5) << "the badge is visible";
 
@@ -229,10 +220,8 @@ TEST_P (SpectrumPanelPlugin, ProbeReadsTheAnalysisOfTheFrozenTriad)
     EXPECT_EQ (probe()->metrics.valid, 0);
     x.server().movePointer (window, 600, 300);
     ASSERT_TRUE (x.server().typeWithAlt (kKeyF));
-    for (int i = 0; i < 100 && probe()->metrics.valid == 0; ++i)
-        pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([&] { return probe()->metrics.valid == 1; })) << "waited " << kLoadedWaitMs << " ms for the frozen analysis";
     const auto s = probe();
-    ASSERT_EQ (s->metrics.valid, 1);
     EXPECT_STREQ (s->metrics.key, "A");
     EXPECT_EQ (s->metrics.minor, 1);
     EXPECT_NEAR (s->metrics.keyScore, 0.877f, 0.0005f);
@@ -244,8 +233,7 @@ TEST_P (SpectrumPanelPlugin, ProbeReadsTheAnalysisOfTheFrozenTriad)
     EXPECT_EQ (s->hasFrozenA, 1);
 
     ASSERT_TRUE (x.server().typeWithAlt (kKeyF));
-    for (int i = 0; i < 100 && probe()->frozen == 1; ++i)
-        pumpMessages (20);
+    ASSERT_TRUE (pumpUntil ([&] { return probe()->frozen == 0; })) << "waited " << kLoadedWaitMs << " ms for Alt+F to go live";
     ASSERT_TRUE (frames (2));
     EXPECT_EQ (probe()->metrics.valid, 0) << "no analysis while live";
 }

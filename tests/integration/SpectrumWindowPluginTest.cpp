@@ -96,13 +96,7 @@ protected:
     bool frames (TestHost& host, int n)
     {
         const auto start = spectrum (host)->framesAnalysed;
-        for (int i = 0; i < 500; ++i)
-        {
-            if (spectrum (host)->framesAnalysed >= start + (std::uint64_t) n)
-                return true;
-            pumpMessages (20);
-        }
-        return false;
+        return pumpUntil ([&] { return spectrum (host)->framesAnalysed >= start + (std::uint64_t) n; });
     }
 
     KickBassX11::Window openFromTile()
@@ -307,34 +301,23 @@ TEST_P (SpectrumWindowPlugin, CloseRequestHidesTheWindowAndTheTileGoesDark)
     ASSERT_TRUE (host.getProbe().setSpectrumTrackShown (0, true));
 
     x.server().sendDeleteWindow (window);
-    bool hidden = false;
-    for (int i = 0; i < 100 && ! hidden; ++i)
-    {
-        pumpMessages (30);
-        hidden = ! x.server().isViewable (window);
-    }
-    EXPECT_TRUE (hidden) << "WM_DELETE_WINDOW hides the window";
+    EXPECT_TRUE (pumpUntil ([&] { return ! x.server().isViewable (window); }))
+        << "waited " << kLoadedWaitMs << " ms for WM_DELETE_WINDOW to hide the window";
     EXPECT_TRUE (x.server().exists (window)) << "and does not close it";
     EXPECT_EQ (spectrum (host)->visible, 0);
     int lit = -1;
-    for (int i = 0; i < 20 && ! (lit >= 0 && lit <= 8); ++i)
-    {
-        pumpMessages (100); // the editor's timer follows the window
+    pumpUntil ([&] { // the editor's timer follows the window
         lit = differingPixels (dark, specTile());
-    }
+        return lit >= 0 && lit <= 8;
+    });
     EXPECT_LE (lit, 8) << "the tile goes dark";
 
     // Hidden, the analysis goes on; a toggle shows the same window again.
     ASSERT_TRUE (frames (host, 10));
     const auto editor = x.innermostWindowOfSize (LumenoidAudioProcessorEditor::kWidth, LumenoidAudioProcessorEditor::kHeight);
     x.clickTile (editor, kSpectrumWindowTile);
-    bool shown = false;
-    for (int i = 0; i < 100 && ! shown; ++i)
-    {
-        pumpMessages (30);
-        shown = x.server().isViewable (window);
-    }
-    EXPECT_TRUE (shown) << "the toggle shows the same window";
+    EXPECT_TRUE (pumpUntil ([&] { return x.server().isViewable (window); }))
+        << "waited " << kLoadedWaitMs << " ms for the toggle to show the same window";
     EXPECT_EQ (x.waitForWindowTitled (kSpectrumWindowTitle), window);
 
     audio.stopThread (2000);
@@ -358,13 +341,8 @@ TEST_P (SpectrumWindowPlugin, TheWindowGoesWithTheLastInstanceWhileItDraws)
     pumpMessages (300);
     EXPECT_TRUE (x.server().isViewable (window)) << "one instance is left: the window stays";
     host.removeTrack (0);
-    bool gone = false;
-    for (int i = 0; i < 100 && ! gone; ++i)
-    {
-        pumpMessages (30);
-        gone = ! x.server().exists (window);
-    }
-    EXPECT_TRUE (gone) << "the last instance took the Spectrum window off the server";
+    EXPECT_TRUE (pumpUntil ([&] { return ! x.server().exists (window); }))
+        << "waited " << kLoadedWaitMs << " ms for the last instance to take the Spectrum window off the server";
 }
 
 INSTANTIATE_TEST_SUITE_P (Built, SpectrumWindowPlugin, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),

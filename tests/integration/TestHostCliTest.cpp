@@ -80,6 +80,33 @@ TEST_P (HeadlessDemo, PrintsEachTrackInItsSlotWithItsNameColourAndHeldPeak)
     }
 }
 
+TEST (TestHostCli, DemoPrintsAHostsUtf8TrackNamesAsUtf8)
+{
+    // The VST3 hands the host's track names to the plug-in; the lines show them as they are.
+    juce::uint32 code = 99;
+    const auto kick = juce::String::fromUTF8 ("Kick Dr\xc3\xbcm"), pad = juce::String::fromUTF8 ("Pad \xe2\x99\xaa \xc3\x85r\xc3\xb8");
+    const auto out = run ({ "/usr/bin/env", "-u", "DISPLAY", LUMENOID_TESTHOST_PATH, "demo", "--plugin", LUMENOID_VST3_PATH, "--seconds", "1",
+                            "--name", kick, "--name", "Bass", "--name", pad },
+                          code);
+    ASSERT_EQ (code, 0u) << out;
+    // Names are padded to ten characters (not bytes).
+    EXPECT_TRUE (out.contains ("slot 0  " + kick + "   colour ")) << out;
+    EXPECT_TRUE (out.contains ("slot 1  Bass        colour ")) << out;
+    EXPECT_TRUE (out.contains ("slot 2  " + pad + "   colour ")) << out;
+    EXPECT_TRUE (out.contains ("slot 3  Track 4 ")) << out;
+    EXPECT_FALSE (out.contains (juce::String::fromUTF8 ("\xc3\x83"))) << "UTF-8 bytes read as Latin-1: " << out;
+}
+
+TEST (TestHostCli, DemoWithADisplayThatRefusesConnectionsRunsWithoutWindows)
+{
+    // No server listens on display 9; the demo renders and prints its lines as without DISPLAY.
+    juce::uint32 code = 99;
+    const auto out = run ({ "/usr/bin/env", "DISPLAY=:9", LUMENOID_TESTHOST_PATH, "demo", "--plugin", LUMENOID_VST3_PATH, "--seconds", "1" }, code);
+    ASSERT_EQ (code, 0u) << out;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (out.contains ("slot " + juce::String (i) + "  Track " + juce::String (i + 1))) << out;
+}
+
 TEST (TestHostCli, DemoWithADisplayEndsAfterItsSecondsWithTheTracksInOrder)
 {
     if (! haveDisplay())

@@ -8,7 +8,7 @@ using namespace lumenoid::integration;
 
 namespace
 {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = kLoadedWaitMs;
 
 /** Sends track properties the way a DAW does; the plug-in applies them on its own message
     thread, so callers wait for the slot to change. */

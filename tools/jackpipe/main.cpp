@@ -1,6 +1,7 @@
 // lumenoid_jackpipe: plays a signal into a plug-in running in another JACK client (for example
 // jalv) and records what comes out, then checks that the output equals the input bit for bit
 // after the graph's fixed latency. Exit status: 0 bit-exact, 1 different, 2 setup failure.
+#include "CycleJudge.h"
 #include "JackPipe.h"
 
 #include <chrono>
@@ -250,33 +251,21 @@ int main (int argc, char** argv)
     }
 
     // Judge the recording cycle by cycle. A non-realtime server on a busy machine skips
-    // clients now and then (xruns): such a cycle holds zeros, the previous cycle's block, or
-    // audio the player never played. Those cycles are counted and left out; any other
+    // clients now and then (xruns): such a cycle holds zeros, a block from one to a few cycles
+    // before, or audio the player never played. Those cycles are counted and left out; any other
     // difference is a real one.
     const int block = pipe.getBufferSize();
     std::int64_t exactBlocks = 0, droppedBlocks = 0;
     for (std::int64_t start = 0; start < length; start += block)
     {
         const auto n = std::min<std::int64_t> (block, length - start);
-        auto matches = [&] (std::int64_t from, auto&& expected) {
-            for (int ch = 0; ch < channels; ++ch)
-                for (std::int64_t i = 0; i < n; ++i)
-                    if (bitsOf (rec[(size_t) ch][(size_t) (from + i)]) != bitsOf (expected (ch, start + i)))
-                        return false;
-            return true;
-        };
-        const auto at = start + offset;
-        if (matches (at, [&] (int ch, std::int64_t i) { return signal[(size_t) ch][(size_t) i]; }))
+        const auto verdict = judgeCycle (signal, rec, played, start, n, offset, block);
+        if (verdict == CycleVerdict::exact)
         {
             ++exactBlocks;
             continue;
         }
-        bool playerRan = true;
-        for (std::int64_t i = 0; i < n; ++i)
-            playerRan = playerRan && played[(size_t) (at + i)] != 0;
-        const bool zeros = matches (at, [] (int, std::int64_t) { return 0.0f; });
-        const bool stale = start >= block && matches (at, [&] (int ch, std::int64_t i) { return signal[(size_t) ch][(size_t) (i - block)]; });
-        if (! playerRan || zeros || stale)
+        if (verdict == CycleVerdict::lost)
         {
             ++droppedBlocks;
             continue;

@@ -2,6 +2,7 @@
 
 #include "testhost/PluginGateProbe.h"
 #include "testhost/RenderThread.h"
+#include "testhost/XDisplayCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -82,7 +83,7 @@ juce::String describeGateProbe (const LumenoidGateProbeState& s)
 
 int runGateMode (const GateRunOptions& o, std::ostream& out)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! xDisplayAccepts())
     {
         std::cerr << "the gate mode needs an X display\n";
         return 2;
@@ -131,7 +132,11 @@ int runGateMode (const GateRunOptions& o, std::ostream& out)
 
     int status = 0;
     gate.control (0);
-    if (! gate.waitFor ([] (const LumenoidGateProbeState& s) { return s.open == 1; }, 5000))
+    // Generous limits: a loaded machine may take seconds for each of these steps. The opening
+    // itself is the message thread's business (its GL comes later): a Gate that is not open
+    // after 20 s failed to open.
+    constexpr int kLimitMs = 60000, kOpenLimitMs = 20000;
+    if (! gate.waitFor ([] (const LumenoidGateProbeState& s) { return s.open == 1; }, kOpenLimitMs))
     {
         std::cerr << "The Gate did not open (no GL context?)\n";
         status = 2;
@@ -143,8 +148,13 @@ int runGateMode (const GateRunOptions& o, std::ostream& out)
         if (o.fullScreen)
             gate.control (3, 1);
         pumpFor (o.seconds * 1000.0);
-
+        // What is printed comes from frames drawn after the fade-in, however slowly they come.
         LumenoidGateProbeState s {};
+        gate.read (s);
+        const auto drawn = s.framesDrawn;
+        if (! gate.waitFor ([drawn] (const LumenoidGateProbeState& st) { return st.alpha == 1.0f && st.framesDrawn >= drawn + 2; },
+                            kLimitMs))
+            std::cerr << "The Gate drew no frame after its fade-in within " << kLimitMs / 1000 << " s\n";
         gate.read (s);
         out << describeGateProbe (s);
         if (o.screenshot != juce::File())
@@ -165,7 +175,7 @@ int runGateMode (const GateRunOptions& o, std::ostream& out)
         }
 
         gate.control (0);
-        if (! gate.waitFor ([] (const LumenoidGateProbeState& st) { return st.open == 0; }, 5000))
+        if (! gate.waitFor ([] (const LumenoidGateProbeState& st) { return st.open == 0; }, kLimitMs))
         {
             std::cerr << "The Gate did not close\n";
             status = 2;

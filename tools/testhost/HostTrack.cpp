@@ -1,4 +1,5 @@
 #include "testhost/HostTrack.h"
+#include "testhost/XDisplayCheck.h"
 
 namespace lumenoid
 {
@@ -79,7 +80,7 @@ bool HostTrack::openEditor (int offset)
 {
     if (window != nullptr)
         return true;
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! xDisplayAccepts())
         return false;
 
     auto* editor = instance->createEditorIfNeeded();

@@ -5,6 +5,7 @@
 #include "testhost/RenderThread.h"
 #include "testhost/TestHost.h"
 #include "testhost/TrackThreads.h"
+#include "testhost/XDisplayCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,8 +59,9 @@ modes:
                destroys one instance, which uses up an instance number).
   gate         Tracks playing the --track signals in real time (needs a display and the plug-in's
                test variant, --plugin): opens The Gate through the plug-in's control, chooses
-               --preset, enters full screen with --fullscreen, runs --seconds (default 3), prints
-               the Gate probe (window, preset, frames, audio features, the hub mix), writes
+               --preset, enters full screen with --fullscreen, runs --seconds (default 3) and until
+               The Gate has faded in and drawn two more frames, prints the Gate probe (window,
+               preset, frames, audio features, the hub mix), writes
                --screenshot of the Gate window and closes The Gate again.
   passthrough  Feeds a signal through one instance and checks that every output sample equals
                its input bit for bit. Exit status 0 when bit-exact, 1 when not, 2 on errors.
@@ -86,6 +88,8 @@ options:
   --lead-track N       demo: the track (0-based) that leads or lags (default 1)
   --track SIGNAL       demo, gate: one track playing SIGNAL, repeatable: a signal name above,
                        sine:HZ:DBFS (e.g. sine:1000:-6), dc:LEVEL or wav:FILE
+  --name NAME          demo: the host's name for the next track (UTF-8), repeatable, in track
+                       order; the VST3 hands it to the plug-in (LV2 has no track names)
   --help               this text
 )";
 }
@@ -106,6 +110,7 @@ struct Options
     bool parallel = false;
     int leadTrack = 1, leadBlocks = 0;
     juce::StringArray tracks; // demo: one signal per track
+    juce::StringArray names;  // demo: the host's track names, in track order
     struct BenchTarget
     {
         bool lv2;
@@ -175,6 +180,8 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
             if (! SignalGenerator::fromTrackSpec (o.tracks[o.tracks.size() - 1], check, error))
                 return false;
         }
+        else if (arg == "--name" && i + 1 < argc)
+            o.names.add (juce::String::fromUTF8 (argv[++i]));
         else if (arg == "--lead-track")
             o.leadTrack = value().getIntValue();
         else if (arg == "--preset")
@@ -201,11 +208,7 @@ bool parseOptions (int argc, char** argv, Options& o, juce::String& error)
     return true;
 }
 
-bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0 && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
+bool haveDisplay() { return xDisplayAccepts(); }
 
 // X errors that reach the host's handler are reported and fail the run (exit status 3), as a
 // strict host's would: the plug-in must trap the errors of its own connections. A bare X server
@@ -283,7 +286,7 @@ void printHubTracks (const PluginHubProbe& probe, const HeldPeaks& held)
         LumenoidHubProbeSlot s {};
         if (! probe.readSlot (slot, s))
             continue;
-        std::cout << "slot " << slot << "  " << juce::String (s.name).paddedRight (' ', 10) << "  colour " << colourText (s.colour)
+        std::cout << "slot " << slot << "  " << juce::String::fromUTF8 (s.name).paddedRight (' ', 10) << "  colour " << colourText (s.colour)
                   << "  peak " << juce::String (held.peaks[(size_t) slot], 3) << "  momentary " << lufsText (s.momentaryLufs)
                   << "  integrated " << lufsText (s.integratedLufs) << "\n";
     }
@@ -346,6 +349,12 @@ int runDemo (const Options& o)
     }
     if (! host.getProbe().isAttached())
         std::cerr << "note: the plug-in's hub probe was not found; no per-track lines\n";
+    for (int i = 0; i < juce::jmin (o.names.size(), host.getNumTracks()); ++i)
+    {
+        juce::AudioProcessor::TrackProperties properties;
+        properties.name = o.names[i];
+        host.getTrack (i).getInstance().updateTrackProperties (properties);
+    }
 
     HeldPeaks held;
     if (haveDisplay())
@@ -401,6 +410,11 @@ int runDemo (const Options& o)
         }
     }
 
+    // The plug-in takes a host's track name on its own message thread: the lines wait for it.
+    for (int i = 0; i < juce::jmin (o.names.size(), host.getNumTracks()); ++i)
+        if (! host.getProbe().waitForSlot (
+                i, [&] (const auto& s) { return juce::String::fromUTF8 (s.name) == o.names[i]; }, 20000))
+            std::cerr << "note: the name of track " << (i + 1) << " did not reach the plug-in\n";
     printHubTracks (host.getProbe(), held);
     return 0;
 }
