@@ -8,7 +8,7 @@
 # The session has three tracks with a Lumenoid each. Their saved states are rewritten to carry Gate
 # windows at x = 11, 22 and 33, and the second is damaged (scripts/ardour-session-state.py says how).
 # Ardour loads the session and saves it again; the states it saves show what each instance
-# restored. Needs the `ardour` package, which setup.sh does not install.
+# restored. Needs the `ardour` package (in scripts/packages.txt).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 format="${1:?usage: $0 lv2|vst3 [artefacts]}"
