@@ -125,10 +125,13 @@ void GateLauncher::toggle (juce::Component* host)
 
 void GateLauncher::closeIfOpen()
 {
-    auto& launcher = get();
-    launcher.stopHubPull();
-    if (launcher.controller->isOpen())
-        launcher.controller->requestClose();
+    // A Gate that was never used is not made here.
+    auto* launcher = getIfMade();
+    if (launcher == nullptr)
+        return;
+    launcher->stopHubPull();
+    if (launcher->controller->isOpen())
+        launcher->controller->requestClose();
 }
 
 void GateLauncher::open (juce::Component* host)

@@ -105,7 +105,8 @@ public:
         if (! armed)
             return;
         // JUCE is about to go: The Gate's window cannot wait for its fade-out.
-        lumenoid::GateLauncher::get().releaseNow();
+        if (auto* gate = lumenoid::GateLauncher::getIfMade())
+            gate->releaseNow();
         LumenoidAudioProcessor::releaseAllWindows();
     }
 

@@ -43,6 +43,22 @@ TEST_P (GateProbe, ReadBeforeFirstUseReportsClosedAndMakesNothing)
         EXPECT_EQ (s.presetCount, 0);
     }
 
+    // The last instance going closes The Gate if it is open, and makes nothing when it never was.
+    // (JUCE's LV2 wrapper ends its message thread with its last instance, so there the posted
+    // teardown runs only once an instance comes again, and then finds one alive.)
+    const int teardowns = host.getProbe().teardownCount();
+    host.removeAllTracks();
+    if (GetParam() == TestHost::Format::vst3)
+        ASSERT_EQ (host.getProbe().waitForTeardownCount (teardowns + 1, kLoadedWaitMs), teardowns + 1)
+            << "waited for the last instance's teardown to run";
+    {
+        LumenoidGateProbeState s {};
+        ASSERT_TRUE (gate.read (s));
+        EXPECT_EQ (s.made, 0) << "the last instance's teardown made The Gate";
+    }
+    ASSERT_NE (host.addTrack (SignalGenerator (SignalGenerator::Kind::kick), error), nullptr) << error;
+    ASSERT_TRUE (host.prepareAll (48000.0, 512, 2));
+
     // The first use (the control, as a Gate button would) makes it; the probe then reads it.
     ASSERT_TRUE (gate.hasControl());
     ASSERT_TRUE (gate.control (0));
