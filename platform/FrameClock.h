@@ -27,6 +27,11 @@ public:
     /** One frame. Called only while the clock is active, paced at the clock's rate. [frame thread] */
     virtual void renderFrame() = 0;
 
+    /** Asked after each frame while the clock is paced by present (setPacedByPresent): true when
+        the frame's present really waited for the vertical blank, so the next frame may follow at
+        once; false makes the clock keep its own pace. [frame thread] */
+    virtual bool presentWaitsForVblank() { return true; }
+
     /** Last call before the frame thread ends: release the GL context and X objects here. [frame thread] */
     virtual void frameThreadStopping() {}
 };

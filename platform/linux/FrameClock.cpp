@@ -144,7 +144,7 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
         client.renderFrame();
         s->frameCount.fetch_add (1, std::memory_order_acq_rel);
 
-        if (s->pacedByPresent.load (std::memory_order_acquire))
+        if (s->pacedByPresent.load (std::memory_order_acquire) && client.presentWaitsForVblank())
         {
             // The present inside the frame waited for the vertical blank: the next frame is due now.
             nextFrame = Clock::now();

@@ -110,12 +110,15 @@ protected:
         }
     }
 
-    AggregatorWindowController& open()
+    /** Opens the window and waits for its first frame; null (the test failed, saying why) when
+        it did not open. */
+    AggregatorWindowController* open()
     {
         auto& layer = LayerAggregator::get();
         layer.toggleVisibility();
-        EXPECT_TRUE (layer.controller != nullptr && layer.controller->isOpen());
-        return *layer.controller;
+        const auto opened = windowOpened (layer.controller.get());
+        EXPECT_TRUE (opened);
+        return opened ? layer.controller.get() : nullptr;
     }
 
     /** Opens the window in ALIGN on the pair `a`, `b` at one bar (mode 1 lanes, 0 overlay) while
@@ -131,7 +134,10 @@ protected:
         LayerAggregator::setMeasurementPrefs (prefs);
 
         transport.play (200);
-        auto& c = open();
+        auto* opened = open();
+        if (opened == nullptr)
+            return 0.0; // failed, saying why: the callers stop on HasFailure()
+        auto& c = *opened;
         c.applyDisplayControls (mode, false, 1);
         EXPECT_TRUE (pumpUntil ([&] {
             transport.play (2);
@@ -357,7 +363,9 @@ TEST_F (AggregatorAlignPhase, PhaseReadsTheInvertedKickAsCancellingAndTheFlipAsR
     prefs.scenario = MeasurementScenario::Phase;
     LayerAggregator::setMeasurementPrefs (prefs);
     transport.play (200);
-    auto& c = open();
+    auto* opened = open();
+    ASSERT_NE (opened, nullptr);
+    auto& c = *opened;
     c.applyDisplayControls (0, false, 1); // overlay
 
     // Probed over time: after two seconds of playing the smoothed value has settled.
@@ -408,7 +416,9 @@ TEST_F (AggregatorAlignPhase, ReleaseWithMarkerBodiesPendingAndACopyBeforeItsRes
 
     for (int round = 0; round < 3; ++round)
     {
-        auto& c = open();
+        auto* opened = open();
+        ASSERT_NE (opened, nullptr);
+        auto& c = *opened;
         c.displaySettings.freeze = true;
         ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
         pumpFor (300); // the clears that freezing and the sidebar's restored settings request have run
