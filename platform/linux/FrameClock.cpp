@@ -2,31 +2,126 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 namespace lumenoid
 {
 namespace
 {
 double sanePeriod (double framesPerSecond) { return 1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0); }
+
+/** Threads that stop() stopped waiting for while they close their GL context and X connection.
+    They are joined once done: by the next start() or stop() of any clock, and at the latest when
+    this object goes with the program or the plug-in's library (it is built when the library is
+    loaded, so it goes after every object that could stop a clock). No thread of this code runs
+    on after that. */
+class FinishingThreads
+{
+public:
+    struct Entry
+    {
+        std::thread thread;
+        std::function<bool (int waitMs)> waitFinished;
+    };
+
+    ~FinishingThreads() { joinAll(); }
+
+    /** Waits for every parked thread (at most kExitWaitMs each: the program is ending, and a
+        thread still inside the driver while the driver goes would crash it) and joins it. */
+    void joinAll()
+    {
+        constexpr int kExitWaitMs = 10000;
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto& e : entries)
+        {
+            if (e.waitFinished (kExitWaitMs))
+                e.thread.join();
+            else
+                e.thread.detach(); // still inside the X server or the driver
+        }
+        entries.clear();
+    }
+
+    void park (Entry entry);
+
+    /** Joins the threads that have finished; never waits for one that has not. */
+    void joinFinished()
+    {
+        std::vector<Entry> done;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            for (auto it = entries.begin(); it != entries.end();)
+            {
+                if (it->waitFinished (0))
+                {
+                    done.push_back (std::move (*it));
+                    it = entries.erase (it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+        }
+        for (auto& e : done)
+            e.thread.join(); // it has left its last call: returns at once
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+FinishingThreads finishingThreads;
+
+void FinishingThreads::park (Entry entry)
+{
+    // The GL driver registers its own exit handlers when the first context is made, and those run
+    // in the reverse order of registration: registered after them, this one runs first, so that
+    // no thread is still destroying its context while the driver takes itself down (at the
+    // program's exit, or when the plug-in's library is unloaded).
+    static const bool joinedAtExit = std::atexit ([] { finishingThreads.joinAll(); }) == 0;
+    (void) joinedAtExit;
+    const std::lock_guard<std::mutex> lock (mutex);
+    entries.push_back (std::move (entry));
+}
 } // namespace
 
 FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, double framesPerSecond)
-    : client (std::move (c)),
-      period (sanePeriod (framesPerSecond)),
-      state (std::make_shared<State>())
+    : FrameClock (std::move (c), true, framesPerSecond)
 {
 }
 
 FrameClock::FrameClock (FrameClockClient& c, double framesPerSecond)
-    : FrameClock (std::shared_ptr<FrameClockClient> (&c, [] (FrameClockClient*) {}), framesPerSecond)
+    : FrameClock (std::shared_ptr<FrameClockClient> (&c, [] (FrameClockClient*) {}), false, framesPerSecond)
 {
+}
+
+FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, bool shared, double framesPerSecond)
+    : client (std::move (c)),
+      clientShared (shared),
+      period (sanePeriod (framesPerSecond)),
+      state (std::make_shared<State>())
+{
+    state->finished = true; // no thread yet
 }
 
 FrameClock::~FrameClock() { stop(); }
 
-void FrameClock::start()
+bool FrameClock::start()
 {
     if (thread.joinable())
-        return;
+        return true;
+    finishingThreads.joinFinished();
+
+    {
+        // A thread that stop() let finish on its own may still be closing its connection.
+        std::unique_lock<std::mutex> lock (state->wakeMutex);
+        if (! state->wakeCondition.wait_for (lock, std::chrono::milliseconds (kStopWaitMs), [this] { return state->finished; }))
+            return false;
+    }
 
     // Each thread gets its own state: one left behind by an earlier stop() keeps the old one.
     auto next = std::make_shared<State>();
@@ -38,6 +133,7 @@ void FrameClock::start()
 
     running.store (true, std::memory_order_release);
     thread = std::thread (&FrameClock::run, state, period);
+    return true;
 }
 
 bool FrameClock::stop (int waitMs)
@@ -60,19 +156,27 @@ bool FrameClock::stop (int waitMs)
         return false;
     }
 
-    bool ended = false;
+    bool ended = false, finished = false;
     {
         std::unique_lock<std::mutex> lock (state->wakeMutex);
         ended = state->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs > 0 ? waitMs : 0),
-                                               [this] { return state->finished; });
+                                               [this] { return state->finished || (clientShared && state->released); });
+        finished = state->finished;
     }
-    if (ended)
+    if (ended && finished)
     {
         thread.join(); // the thread has left its loop: this returns at once
         return true;
     }
-    thread.detach(); // still inside the X server or the driver: it ends by itself
-    return false;
+    // Done with the owner, or still inside the X server or the driver: either way the thread ends
+    // by itself (closing its GL context and X connection) and is joined once it has (see
+    // FinishingThreads).
+    finishingThreads.park ({ std::move (thread), [s = state] (int waitMs) {
+                                std::unique_lock<std::mutex> lock (s->wakeMutex);
+                                return s->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs), [&s] { return s->finished; });
+                            } });
+    finishingThreads.joinFinished();
+    return ended;
 }
 
 void FrameClock::setActive (bool shouldRun)
@@ -165,7 +269,16 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
     client.frameThreadStopping();
     {
         const std::lock_guard<std::mutex> lock (s->wakeMutex);
+        s->released = true;
+    }
+    s->wakeCondition.notify_all();
+
+    client.frameThreadFinishing();
+    std::shared_ptr<FrameClockClient> last; // let go by this thread, not by whoever joins it
+    {
+        const std::lock_guard<std::mutex> lock (s->wakeMutex);
         s->finished = true;
+        last = std::move (s->client);
     }
     s->wakeCondition.notify_all();
 }
