@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <string>
+
 namespace lumenoid
 {
 /** What a GPU area shows in place of its frames when its window cannot draw: the reason, in the
@@ -11,6 +14,10 @@ class GpuFailureNotice : public juce::Component
 {
 public:
     explicit GpuFailureNotice (const juce::String& text);
+
+    /** A notice telling why a GPU view failed (`reason`, its getFailure()), put in front over the
+        view's area; the caller keeps it until the area goes. */
+    static std::unique_ptr<GpuFailureNotice> showOver (juce::Component& gpuArea, const std::string& reason);
 
     const juce::String& getText() const noexcept { return text; }
 

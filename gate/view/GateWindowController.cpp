@@ -121,11 +121,8 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
 
 void GateWindowController::showFailure (const std::string& reason)
 {
-    if (view == nullptr || notice != nullptr)
-        return;
-    notice = std::make_unique<GpuFailureNotice> (juce::String (GpuView::describeFailure (reason)));
-    view->getArea().addAndMakeVisible (*notice);
-    notice->toFront (false);
+    if (view != nullptr && notice == nullptr)
+        notice = GpuFailureNotice::showOver (view->getArea(), reason);
 }
 
 bool GateWindowController::hasFailed() const noexcept { return notice != nullptr; }

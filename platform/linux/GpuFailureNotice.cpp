@@ -1,5 +1,7 @@
 #include "platform/GpuFailureNotice.h"
 
+#include "platform/GpuView.h"
+
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
 
@@ -9,6 +11,14 @@ GpuFailureNotice::GpuFailureNotice (const juce::String& t) : text (t)
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
+}
+
+std::unique_ptr<GpuFailureNotice> GpuFailureNotice::showOver (juce::Component& gpuArea, const std::string& reason)
+{
+    auto notice = std::make_unique<GpuFailureNotice> (juce::String (GpuView::describeFailure (reason)));
+    gpuArea.addAndMakeVisible (*notice);
+    notice->toFront (false);
+    return notice;
 }
 
 void GpuFailureNotice::paint (juce::Graphics& g)

@@ -50,11 +50,8 @@ bool GpuWindow::open (const PlacementRect& saved)
 
 void GpuWindow::showFailure (const std::string& reason)
 {
-    if (view == nullptr || notice != nullptr)
-        return;
-    notice = std::make_unique<GpuFailureNotice> (juce::String (GpuView::describeFailure (reason)));
-    view->getArea().addAndMakeVisible (*notice);
-    notice->toFront (false);
+    if (view != nullptr && notice == nullptr)
+        notice = GpuFailureNotice::showOver (view->getArea(), reason);
 }
 
 juce::String GpuWindow::getFailureText() const { return notice != nullptr ? notice->getText() : juce::String(); }
