@@ -297,9 +297,11 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
 
     clickAt (c, atKick.x, atKick.y);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().size() == 1; }, 2000));
+    const auto oneBarBeats = c.getPublishedTimebase().visibleBeats;
     c.applyDisplayControls (1, false, 2);
     EXPECT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().empty(); }, 3000)) << "a bars change clears the marks";
     c.applyDisplayControls (1, false, 1);
+    ASSERT_TRUE (waitFor ("a frame of the one-bar view again", [&] { return c.getPublishedTimebase().visibleBeats == oneBarBeats; }));
     pumpFor (200);
 
     clickAt (c, atKick.x, atKick.y);
