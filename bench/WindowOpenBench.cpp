@@ -225,5 +225,5 @@ void BM_WindowCyclesRss (benchmark::State& state)
     state.counters["rss_peak_mb"] = peak;
     state.counters["rss_growth_mb"] = after - before;
 }
-BENCHMARK (BM_WindowCyclesRss)->Arg (kRssCycles)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_WindowCyclesRss)->Arg (20)->Arg (kRssCycles)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

@@ -29,6 +29,13 @@ void niceThisThread (int nice)
     (void) setpriority (PRIO_PROCESS, self, nice);
 }
 
+/** Held by a frame thread while it makes or destroys its GL context. The GL driver's first
+    context initialises the driver (a software rasteriser sets up its code generator), and the
+    last connection to close may unload it: neither may overlap with another thread doing the
+    same. One window at a time, as when the message thread opened and closed them in turn; the
+    message thread itself never takes it. */
+std::mutex glxSetUpMutex;
+
 /** Frame threads of all views that are between their start and their end. */
 std::atomic<int> runningFrameThreads { 0 };
 
@@ -99,12 +106,16 @@ public:
         niceThisThread (nice.load (std::memory_order_acquire));
         waitWhileAttachHeld (quiet);
 
-        bool ok = ! quiet.load (std::memory_order_acquire) && layer.attach();
-        if (ok)
+        bool ok = false;
         {
-            compositor.create();
-            const std::lock_guard<std::mutex> lock (rendererMutex);
-            pipelines.store (renderer != nullptr && renderer->gpuStarted(), std::memory_order_release);
+            const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
+            ok = ! quiet.load (std::memory_order_acquire) && layer.attach();
+            if (ok)
+            {
+                compositor.create();
+                const std::lock_guard<std::mutex> lock (rendererMutex);
+                pipelines.store (renderer != nullptr && renderer->gpuStarted(), std::memory_order_release);
+            }
         }
         const std::string reason = ok ? "" : (layer.getFailure() != nullptr ? layer.getFailure() : "stopped before it attached");
         trapped.store (layer.getTrappedErrorCount(), std::memory_order_release);
@@ -221,7 +232,10 @@ public:
     {
         // The owner no longer waits: the slow part of the tear-down (on a software rasteriser the
         // context takes its rendering threads with it) runs on this thread alone.
-        layer.detach();
+        {
+            const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
+            layer.detach();
+        }
         trapped.store (layer.getTrappedErrorCount(), std::memory_order_release);
         frameThreadEnded();
     }
