@@ -10,8 +10,9 @@
 // machine at the time, for comparison with open_turn_ms), the click that hides the
 // window (hide_ms) and the release of the window with its frame thread (release_ms). Each counter
 // is the largest of the iterations.
-// BM_WindowCyclesRss: the resident memory before and after 200 cycles of opening the five windows
-// (each GPU window to its first frame) and releasing them (rss_growth_mb).
+// BM_WindowCyclesRss: the resident memory before and after 20 and 200 cycles of opening the five
+// windows (each GPU window to its first frame) and releasing them (rss_growth_mb). Run it again
+// with MALLOC_ARENA_MAX=1 to see how much of the growth is glibc's per-thread arenas.
 
 #include "BenchGui.h"
 #include "gate/GateLauncher.h"

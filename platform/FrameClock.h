@@ -32,14 +32,8 @@ public:
         once; false makes the clock keep its own pace. [frame thread] */
     virtual bool presentWaitsForVblank() { return true; }
 
-    /** Called when the thread is to end: release what belongs to the owner (its GL objects) here.
-        stop() waits for this call. [frame thread] */
+    /** Last call before the frame thread ends: release the GL context and X objects here. [frame thread] */
     virtual void frameThreadStopping() {}
-
-    /** The last call, after frameThreadStopping(): release the GL context and X objects here. When
-        the clock shares the client (the shared_ptr constructor), stop() does not wait for this
-        call: the thread finishes it on its own, keeping the client alive, and ends. [frame thread] */
-    virtual void frameThreadFinishing() {}
 };
 
 //==============================================================================
@@ -50,10 +44,7 @@ public:
 
     start() and stop() are called by the window's owner on the message thread (or any one thread).
     stop() sets a flag, wakes the thread and waits at most kStopWaitMs for it to end (a frame under
-    way returns, then frameThreadStopping() runs); then it joins. A clock that shares its client
-    waits only until frameThreadStopping() has returned: the thread's slow last steps (a GL context
-    destroyed, an X connection closed) run on while the owner goes on. A thread that has not ended by
-    then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
+    way returns, then frameThreadStopping() runs); then it joins. A thread that has not ended by then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
     that call returns, and it keeps the client alive while it runs. Threads the owner no longer
     waits for are joined once they have ended, and at the latest when the program ends or the
     plug-in's library is unloaded, so that none runs on inside code that is going. stop() called on
@@ -126,7 +117,6 @@ private:
         std::condition_variable wakeCondition;
         bool stopRequested = false; // guarded by wakeMutex
         bool wakeRequested = false; // guarded by wakeMutex
-        bool released = false;      // guarded by wakeMutex: frameThreadStopping() has returned
         bool finished = false;      // guarded by wakeMutex
 
         std::atomic<bool> active { true };
@@ -134,12 +124,9 @@ private:
         std::atomic<std::uint64_t> frameCount { 0 };
     };
 
-    FrameClock (std::shared_ptr<FrameClockClient> client, bool clientShared, double framesPerSecond);
-
     static void run (std::shared_ptr<State> state, std::chrono::duration<double> period);
 
     std::shared_ptr<FrameClockClient> client;
-    const bool clientShared; // the thread keeps the client alive: stop() need not wait for its end
     const std::chrono::duration<double> period;
     std::shared_ptr<State> state;
     std::uint64_t frameCountBefore = 0; // frames of earlier threads, owner thread

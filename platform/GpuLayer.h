@@ -62,10 +62,6 @@ public:
     /** Makes the context current on the calling thread. [frame thread] */
     bool makeCurrent();
 
-    /** Makes no context current on the calling thread: from then on nothing refers to the child
-        window until detach(). [frame thread] */
-    void releaseCurrent();
-
     /** Swaps the child window's buffers. [frame thread] */
     void present();
 

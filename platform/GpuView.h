@@ -60,10 +60,8 @@ public:
     Only a real failure ends it (no display, no GL 3.2 core context, an X or GLX error on the
     view's own connection, a context that cannot be made current): the frame thread prints one
     line naming the window, and the message thread hears of it through onFailure. stop() waits at
-    most FrameClock::kStopWaitMs, and only until the thread has released the renderer's GL objects
-    (the thread destroys its context and closes its X connection afterwards, on its own), and then
-    only for a renderer call already under way (frame work on the CPU, never a call into the X
-    server or the GLX driver). A thread that is
+    most FrameClock::kStopWaitMs for the thread, and then only for a renderer call already under
+    way (frame work on the CPU, never a call into the X server or the GLX driver). A thread that is
     still inside such a call is left behind; it no longer calls the renderer, reports nothing,
     releases its own context and child window when the call returns, and ends.
     [message thread unless said otherwise] */
@@ -102,8 +100,7 @@ public:
     bool hasFailed() const noexcept;
 
     /** Flag, wake, bounded wait (see the class comment); after it returns the renderer is never
-        called again. True when the thread is done with the renderer (it may still be closing its
-        context and connection). Touches nothing of JUCE. [owner thread] */
+        called again. True when the thread has ended. Touches nothing of JUCE. [owner thread] */
     bool stop();
 
     /** Frames run while active (the window shows); an inactive view does no frame work, or only

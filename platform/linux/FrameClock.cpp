@@ -12,8 +12,8 @@ namespace
 {
 double sanePeriod (double framesPerSecond) { return 1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0); }
 
-/** Threads that stop() stopped waiting for while they close their GL context and X connection.
-    They are joined once done: by the next start() or stop() of any clock, and at the latest when
+/** Threads that stop() left behind, still inside a call to the X server or the GL driver. They
+    are joined once done: by the next start() or stop() of any clock, and at the latest when
     this object goes with the program or the plug-in's library (it is built when the library is
     loaded, so it goes after every object that could stop a clock). No thread of this code runs
     on after that. */
@@ -90,22 +90,16 @@ void FinishingThreads::park (Entry entry)
 } // namespace
 
 FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, double framesPerSecond)
-    : FrameClock (std::move (c), true, framesPerSecond)
-{
-}
-
-FrameClock::FrameClock (FrameClockClient& c, double framesPerSecond)
-    : FrameClock (std::shared_ptr<FrameClockClient> (&c, [] (FrameClockClient*) {}), false, framesPerSecond)
-{
-}
-
-FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, bool shared, double framesPerSecond)
     : client (std::move (c)),
-      clientShared (shared),
       period (sanePeriod (framesPerSecond)),
       state (std::make_shared<State>())
 {
     state->finished = true; // no thread yet
+}
+
+FrameClock::FrameClock (FrameClockClient& c, double framesPerSecond)
+    : FrameClock (std::shared_ptr<FrameClockClient> (&c, [] (FrameClockClient*) {}), framesPerSecond)
+{
 }
 
 FrameClock::~FrameClock() { stop(); }
@@ -156,21 +150,19 @@ bool FrameClock::stop (int waitMs)
         return false;
     }
 
-    bool ended = false, finished = false;
+    bool ended = false;
     {
         std::unique_lock<std::mutex> lock (state->wakeMutex);
         ended = state->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs > 0 ? waitMs : 0),
-                                               [this] { return state->finished || (clientShared && state->released); });
-        finished = state->finished;
+                                               [this] { return state->finished; });
     }
-    if (ended && finished)
+    if (ended)
     {
         thread.join(); // the thread has left its loop: this returns at once
         return true;
     }
-    // Done with the owner, or still inside the X server or the driver: either way the thread ends
-    // by itself (closing its GL context and X connection) and is joined once it has (see
-    // FinishingThreads).
+    // Still inside the X server or the driver: the thread ends by itself when that call returns
+    // and is joined once it has (see FinishingThreads).
     finishingThreads.park ({ std::move (thread), [s = state] (int waitMs) {
                                 std::unique_lock<std::mutex> lock (s->wakeMutex);
                                 return s->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs), [&s] { return s->finished; });
@@ -267,13 +259,6 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
     }
 
     client.frameThreadStopping();
-    {
-        const std::lock_guard<std::mutex> lock (s->wakeMutex);
-        s->released = true;
-    }
-    s->wakeCondition.notify_all();
-
-    client.frameThreadFinishing();
     std::shared_ptr<FrameClockClient> last; // let go by this thread, not by whoever joins it
     {
         const std::lock_guard<std::mutex> lock (s->wakeMutex);

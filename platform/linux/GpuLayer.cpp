@@ -350,15 +350,6 @@ bool GpuLayer::makeCurrent()
     return native != nullptr && glXMakeCurrent (native->display, native->window, native->context);
 }
 
-void GpuLayer::releaseCurrent()
-{
-    if (native != nullptr)
-    {
-        glXMakeCurrent (native->display, None, nullptr);
-        native->x->flush (native->display);
-    }
-}
-
 void GpuLayer::present()
 {
     if (native != nullptr)

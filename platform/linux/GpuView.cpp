@@ -1,6 +1,5 @@
 #include "platform/GpuView.h"
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,24 +34,6 @@ void niceThisThread (int nice)
     same. One window at a time, as when the message thread opened and closed them in turn; the
     message thread itself never takes it. */
 std::mutex glxSetUpMutex;
-
-/** Frame threads of all views that are between their start and their end. */
-std::atomic<int> runningFrameThreads { 0 };
-
-/** Each frame thread allocates from a malloc arena of its own (the GL driver's scene memory, the
-    renderer's buffers), and glibc keeps what a thread freed in its arena for the next thread
-    instead of giving it back: without a trim, every opening of the windows left the process
-    larger. When the last frame thread of the process ends, everything they freed goes back to
-    the system. [frame thread] */
-void frameThreadEnded()
-{
-    if (runningFrameThreads.fetch_sub (1, std::memory_order_acq_rel) == 1)
-    {
-#if defined(__GLIBC__)
-        (void) malloc_trim (0);
-#endif
-    }
-}
 
 /** A test's stand-in for a very slow machine: while held, every frame thread waits before it
     attaches (and gives up waiting when its view stops it). */
@@ -101,7 +82,6 @@ public:
 
     void frameThreadStarted() override
     {
-        runningFrameThreads.fetch_add (1, std::memory_order_acq_rel);
         // Before the context: the driver's threads start with it and take the thread's priority.
         niceThisThread (nice.load (std::memory_order_acquire));
         waitWhileAttachHeld (quiet);
@@ -223,21 +203,15 @@ public:
                     renderer->gpuStopping();
             }
             compositor.release();
-            layer.releaseCurrent(); // the child window may go with the JUCE window from now on
         }
         pipelines.store (false, std::memory_order_release);
-    }
-
-    void frameThreadFinishing() override
-    {
-        // The owner no longer waits: the slow part of the tear-down (on a software rasteriser the
-        // context takes its rendering threads with it) runs on this thread alone.
+        // Before the JUCE window goes: a context destroyed after its window has gone leaves the
+        // driver's buffers for that window behind (measured: tens of MB per opening).
         {
             const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
             layer.detach();
         }
         trapped.store (layer.getTrappedErrorCount(), std::memory_order_release);
-        frameThreadEnded();
     }
 
     /** After this returns the renderer is never called again. Waits only for a call under way. */
