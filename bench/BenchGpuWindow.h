@@ -82,7 +82,7 @@ struct BenchGpuWindow
         window.setContent (&content);
         view.getArea().setBounds (0, 0, w, h);
         window.open ({ x, y, w, h }, {});
-        started = view.start (window.getNativeWindowId());
+        started = view.start (window.getNativeWindowId()) && view.waitForAttach (60000);
     }
 
     ~BenchGpuWindow()

@@ -181,7 +181,7 @@ void gateLinesGlFrame (benchmark::State& state)
     }
     window.setContent (&content);
     window.open ({ 20, 20, 1280, 720 }, {});
-    if (! view.start (window.getNativeWindowId()))
+    if (! view.start (window.getNativeWindowId()) || ! view.waitForAttach (60000))
     {
         state.SkipWithError ("no GL 3.2 core context");
         return;

@@ -27,6 +27,11 @@ public:
     /** One frame. Called only while the clock is active, paced at the clock's rate. [frame thread] */
     virtual void renderFrame() = 0;
 
+    /** Asked after each frame while the clock is paced by present (setPacedByPresent): true when
+        the frame's present really waited for the vertical blank, so the next frame may follow at
+        once; false makes the clock keep its own pace. [frame thread] */
+    virtual bool presentWaitsForVblank() { return true; }
+
     /** Last call before the frame thread ends: release the GL context and X objects here. [frame thread] */
     virtual void frameThreadStopping() {}
 };
@@ -39,9 +44,10 @@ public:
 
     start() and stop() are called by the window's owner on the message thread (or any one thread).
     stop() sets a flag, wakes the thread and waits at most kStopWaitMs for it to end (a frame under
-    way returns, then frameThreadStopping() runs); then it joins. A thread that has not ended by
-    then (stuck in a call to the X server or the GL driver) is left behind, detached: it ends by
-    itself when that call returns, and it keeps the client alive while it runs. stop() called on
+    way returns, then frameThreadStopping() runs); then it joins. A thread that has not ended by then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
+    that call returns, and it keeps the client alive while it runs. Threads the owner no longer
+    waits for are joined once they have ended, and at the latest when the program ends or the
+    plug-in's library is unloaded, so that none runs on inside code that is going. stop() called on
     the frame thread itself only asks the thread to end: a thread never joins itself.
 
     While inactive (a hidden window) the thread sleeps without drawing; setActive (true) resumes
@@ -63,8 +69,9 @@ public:
     /** stop(). */
     ~FrameClock();
 
-    /** Starts the frame thread; does nothing when it already runs. [owner thread] */
-    void start();
+    /** Starts the frame thread; does nothing when it already runs. False when the thread of an
+        earlier start() is still finishing after kStopWaitMs: nothing started. [owner thread] */
+    bool start();
 
     /** Flag, wake, wait at most waitMs, join (see the class comment). True when the thread has
         ended (or never ran); false when it was left behind or stop() ran on the frame thread.

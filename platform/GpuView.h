@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,18 +55,19 @@ public:
     thread sleeps), stop() ends the thread after the frame under way. The owner calls stop()
     before the JUCE window goes.
 
-    The message thread never waits long for the frame thread: start() waits at most its timeout
-    for the GL context, stop() at most FrameClock::kStopWaitMs for the thread, and then only for a
-    renderer call already under way (frame work on the CPU, never a call into the X server or the
-    GLX driver). A thread that is still inside such a call is left behind; it no longer calls the
-    renderer, releases its own context and child window when the call returns, and ends.
+    The message thread never waits for the frame thread's GL set-up: start() returns at once and
+    the thread attaches, compiles and then draws, however long that takes on a loaded machine.
+    Only a real failure ends it (no display, no GL 3.2 core context, an X or GLX error on the
+    view's own connection, a context that cannot be made current): the frame thread prints one
+    line naming the window, and the message thread hears of it through onFailure. stop() waits at
+    most FrameClock::kStopWaitMs for the thread, and then only for a renderer call already under
+    way (frame work on the CPU, never a call into the X server or the GLX driver). A thread that is
+    still inside such a call is left behind; it no longer calls the renderer, reports nothing,
+    releases its own context and child window when the call returns, and ends.
     [message thread unless said otherwise] */
 class GpuView
 {
 public:
-    /** How long start() waits for the frame thread's GL context by default, in milliseconds. */
-    static constexpr int kAttachWaitMs = 2000;
-
     /** `alive` (may be null) is checked first in every frame; the renderer must outlive stop().
         With `ticksWhileHidden` the thread keeps its pace while the view is inactive and calls the
         renderer's hiddenFrame() instead of drawing. */
@@ -75,11 +77,27 @@ public:
     /** The component that marks the area; overlays are its children. */
     GpuAreaComponent& getArea() noexcept { return *area; }
 
-    /** Starts the frame thread for the area inside the window with that X id and waits up to
-        timeoutMs for its GL context. False (thread ended or left behind) without one; the reason
-        is printed on standard error and kept (getFailure()). A view whose thread was left behind
-        does not start again. */
-    bool start (std::uintptr_t parentWindowId, int timeoutMs = kAttachWaitMs);
+    /** The window's name (its title), which begins the line a failure prints on standard error. */
+    void setName (const std::string& windowName);
+
+    /** Starts the frame thread for the area inside the window with that X id and returns at once:
+        the thread makes its GL context, the renderer compiles, and frames follow. False only when
+        the view cannot start: a view whose thread was left behind does not start again, nor one
+        whose earlier thread is still closing its connection after FrameClock::kStopWaitMs. */
+    bool start (std::uintptr_t parentWindowId);
+
+    /** Called on the message thread, once per start(), when the frame thread could not get its
+        GL context, with the reason (getFailure()); the thread has ended by then. Never called
+        after stop() or for a thread left behind. */
+    std::function<void (const std::string& reason)> onFailure;
+
+    /** Waits up to timeoutMs for the frame thread's answer to start(): true when it has its GL
+        context, false when it failed (or gave no answer within the wait). Blocks the calling
+        thread: for tests and benchmarks, never the way a window opens. [any thread but the frame thread] */
+    bool waitForAttach (int timeoutMs);
+
+    /** True when the last start() ended in a failure (getFailure() says why). [any thread] */
+    bool hasFailed() const noexcept;
 
     /** Flag, wake, bounded wait (see the class comment); after it returns the renderer is never
         called again. True when the thread has ended. Touches nothing of JUCE. [owner thread] */
@@ -118,9 +136,9 @@ public:
     bool hasPipelines() const noexcept;
 
     /** True when frames are paced by the display's vertical blank rather than a timer. [any thread] */
-    bool isPacedByVblank() const noexcept { return clock.isPacedByPresent(); }
+    bool isPacedByVblank() const noexcept;
 
-    /** Why the last start() found no GPU ("" when it found one). [message thread] */
+    /** Why the last start() found no GPU ("" when it found one or has no answer yet). [any thread] */
     std::string getFailure() const;
 
     /** X errors trapped on the view's own X connections (none reach the process's handler). [any thread] */
@@ -133,14 +151,22 @@ public:
     /** The last frame's duration in milliseconds, overlay included. [any thread] */
     double getLastFrameMs() const noexcept;
 
+    /** While held, every frame thread waits before it attaches, as on a machine too busy to give
+        it any time (a thread its view stops gives up waiting). For tests. [any thread] */
+    static void holdAttachForTests (bool hold);
+
+    /** The text a window shows in its body when its view failed for `reason` (getFailure()). */
+    static std::string describeFailure (const std::string& reason);
+
 private:
     class Worker;
+    void failed (std::uint64_t attempt);
+
     std::shared_ptr<Worker> worker; // shared with the frame thread
     std::unique_ptr<GpuAreaComponent> area;
     FrameClock clock;
     bool leftBehind = false;
     const bool ticksWhileHidden;
-    bool pacedByVblank = false;
 
     GpuView (const GpuView&) = delete;
     GpuView& operator= (const GpuView&) = delete;

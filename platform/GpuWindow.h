@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DeferredCall.h"
+#include "platform/GpuFailureNotice.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 
@@ -19,9 +20,11 @@ namespace lumenoid
     Its own code is its content and its frames; opening, showing, hiding and the tear-down order
     are here:
 
-    - open(): the window is placed (hidden) and the frame thread asked for its GL context, for at
-      most the stated wait; only when the context came is the window shown. Otherwise nothing ever
-      appeared on screen, everything is released and open() returns false ("no GPU").
+    - open(): the window is placed and shown at once with its background, and the frame thread
+      started: it makes its GL context, the renderer compiles, then frames follow, however long
+      that takes. Should the thread find no GL context, the window stays open and says why in its
+      body (GpuFailureNotice), and hasFailed() turns true; the owner releases it when the user
+      closes it, and a new window tries again.
     - hide(): frames stop before the window leaves the screen, then the child window is unmapped.
     - show(): the window comes back in front and frames resume.
     - release(): (1) the alive token is cleared, so no frame or posted call touches the owner any
@@ -41,7 +44,6 @@ public:
         PlacementRules placement;
         double framesPerSecond = 60.0;
         bool ticksWhileHidden = false; ///< hidden: the renderer's hiddenFrame() at the same pace
-        int gpuWaitMs = GpuView::kAttachWaitMs;
     };
 
     /** `renderer` and the owner of `alive` must outlive release(); `content` fills the window. */
@@ -50,13 +52,18 @@ public:
     /** release(). */
     ~GpuWindow();
 
-    /** Opens at the saved content rectangle (see the class comment). True when the window shows
-        with a running frame thread; false ("no GPU": the reason went to standard error) leaves
-        the window released. Once in the life of the object. */
+    /** Opens at the saved content rectangle (see the class comment) and returns at once, never
+        waiting for the frame thread. True when the window shows. Once in the life of the object. */
     bool open (const PlacementRect& savedContentRect);
 
-    /** True from open() until release() (a failed open() releases at once). */
+    /** True from open() until release(). */
     bool isOpen() const noexcept { return window != nullptr; }
+
+    /** True when the frame thread found no GL context: the window shows why instead of frames. */
+    bool hasFailed() const noexcept { return notice != nullptr; }
+
+    /** What the window says in its body when it has failed ("" otherwise). */
+    juce::String getFailureText() const;
 
     /** True when open and on screen. */
     bool isShowing() const;
@@ -102,7 +109,10 @@ public:
     std::function<void()> onMoved;
 
 private:
+    void showFailure (const std::string& reason);
+
     std::unique_ptr<LayerWindow> window;
+    std::unique_ptr<GpuFailureNotice> notice;
     std::unique_ptr<juce::Component> content;
     std::unique_ptr<GpuView> view;
     AliveToken alive;

@@ -7,16 +7,41 @@
 namespace lumenoid
 {
 /** What every process-wide GPU layer does with its one window controller. A controller offers
-    open(), hasWindow(), isWindowVisible(), setVisible (bool), bringToFront() and stopFrameThread().
+    open(), hasWindow(), hasFailed(), isWindowVisible(), setVisible (bool), bringToFront() and
+    stopFrameThread().
     [message thread unless said otherwise] */
 namespace layer_controller
 {
+/** True when the controller's window opened but cannot draw (it says why in its body). */
+template <class Controller>
+bool hasFailed (const std::unique_ptr<Controller>& controller)
+{
+    return controller != nullptr && controller->hasFailed();
+}
+
+/** A window that cannot draw is released rather than hidden: the click that closes it (or the
+    next one, after its close button) drops it, and the next opening tries a new one. True when
+    the toggle is done (the failed window was visible and is now gone). */
+template <class Controller>
+bool dropFailed (std::unique_ptr<Controller>& controller)
+{
+    if (! hasFailed (controller))
+        return false;
+    const bool wasVisible = controller->isWindowVisible();
+    auto old = std::move (controller);
+    old.reset();
+    return wasVisible;
+}
+
 /** Hides a visible window; otherwise builds the controller on first use, opens it and shows the
-    window in front. When the window cannot open (no display or no GL) the new controller is
-    dropped at once, so that a later toggle tries again. */
+    window in front. The window shows at once; when it cannot draw it says so in its body, and
+    the next toggle closes it (see dropFailed()). Without a display nothing opens and the new
+    controller is dropped at once, so that a later toggle tries again. */
 template <class Controller>
 void toggle (std::unique_ptr<Controller>& controller)
 {
+    if (dropFailed (controller))
+        return;
     if (controller != nullptr && controller->hasWindow() && controller->isWindowVisible())
     {
         controller->setVisible (false);

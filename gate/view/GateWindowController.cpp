@@ -2,6 +2,7 @@
 
 #include "gate/logic/GatePresetManager.h"
 #include "platform/BorderlessWindow.h"
+#include "platform/GpuFailureNotice.h"
 #include "platform/linux/GlHeaders.h"
 
 #include <chrono>
@@ -80,7 +81,8 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
         return false;
 
     const auto rect = BorderlessWindow::centredIn (BorderlessWindow::userAreaFor (host), kWidth, kHeight);
-    window = std::make_unique<BorderlessWindow> (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate"), kMinWidth, kMinHeight);
+    const auto title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate");
+    window = std::make_unique<BorderlessWindow> (title, kMinWidth, kMinHeight);
     view = std::make_unique<GpuView> (static_cast<GpuViewRenderer&> (*this), alive, kGateFramesPerSecond);
     content = std::make_unique<Content> (view->getArea());
     window->setContent (content.get());
@@ -100,26 +102,41 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
     core.setActivePreset (presets, 0, true);
     storeActivePreset (0);
 
-    view->setFrameThreadNice (kFrameThreadNice);
-    if (! view->start (window->getNativeWindowId()))
-    {
-        // Nothing has been on screen: release it all, stay closed.
-        releaseWindow();
-        return false;
-    }
-
+    // The window shows at once (black until the first frame fades it in); the frame thread,
+    // at its lowered priority, attaches, compiles and then draws, however long that takes.
     state.beginOpen();
     opacity = 0.0f;
     window->show();
+    view->setFrameThreadNice (kFrameThreadNice);
+    view->setName (title.toStdString());
+    view->onFailure = [this] (const std::string& reason) { showFailure (reason); };
     view->setActive (true);
     storeWindowRect();
     if (onOpened)
         onOpened (*this, content->chromeParent);
+    if (! view->start (window->getNativeWindowId()))
+        showFailure ("the frame thread of an earlier opening is still running");
     return true;
 }
 
+void GateWindowController::showFailure (const std::string& reason)
+{
+    if (view != nullptr && notice == nullptr)
+        notice = GpuFailureNotice::showOver (view->getArea(), reason);
+}
+
+bool GateWindowController::hasFailed() const noexcept { return notice != nullptr; }
+
+juce::String GateWindowController::getFailureText() const { return notice != nullptr ? notice->getText() : juce::String(); }
+
 void GateWindowController::requestClose()
 {
+    // A window that cannot draw has no fade to run: it goes at once.
+    if (hasFailed())
+    {
+        releaseNow();
+        return;
+    }
     const bool inFullScreen = window != nullptr && window->isFullScreen();
     const auto action = state.requestClose (inFullScreen);
     if (action == GateCloseAction::leaveFullscreen)
@@ -202,7 +219,10 @@ void GateWindowController::releaseWindow()
 {
     // The frame under way finishes; the frame thread deletes the GL objects with its context.
     if (view != nullptr)
+    {
+        view->onFailure = nullptr;
         view->stop();
+    }
     if (window != nullptr)
     {
         window->onResized = nullptr;
@@ -215,6 +235,7 @@ void GateWindowController::releaseWindow()
         window->setContent (nullptr);
     }
     window.reset();
+    notice.reset();
     content.reset();
     view.reset();
     fullScreen.store (false, std::memory_order_release);

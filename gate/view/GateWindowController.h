@@ -17,6 +17,7 @@
 namespace lumenoid
 {
 class BorderlessWindow;
+class GpuFailureNotice;
 class GatePresetManager;
 
 /** An engine drawn instead of Flux while a Lines preset is active. Its calls run on the frame
@@ -78,8 +79,10 @@ public:
     ~GateWindowController() override;
 
     /** Opens the window centred on the host's screen (the main screen for a null host) with the
-        first preset of `presets`. False, and nothing shown or left, without a GL context. Does
-        nothing when open. */
+        first preset of `presets`, and returns at once: the frame thread attaches and draws later,
+        never waited for. Without a GL context the window says so in its body (hasFailed()) and
+        the next close releases it at once. False, and nothing shown or left, without a display.
+        Does nothing when open. */
     bool open (juce::Component* host, const GatePresetManager& presets);
 
     /** Starts closing: leaves full screen first when in it, else fades out. */
@@ -101,6 +104,12 @@ public:
     bool isOpen() const noexcept { return state.isOpen(); }
     bool isFullScreen() const noexcept { return fullScreen.load (std::memory_order_acquire); }
     bool hasWindow() const noexcept { return window != nullptr; }
+
+    /** True when the window is open but its frame thread found no GL context. */
+    bool hasFailed() const noexcept;
+
+    /** What the window says in its body when it has failed ("" otherwise). */
+    juce::String getFailureText() const;
 
     /** The level the audio eases toward; the chrome writes it. [any thread] */
     std::atomic<float> intensity { 0.7f };
@@ -142,6 +151,7 @@ private:
     void timerCallback() override;
     void finishClose (std::uint32_t generation);
     void releaseWindow();
+    void showFailure (const std::string& reason);
     void storeWindowRect();
     void storeActivePreset (int index);
 
@@ -172,6 +182,7 @@ private:
     std::unique_ptr<Content> content;
     std::unique_ptr<GpuView> view;
     std::unique_ptr<BorderlessWindow> window;
+    std::unique_ptr<GpuFailureNotice> notice;
 
     AliveToken alive;
 

@@ -2,6 +2,7 @@
 
 #include "layers/cube/view/CubePanelComponent.h"
 #include "layers/cube/view/CubeWindowController.h"
+#include "platform/LayerController.h"
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LayerProbeBoard.h"
 
@@ -39,6 +40,14 @@ LayerCube::~LayerCube()
 
 void LayerCube::toggleVisibility()
 {
+    // A window that cannot draw is closed, not hidden; the next opening tries a new one.
+    if (hasFailed())
+    {
+        const bool wasVisible = isVisible();
+        releaseWindow();
+        if (wasVisible)
+            return;
+    }
     if (isVisible())
     {
         hide();
@@ -49,7 +58,7 @@ void LayerCube::toggleVisibility()
         controller = std::make_unique<CubeWindowController>();
         if (! controller->open())
         {
-            controller.reset(); // no GPU: the next toggle tries again
+            controller.reset(); // no display: the next toggle tries again
             return;
         }
         controller->onCloseButton = [this] { hide(); };
@@ -72,6 +81,8 @@ void LayerCube::hide()
         controller->setVisible (false);
     publishState();
 }
+
+bool LayerCube::hasFailed() const { return layer_controller::hasFailed (controller); }
 
 bool LayerCube::isVisible() const { return controller != nullptr && controller->isWindowVisible(); }
 

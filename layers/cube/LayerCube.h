@@ -22,12 +22,16 @@ public:
     static LayerCube& get();
 
     /** Hides a visible window (stopping the timer); otherwise builds it on first use on the main
-        screen, shows it in front and starts the timer. When the window cannot open (no display or
-        no GL) nothing appears and the next toggle tries again. */
+        screen, shows it in front at once and starts the timer. A window that cannot draw (no GL
+        context) is closed, not hidden, and the next toggle tries a new one; without a display
+        nothing appears and the next toggle tries again. */
     void toggleVisibility();
 
     /** True when the window exists and is visible. */
     bool isVisible() const;
+
+    /** True when the window is open but cannot draw (it says why in its body): not running. */
+    bool hasFailed() const;
 
     /** Stops the timer (which stays) and destroys the window, frame thread first; the next toggle
         builds a fresh one (palette 0, a flat history). */

@@ -21,6 +21,8 @@ LayerSpectrum::~LayerSpectrum()
 
 void LayerSpectrum::toggleVisibility() { layer_controller::toggle (controller); }
 
+bool LayerSpectrum::hasFailed() const { return layer_controller::hasFailed (controller); }
+
 bool LayerSpectrum::isVisible() const { return layer_controller::isVisible (controller); }
 
 void LayerSpectrum::releaseWindow() { layer_controller::release (controller); }

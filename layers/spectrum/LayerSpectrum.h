@@ -18,13 +18,16 @@ public:
         otherwise the controller is left behind, but its frame thread is stopped first. */
     ~LayerSpectrum();
 
-    /** Hides a visible window; otherwise builds it on first use and shows it in front. When the
-        window cannot open (no display or no GL) the new controller is dropped at once, so that a
-        later toggle tries again. */
+    /** Hides a visible window; otherwise builds it on first use and shows it in front at once
+        (its frame thread draws when ready). A window that cannot draw (no GL context) is closed,
+        not hidden, and the next toggle tries a new one; without a display nothing opens. */
     void toggleVisibility();
 
     /** True when the window exists and is visible. */
     bool isVisible() const;
+
+    /** True when the window is open but cannot draw (it says why in its body): not running. */
+    bool hasFailed() const;
 
     /** Destroys the window controller, if any; the next toggle builds a new one. */
     void releaseWindow();

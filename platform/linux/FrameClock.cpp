@@ -2,11 +2,91 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
 namespace lumenoid
 {
 namespace
 {
 double sanePeriod (double framesPerSecond) { return 1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0); }
+
+/** Threads that stop() left behind, still inside a call to the X server or the GL driver. They
+    are joined once done: by the next start() or stop() of any clock, and at the latest when
+    this object goes with the program or the plug-in's library (it is built when the library is
+    loaded, so it goes after every object that could stop a clock). No thread of this code runs
+    on after that. */
+class FinishingThreads
+{
+public:
+    struct Entry
+    {
+        std::thread thread;
+        std::function<bool (int waitMs)> waitFinished;
+    };
+
+    ~FinishingThreads() { joinAll(); }
+
+    /** Waits for every parked thread (at most kExitWaitMs each: the program is ending, and a
+        thread still inside the driver while the driver goes would crash it) and joins it. */
+    void joinAll()
+    {
+        constexpr int kExitWaitMs = 10000;
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto& e : entries)
+        {
+            if (e.waitFinished (kExitWaitMs))
+                e.thread.join();
+            else
+                e.thread.detach(); // still inside the X server or the driver
+        }
+        entries.clear();
+    }
+
+    void park (Entry entry);
+
+    /** Joins the threads that have finished; never waits for one that has not. */
+    void joinFinished()
+    {
+        std::vector<Entry> done;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            for (auto it = entries.begin(); it != entries.end();)
+            {
+                if (it->waitFinished (0))
+                {
+                    done.push_back (std::move (*it));
+                    it = entries.erase (it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+        }
+        for (auto& e : done)
+            e.thread.join(); // it has left its last call: returns at once
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+FinishingThreads finishingThreads;
+
+void FinishingThreads::park (Entry entry)
+{
+    // The GL driver registers its own exit handlers when the first context is made, and those run
+    // in the reverse order of registration: registered after them, this one runs first, so that
+    // no thread is still destroying its context while the driver takes itself down (at the
+    // program's exit, or when the plug-in's library is unloaded).
+    static const bool joinedAtExit = std::atexit ([] { finishingThreads.joinAll(); }) == 0;
+    (void) joinedAtExit;
+    const std::lock_guard<std::mutex> lock (mutex);
+    entries.push_back (std::move (entry));
+}
 } // namespace
 
 FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, double framesPerSecond)
@@ -14,6 +94,7 @@ FrameClock::FrameClock (std::shared_ptr<FrameClockClient> c, double framesPerSec
       period (sanePeriod (framesPerSecond)),
       state (std::make_shared<State>())
 {
+    state->finished = true; // no thread yet
 }
 
 FrameClock::FrameClock (FrameClockClient& c, double framesPerSecond)
@@ -23,10 +104,18 @@ FrameClock::FrameClock (FrameClockClient& c, double framesPerSecond)
 
 FrameClock::~FrameClock() { stop(); }
 
-void FrameClock::start()
+bool FrameClock::start()
 {
     if (thread.joinable())
-        return;
+        return true;
+    finishingThreads.joinFinished();
+
+    {
+        // A thread that stop() let finish on its own may still be closing its connection.
+        std::unique_lock<std::mutex> lock (state->wakeMutex);
+        if (! state->wakeCondition.wait_for (lock, std::chrono::milliseconds (kStopWaitMs), [this] { return state->finished; }))
+            return false;
+    }
 
     // Each thread gets its own state: one left behind by an earlier stop() keeps the old one.
     auto next = std::make_shared<State>();
@@ -38,6 +127,7 @@ void FrameClock::start()
 
     running.store (true, std::memory_order_release);
     thread = std::thread (&FrameClock::run, state, period);
+    return true;
 }
 
 bool FrameClock::stop (int waitMs)
@@ -71,8 +161,14 @@ bool FrameClock::stop (int waitMs)
         thread.join(); // the thread has left its loop: this returns at once
         return true;
     }
-    thread.detach(); // still inside the X server or the driver: it ends by itself
-    return false;
+    // Still inside the X server or the driver: the thread ends by itself when that call returns
+    // and is joined once it has (see FinishingThreads).
+    finishingThreads.park ({ std::move (thread), [s = state] (int waitMs) {
+                                std::unique_lock<std::mutex> lock (s->wakeMutex);
+                                return s->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs), [&s] { return s->finished; });
+                            } });
+    finishingThreads.joinFinished();
+    return ended;
 }
 
 void FrameClock::setActive (bool shouldRun)
@@ -144,7 +240,7 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
         client.renderFrame();
         s->frameCount.fetch_add (1, std::memory_order_acq_rel);
 
-        if (s->pacedByPresent.load (std::memory_order_acquire))
+        if (s->pacedByPresent.load (std::memory_order_acquire) && client.presentWaitsForVblank())
         {
             // The present inside the frame waited for the vertical blank: the next frame is due now.
             nextFrame = Clock::now();
@@ -163,9 +259,11 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
     }
 
     client.frameThreadStopping();
+    std::shared_ptr<FrameClockClient> last; // let go by this thread, not by whoever joins it
     {
         const std::lock_guard<std::mutex> lock (s->wakeMutex);
         s->finished = true;
+        last = std::move (s->client);
     }
     s->wakeCondition.notify_all();
 }

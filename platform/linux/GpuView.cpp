@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 
 namespace lumenoid
@@ -26,7 +27,47 @@ void niceThisThread (int nice)
         return;
     (void) setpriority (PRIO_PROCESS, self, nice);
 }
+
+/** Held by a frame thread while it makes or destroys its GL context. The GL driver's first
+    context initialises the driver (a software rasteriser sets up its code generator), and the
+    last connection to close may unload it: neither may overlap with another thread doing the
+    same. One window at a time, as when the message thread opened and closed them in turn; the
+    message thread itself never takes it. */
+std::mutex glxSetUpMutex;
+
+/** A test's stand-in for a very slow machine: while held, every frame thread waits before it
+    attaches (and gives up waiting when its view stops it). */
+struct AttachHold
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false; // guarded by mutex
+};
+
+AttachHold& attachHold()
+{
+    static AttachHold hold;
+    return hold;
+}
+
+void waitWhileAttachHeld (const std::atomic<bool>& quiet)
+{
+    auto& hold = attachHold();
+    std::unique_lock<std::mutex> lock (hold.mutex);
+    while (hold.held && ! quiet.load (std::memory_order_acquire))
+        hold.released.wait_for (lock, std::chrono::milliseconds (10));
+}
 } // namespace
+
+void GpuView::holdAttachForTests (bool hold)
+{
+    auto& h = attachHold();
+    {
+        const std::lock_guard<std::mutex> lock (h.mutex);
+        h.held = hold;
+    }
+    h.released.notify_all();
+}
 
 /** Everything the frame thread touches, owned together by the view and the thread, so that a
     thread left behind by stop() never reads a destroyed view. The renderer is the one outside
@@ -34,34 +75,54 @@ void niceThisThread (int nice)
 class GpuView::Worker : public FrameClockClient
 {
 public:
-    Worker (GpuViewRenderer& r, AliveToken token) : renderer (&r), alive (std::move (token)) {}
+    Worker (GpuViewRenderer& r, AliveToken token, GpuView& v)
+        : renderer (&r), alive (std::move (token)), view (&v), viewAlive (makeAliveToken())
+    {
+    }
 
     void frameThreadStarted() override
     {
         // Before the context: the driver's threads start with it and take the thread's priority.
         niceThisThread (nice.load (std::memory_order_acquire));
-        bool ok = layer.attach();
-        if (ok)
+        waitWhileAttachHeld (quiet);
+
+        bool ok = false;
         {
-            compositor.create();
-            const std::lock_guard<std::mutex> lock (rendererMutex);
-            pipelines.store (renderer != nullptr && renderer->gpuStarted(), std::memory_order_release);
+            const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
+            ok = ! quiet.load (std::memory_order_acquire) && layer.attach();
+            if (ok)
+            {
+                compositor.create();
+                const std::lock_guard<std::mutex> lock (rendererMutex);
+                pipelines.store (renderer != nullptr && renderer->gpuStarted(), std::memory_order_release);
+            }
         }
-        else
-        {
-            // One line per attempt; the host goes on without this window.
-            std::fprintf (stderr, "Lumenoid: no GPU for this window: %s\n", layer.getFailure() != nullptr ? layer.getFailure() : "unknown");
-        }
+        const std::string reason = ok ? "" : (layer.getFailure() != nullptr ? layer.getFailure() : "stopped before it attached");
         trapped.store (layer.getTrappedErrorCount(), std::memory_order_release);
+        vblank.store (ok && layer.isPacedByVblank(), std::memory_order_release);
         gpuReady.store (ok, std::memory_order_release);
+
+        // A thread its view has stopped (closed while it attached, or left behind) says nothing:
+        // its failure, if any, is only the window it was drawing for going away.
+        const bool report = ! ok && ! quiet.load (std::memory_order_acquire);
+        std::uint64_t thisAttempt = 0;
         {
             const std::lock_guard<std::mutex> lock (attachMutex);
+            // One line per attempt, naming the window; the window itself says it in its body.
+            if (report)
+                std::fprintf (stderr, "Lumenoid: no GPU for this window%s%s%s: %s\n", name.empty() ? "" : " (",
+                              name.c_str(), name.empty() ? "" : ")", reason.c_str());
             attachResult = ok ? 1 : -1;
-            vblank = ok && layer.isPacedByVblank();
-            failure = ok ? "" : (layer.getFailure() != nullptr ? layer.getFailure() : "unknown");
+            failure = reason;
+            thisAttempt = attempt;
         }
         attachCondition.notify_all();
+        if (report)
+            callAsyncWhileAlive (viewAlive, [v = view, thisAttempt] { v->failed (thisAttempt); });
     }
+
+    /** Whether the clock may run frames back to back: only when present() waits for the blank. */
+    bool presentWaitsForVblank() override { return vblank.load (std::memory_order_acquire); }
 
     void frameThreadHousekeeping() override
     {
@@ -144,7 +205,12 @@ public:
             compositor.release();
         }
         pipelines.store (false, std::memory_order_release);
-        layer.detach();
+        // Before the JUCE window goes: a context destroyed after its window has gone leaves the
+        // driver's buffers for that window behind (measured: tens of MB per opening).
+        {
+            const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
+            layer.detach();
+        }
         trapped.store (layer.getTrappedErrorCount(), std::memory_order_release);
     }
 
@@ -163,7 +229,11 @@ public:
     OverlaySnapshot overlay;
     GlOverlayCompositor compositor;
 
-    std::atomic<bool> gpuReady { false }, pipelines { false };
+    GpuView* const view;               // read only on the message thread, while viewAlive reads true
+    const AliveToken viewAlive;        // cleared by the view's destructor
+    std::atomic<bool> quiet { false }; // set by stop(): the thread reports nothing any more
+
+    std::atomic<bool> gpuReady { false }, pipelines { false }, vblank { false };
     std::atomic<bool> drawing { true };
     std::atomic<int> nice { 0 };
     std::atomic<std::uint64_t> hiddenFrames { 0 };
@@ -173,9 +243,10 @@ public:
 
     std::mutex attachMutex;
     std::condition_variable attachCondition;
-    int attachResult = 0; // guarded by attachMutex: 0 pending, 1 ok, -1 failed
-    bool vblank = false;  // guarded by attachMutex
-    std::string failure;  // guarded by attachMutex
+    int attachResult = 0;      // guarded by attachMutex: 0 pending, 1 ok, -1 failed
+    std::uint64_t attempt = 0; // guarded by attachMutex: one per start()
+    std::string failure;       // guarded by attachMutex
+    std::string name;          // guarded by attachMutex
 
     int lastWidth = 0, lastHeight = 0; // frame thread
 
@@ -189,23 +260,33 @@ public:
 
 //==============================================================================
 GpuView::GpuView (GpuViewRenderer& r, AliveToken token, double framesPerSecond, bool hiddenTicks)
-    : worker (std::make_shared<Worker> (r, std::move (token))),
+    : worker (std::make_shared<Worker> (r, std::move (token), *this)),
       area (std::make_unique<GpuAreaComponent> (worker->layer, worker->overlay)),
       clock (std::static_pointer_cast<FrameClockClient> (worker), framesPerSecond),
       ticksWhileHidden (hiddenTicks)
 {
+    // Frames follow each other without the clock's wait only once the frame thread found that
+    // its present waits for the vertical blank (see Worker::presentWaitsForVblank()).
+    clock.setPacedByPresent (true);
 }
 
 GpuView::~GpuView()
 {
+    worker->viewAlive->store (false, std::memory_order_release);
     stop();
     area.reset();
 }
 
-bool GpuView::start (std::uintptr_t parentWindowId, int timeoutMs)
+void GpuView::setName (const std::string& windowName)
+{
+    const std::lock_guard<std::mutex> lock (worker->attachMutex);
+    worker->name = windowName;
+}
+
+bool GpuView::start (std::uintptr_t parentWindowId)
 {
     if (clock.isRunning())
-        return worker->gpuReady.load (std::memory_order_acquire);
+        return true;
     if (leftBehind)
         return false;
 
@@ -215,34 +296,53 @@ bool GpuView::start (std::uintptr_t parentWindowId, int timeoutMs)
         const std::lock_guard<std::mutex> lock (worker->attachMutex);
         worker->attachResult = 0;
         worker->failure.clear();
+        ++worker->attempt;
     }
-    clock.start();
+    worker->quiet.store (false, std::memory_order_release);
+    return clock.start();
+}
 
-    bool ok = false, vblank = false;
+void GpuView::failed (std::uint64_t failedAttempt)
+{
+    std::string reason;
     {
-        std::unique_lock<std::mutex> lock (worker->attachMutex);
-        const bool answered = worker->attachCondition.wait_for (lock, std::chrono::milliseconds (timeoutMs),
-                                                                [this] { return worker->attachResult != 0; });
-        ok = worker->attachResult > 0;
-        vblank = worker->vblank;
-        if (! answered)
-        {
-            worker->failure = "the GL context did not come within the wait";
-            std::fprintf (stderr, "Lumenoid: no GPU for this window: %s\n", worker->failure.c_str());
-        }
+        const std::lock_guard<std::mutex> lock (worker->attachMutex);
+        if (failedAttempt != worker->attempt)
+            return; // an earlier start()
+        reason = worker->failure;
     }
-    if (! ok)
-    {
-        stop();
-        return false;
-    }
-    pacedByVblank = vblank;
-    clock.setPacedByPresent (vblank && worker->drawing.load (std::memory_order_acquire));
-    return true;
+    if (! clock.isRunning())
+        return; // stopped since
+    stop();     // the thread has nothing to draw with: it ends at once
+    if (onFailure)
+        onFailure (reason);
+}
+
+bool GpuView::waitForAttach (int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock (worker->attachMutex);
+    worker->attachCondition.wait_for (lock, std::chrono::milliseconds (std::max (0, timeoutMs)),
+                                      [this] { return worker->attachResult != 0; });
+    return worker->attachResult > 0;
+}
+
+bool GpuView::hasFailed() const noexcept
+{
+    const std::lock_guard<std::mutex> lock (worker->attachMutex);
+    return worker->attachResult < 0;
+}
+
+std::string GpuView::describeFailure (const std::string& reason)
+{
+    std::string text = reason.empty() ? std::string ("no GPU") : reason;
+    text[0] = (char) std::toupper ((unsigned char) text[0]);
+    return text + ": this window cannot draw";
 }
 
 bool GpuView::stop()
 {
+    // Whatever the thread still finds (the window going while it attaches) is not news.
+    worker->quiet.store (true, std::memory_order_release);
     const bool ended = clock.stop();
     if (! ended)
     {
@@ -257,7 +357,7 @@ void GpuView::setActive (bool shouldDraw)
     area->updateLayerGeometry();
     worker->drawing.store (shouldDraw, std::memory_order_release);
     // Hidden ticks present nothing, so they are paced by the clock itself.
-    clock.setPacedByPresent (pacedByVblank && shouldDraw);
+    clock.setPacedByPresent (shouldDraw);
     clock.setActive (shouldDraw || ticksWhileHidden);
     clock.wake(); // apply the geometry (map or unmap the child window) now
 }
@@ -288,6 +388,11 @@ std::string GpuView::getFailure() const
 }
 
 int GpuView::getTrappedXErrors() const noexcept { return worker->trapped.load (std::memory_order_acquire); }
+
+bool GpuView::isPacedByVblank() const noexcept
+{
+    return clock.isPacedByPresent() && worker->vblank.load (std::memory_order_acquire);
+}
 
 double GpuView::getLastFrameMs() const noexcept { return worker->lastFrameMs.load (std::memory_order_relaxed); }
 

@@ -19,8 +19,6 @@ bool GpuWindow::open (const PlacementRect& saved)
     if (window != nullptr || view == nullptr || content == nullptr)
         return false; // once only
 
-    // Placed on the desktop but not shown: the GPU layer needs the window's X id for its child
-    // window, and a window that shows must stay (no flash of a window that goes again).
     window = std::make_unique<LayerWindow> (options.title, options.background, options.minWidth, options.minHeight);
     window->setContent (content.get());
     window->onCloseButton = [this] {
@@ -40,16 +38,23 @@ bool GpuWindow::open (const PlacementRect& saved)
     };
     window->place (saved, options.placement);
 
-    if (! view->start (window->getNativeWindowId(), options.gpuWaitMs))
-    {
-        release();
-        return false;
-    }
-
+    // The window shows its background at once; the frame thread attaches, compiles and then draws.
     window->show();
+    view->setName (options.title.toStdString());
+    view->onFailure = [this] (const std::string& reason) { showFailure (reason); };
     view->setActive (true);
+    if (! view->start (window->getNativeWindowId()))
+        showFailure ("the frame thread of an earlier opening is still running");
     return true;
 }
+
+void GpuWindow::showFailure (const std::string& reason)
+{
+    if (view != nullptr && notice == nullptr)
+        notice = GpuFailureNotice::showOver (view->getArea(), reason);
+}
+
+juce::String GpuWindow::getFailureText() const { return notice != nullptr ? notice->getText() : juce::String(); }
 
 bool GpuWindow::isShowing() const { return window != nullptr && window->isShowing(); }
 
@@ -101,7 +106,10 @@ void GpuWindow::release()
     // 3. The frame thread ends after the frame under way, releasing the GL objects and its
     //    context and child window on its own thread.
     if (view != nullptr)
+    {
+        view->onFailure = nullptr;
         view->stop();
+    }
 
     // 4. Then the JUCE window, the GPU area and the content.
     if (window != nullptr)
@@ -110,6 +118,7 @@ void GpuWindow::release()
         window->setContent (nullptr);
     }
     window.reset();
+    notice.reset();
     view.reset(); // removes the GPU area from the content
     content.reset();
 }

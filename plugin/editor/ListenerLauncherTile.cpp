@@ -1,6 +1,7 @@
 #include "plugin/editor/ListenerLauncherTile.h"
 
 #include "plugin/editor/DidizaWidgets.h"
+#include "ui/Look.h"
 
 namespace lumenoid
 {
@@ -46,6 +47,14 @@ void ListenerLauncherTile::setLit (bool shouldBeLit)
     repaint();
 }
 
+void ListenerLauncherTile::setNotRunning (bool windowCannotDraw)
+{
+    if (notRunning == windowCannotDraw)
+        return;
+    notRunning = windowCannotDraw;
+    repaint();
+}
+
 void ListenerLauncherTile::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const auto w = (float) getWidth();
@@ -57,7 +66,13 @@ void ListenerLauncherTile::paintButton (juce::Graphics& g, bool highlighted, boo
     const bool showHighlight = ! lit && highlighted && isEnabled();
 
     juce::Colour border;
-    if (lit)
+    if (notRunning)
+    {
+        g.setColour (kIdleFill);
+        g.fillRoundedRectangle (bounds, kTileCorner);
+        border = juce::Colour (Look::kRed).withAlpha ((juce::uint8) 0x87);
+    }
+    else if (lit)
     {
         g.setGradientFill (juce::ColourGradient (withAlpha (0x1f), w / 2.0f, 0.0f, kIdleFill, w / 2.0f, h, false));
         g.fillRoundedRectangle (bounds, kTileCorner);
@@ -92,7 +107,8 @@ void ListenerLauncherTile::paintButton (juce::Graphics& g, bool highlighted, boo
     g.setColour (active ? accent : kIdleInk);
     paintIcon (g, iconArea);
 
-    g.setColour (active ? kActiveLabel : kIdleInk);
+    g.setColour (notRunning ? juce::Colour (Look::kRed) : active ? kActiveLabel
+                                                                 : kIdleInk);
     g.setFont (DidizaWidgets::monoFont (kLabelHeight, juce::Font::plain, kLabelKerning));
     g.drawText (getButtonText(), labelArea, juce::Justification::centred, false);
 }

@@ -29,7 +29,12 @@ public:
     /** Stores whether the window is visible and repaints, also when nothing changed. */
     void setLit (bool shouldBeLit);
 
+    /** Stores whether the window is open but cannot draw (no GL context): the tile is never lit
+        then and draws its border and label in the shared red. Repaints when it changes. */
+    void setNotRunning (bool windowCannotDraw);
+
     bool isLit() const noexcept { return lit; }
+    bool isNotRunning() const noexcept { return notRunning; }
     Kind getKind() const noexcept { return kind; }
     juce::Colour getAccent() const noexcept { return accent; }
 
@@ -41,6 +46,7 @@ private:
     const Kind kind;
     const juce::Colour accent;
     bool lit = false;
+    bool notRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ListenerLauncherTile)
 };

@@ -128,6 +128,10 @@ LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcess
                       [] { return LayerSpectrum::get().isVisible(); },
                       [] { return LayerVectorscope::get().isVisible(); },
                       [] { return LayerCube::get().isVisible(); } };
+    windowFailed = { [] { return LayerAggregator::get().hasFailed(); },
+                     [] { return LayerSpectrum::get().hasFailed(); },
+                     [] { return false; }, // the Vectorscope paints without GL
+                     [] { return LayerCube::get().hasFailed(); } };
 
     resized();
     lastTickSeconds = nowSeconds();
@@ -231,7 +235,11 @@ void LumenoidAudioProcessorEditor::timerCallback()
     updateInstanceCount (active);
 
     for (size_t i = 0; i < launcherRail.tiles.size(); ++i)
-        launcherRail.tiles[i].setLit (windowVisible[i] && windowVisible[i]());
+    {
+        const bool failed = windowFailed[i] && windowFailed[i]();
+        launcherRail.tiles[i].setNotRunning (failed);
+        launcherRail.tiles[i].setLit (! failed && windowVisible[i] && windowVisible[i]());
+    }
 
     if (perfOverlay.shown)
     {

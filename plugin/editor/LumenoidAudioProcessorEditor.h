@@ -64,6 +64,7 @@ public:
     /** Whether the window of tile i (AGG, SPEC, VECT, CUBE) is visible; asked on every tick.
         They ask the layer objects; tests may replace them to stand in for windows. */
     std::array<std::function<bool()>, lumenoid::ListenerLauncherRail::kNumTiles> windowVisible;
+    std::array<std::function<bool()>, lumenoid::ListenerLauncherRail::kNumTiles> windowFailed;
 
     // Children, in order of construction; public so that tests can read what is shown.
     LumenoidAudioProcessor& processor;

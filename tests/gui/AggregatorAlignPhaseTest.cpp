@@ -55,12 +55,15 @@ protected:
         }
     }
 
-    AggregatorWindowController& open()
+    /** Opens the window and waits for its first frame; null (the test failed, saying why) when
+        it did not open. */
+    AggregatorWindowController* open()
     {
         auto& layer = LayerAggregator::get();
         layer.toggleVisibility();
-        EXPECT_TRUE (layer.controller != nullptr && layer.controller->isOpen());
-        return *layer.controller;
+        const auto opened = windowOpened (layer.controller.get());
+        EXPECT_TRUE (opened);
+        return opened ? layer.controller.get() : nullptr;
     }
 
     /** Opens the window in ALIGN on the pair `a`, `b` at one bar (mode 1 lanes, 0 overlay) while
@@ -76,7 +79,10 @@ protected:
         LayerAggregator::setMeasurementPrefs (prefs);
 
         transport.play (200);
-        auto& c = open();
+        auto* opened = open();
+        if (opened == nullptr)
+            return 0.0; // failed, saying why: the callers stop on HasFailure()
+        auto& c = *opened;
         c.applyDisplayControls (mode, false, 1);
         EXPECT_TRUE (pumpUntil ([&] {
             transport.play (2);
@@ -236,9 +242,11 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
 
     clickAt (c, atKick.x, atKick.y);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().size() == 1; }, 2000));
+    const auto oneBarBeats = c.getPublishedTimebase().visibleBeats;
     c.applyDisplayControls (1, false, 2);
     EXPECT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().empty(); }, 3000)) << "a bars change clears the marks";
     c.applyDisplayControls (1, false, 1);
+    ASSERT_TRUE (waitFor ("a frame of the one-bar view again", [&] { return c.getPublishedTimebase().visibleBeats == oneBarBeats; }));
     pumpFor (200);
 
     clickAt (c, atKick.x, atKick.y);
@@ -302,7 +310,9 @@ TEST_F (AggregatorAlignPhase, PhaseReadsTheInvertedKickAsCancellingAndTheFlipAsR
     prefs.scenario = MeasurementScenario::Phase;
     LayerAggregator::setMeasurementPrefs (prefs);
     transport.play (200);
-    auto& c = open();
+    auto* opened = open();
+    ASSERT_NE (opened, nullptr);
+    auto& c = *opened;
     c.applyDisplayControls (0, false, 1); // overlay
 
     // Probed over time: after two seconds of playing the smoothed value has settled.
@@ -353,7 +363,9 @@ TEST_F (AggregatorAlignPhase, ReleaseWithMarkerBodiesPendingAndACopyBeforeItsRes
 
     for (int round = 0; round < 3; ++round)
     {
-        auto& c = open();
+        auto* opened = open();
+        ASSERT_NE (opened, nullptr);
+        auto& c = *opened;
         c.displaySettings.freeze = true;
         ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
         pumpFor (300); // the clears that freezing and the sidebar's restored settings request have run

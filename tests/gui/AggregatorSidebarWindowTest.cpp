@@ -59,7 +59,7 @@ TEST_F (AggregatorSidebarWindow, RowsComeAndGoWhileTheWindowOpensHidesAndIsRelea
         claim();
         claim();
         layer.toggleVisibility();
-        ASSERT_TRUE (controller().isOpen());
+        ASSERT_TRUE (opened());
         auto* sidebar = controller().getSidebar();
         ASSERT_NE (sidebar, nullptr);
         // The sidebar's ticks make the rows.
@@ -119,7 +119,7 @@ TEST_F (AggregatorSidebarWindow, PointerInputPostedBeforeTheReleaseDoesNothingAf
     for (int cycle = 0; cycle < 3; ++cycle)
     {
         layer.toggleVisibility();
-        ASSERT_TRUE (controller().isOpen());
+        ASSERT_TRUE (opened());
         pumpFor (30);
         auto& c = controller();
         c.scopeMouseMovedFromNative (200.0f, 150.0f, true);

@@ -29,11 +29,22 @@ protected:
             LayerAggregator::get().releaseWindow();
     }
 
+    /** The layer's controller: only after ASSERT_TRUE (opened()) (the layer drops a controller
+        whose window could not open). */
     static AggregatorWindowController& controller() { return *LayerAggregator::get().controller; }
 
-    static bool waitForFrames (std::uint64_t moreThan)
+    /** Success when the layer has its controller, the window is open and its first frame has been
+        drawn (waited for generously); says which of these is missing otherwise. */
+    static ::testing::AssertionResult opened() { return windowOpened (LayerAggregator::get().controller.get()); }
+
+    /** Waits (generously) until more than `moreThan` frames have been drawn. */
+    static ::testing::AssertionResult waitForFrames (std::uint64_t moreThan)
     {
-        return pumpUntil ([&] { return controller().getGpuView()->getFramesDrawn() > moreThan; }, 3000);
+        auto* c = LayerAggregator::get().controller.get();
+        if (c == nullptr || c->getGpuView() == nullptr)
+            return ::testing::AssertionFailure() << "the Aggregator has no window to draw frames";
+        auto* view = c->getGpuView();
+        return waitFor ("more than " + std::to_string (moreThan) + " Aggregator frames", [view, moreThan] { return view->getFramesDrawn() > moreThan; });
     }
 };
 } // namespace lumenoid::testing

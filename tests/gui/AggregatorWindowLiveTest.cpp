@@ -95,8 +95,7 @@ TEST_F (AggregatorWindowLiveTest, OpenedWindowShowsALiveScopeOfTheActiveSlots)
 
     auto& layer = LayerAggregator::get();
     layer.toggleVisibility(); // what the AGG tile calls (the tile itself: EditorWindow and AggregatorWindowPlugin tests)
-    ASSERT_NE (layer.controller, nullptr);
-    ASSERT_TRUE (layer.controller->isOpen());
+    ASSERT_TRUE (windowOpened (layer.controller.get()));
     auto* view = layer.controller->getGpuView();
 
     ASSERT_TRUE (pumpUntil ([&] {
@@ -141,7 +140,7 @@ TEST_F (AggregatorWindowLiveTest, FreezeSwitchFreezesTheTracesAndAsksForAMarkerC
 
     auto& layer = LayerAggregator::get();
     layer.toggleVisibility();
-    ASSERT_TRUE (layer.controller->isOpen());
+    ASSERT_TRUE (windowOpened (layer.controller.get()));
     auto& c = *layer.controller;
     ASSERT_TRUE (pumpUntil ([&] {
         track.play (1);
@@ -167,7 +166,7 @@ TEST_F (AggregatorWindowLiveTest, PostedCallsAfterReleaseDoNothing)
     for (int cycle = 0; cycle < 3; ++cycle)
     {
         layer.toggleVisibility();
-        ASSERT_TRUE (layer.controller->isOpen());
+        ASSERT_TRUE (windowOpened (layer.controller.get()));
         auto& c = *layer.controller;
         ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().hasTraces; }, 3000));
         c.displaySettings.freeze = true;
@@ -184,9 +183,9 @@ TEST_F (AggregatorWindowLiveTest, StoppedFrameThreadDrawsNoMore)
     // What the layer does at process exit when JUCE has already gone: stop and join the frame
     // thread even though the controller itself is left behind.
     LayerAggregator::get().toggleVisibility();
+    ASSERT_TRUE (windowOpened (LayerAggregator::get().controller.get()));
     auto& c = *LayerAggregator::get().controller;
-    ASSERT_TRUE (c.isOpen());
-    ASSERT_TRUE (pumpUntil ([&] { return c.getGpuView()->getFramesDrawn() > 2; }, 3000));
+    ASSERT_TRUE (waitForFrames (c.getGpuView(), 2));
     c.stopFrameThread();
     const auto drawn = c.getGpuView()->getFramesDrawn();
     const auto callbacks = c.getGpuView()->getFrameCallbacks();
@@ -199,7 +198,7 @@ TEST_F (AggregatorWindowLiveTest, StoppedFrameThreadDrawsNoMore)
 TEST_F (AggregatorWindowLiveTest, WindowScreenshotShowsSidebarBesideTheScope)
 {
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (LayerAggregator::get().controller->isOpen());
+    ASSERT_TRUE (windowOpened (LayerAggregator::get().controller.get()));
     auto* view = LayerAggregator::get().controller->getGpuView();
     ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
     pumpFor (100);
@@ -253,8 +252,8 @@ TEST_F (AggregatorWindowLiveTest, SidebarRowsFollowTheHubAndFreezeTurnsTheHeader
     b.play (12);
 
     LayerAggregator::get().toggleVisibility();
+    ASSERT_TRUE (windowOpened (LayerAggregator::get().controller.get()));
     auto& c = *LayerAggregator::get().controller;
-    ASSERT_TRUE (c.isOpen());
     auto* sidebar = c.getSidebar();
     ASSERT_NE (sidebar, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return sidebar->rows.size() == 2; }, 3000));

@@ -24,7 +24,7 @@ TEST_F (AggregatorWindowTest, ToggleOpensAndHidesTheSameWindow)
     auto& layer = LayerAggregator::get();
     layer.toggleVisibility();
     ASSERT_NE (layer.controller, nullptr);
-    ASSERT_TRUE (controller().isOpen()) << "no GL context";
+    ASSERT_TRUE (opened());
     EXPECT_TRUE (layer.isVisible());
     auto* first = layer.controller.get();
 
@@ -38,7 +38,7 @@ TEST_F (AggregatorWindowTest, ToggleOpensAndHidesTheSameWindow)
 TEST_F (AggregatorWindowTest, DrawsTheScopeBackgroundIntoTheScopeArea)
 {
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     ASSERT_TRUE (waitForFrames (2));
 
     std::vector<std::uint32_t> px;
@@ -54,7 +54,7 @@ TEST_F (AggregatorWindowTest, HiddenWindowDoesNoFrameWork)
 {
     auto& layer = LayerAggregator::get();
     layer.toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     ASSERT_TRUE (waitForFrames (2));
 
     layer.toggleVisibility(); // hide
@@ -75,7 +75,7 @@ TEST_F (AggregatorWindowTest, CloseButtonHidesAndStoresTheRectangle)
     LayerAggregator::setWindowState ({ 150, 100, 900, 600 });
     auto& layer = LayerAggregator::get();
     layer.toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     LayerAggregator::setWindowState ({ -1, -1, 1100, 720 });
 
     auto* doc = dynamic_cast<juce::DocumentWindow*> (&controller().getWindow()->getComponent());
@@ -94,7 +94,7 @@ TEST_F (AggregatorWindowTest, ReleasingAVisibleWindowTakesItOffScreenAndKeepsThe
     LayerAggregator::setWindowState ({ 90, 80, 800, 500 });
     auto& layer = LayerAggregator::get();
     layer.toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     const auto id = controller().getWindow()->getNativeWindowId();
     controller().getWindow()->setContentRect ({ 90, 80, 900, 560 }); // stored by the resize
     pumpFor (20);
@@ -118,7 +118,7 @@ TEST_F (AggregatorWindowTest, SavedRectangleReopensUnchangedEveryCycle)
     for (int cycle = 0; cycle < 4; ++cycle)
     {
         LayerAggregator::get().toggleVisibility();
-        ASSERT_TRUE (controller().isOpen());
+        ASSERT_TRUE (opened());
         const auto saved = LayerAggregator::windowState(); // what the state writer would save
         EXPECT_EQ (saved, (AggregatorWindowState { 130, 70, 960, 640 })) << "cycle " << cycle;
         LayerAggregator::get().releaseWindow();
@@ -130,7 +130,7 @@ TEST_F (AggregatorWindowTest, RectangleOnNoScreenOpensCentredOnMain)
 {
     LayerAggregator::setWindowState ({ 8000, 6000, 800, 600 });
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     const auto main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     const auto r = controller().currentWindowFrame();
     EXPECT_EQ (r, (AggregatorWindowState { main.getX() + (main.getWidth() - 800) / 2,
@@ -140,7 +140,7 @@ TEST_F (AggregatorWindowTest, RectangleOnNoScreenOpensCentredOnMain)
 TEST_F (AggregatorWindowTest, ResizePublishesThePlotRectangle)
 {
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     auto* window = controller().getWindow();
     auto r = window->getContentRect();
     window->setContentRect ({ r.x, r.y, 900, 500 });
@@ -163,7 +163,7 @@ TEST_F (AggregatorWindowTest, ResizePublishesThePlotRectangle)
 TEST_F (AggregatorWindowTest, WindowTooSmallForTheScopeSkipsThePlot)
 {
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     const auto before = controller().getPublishedTimebase();
     controller().layoutScopeOverlays (260, 500); // no scope column
     const auto after = controller().getPublishedTimebase();
@@ -178,7 +178,7 @@ TEST_F (AggregatorWindowTest, OpenHideShowResizeReleaseRepeatedlyWhileFramesRun)
     for (int cycle = 0; cycle < 6; ++cycle)
     {
         layer.toggleVisibility();
-        ASSERT_TRUE (controller().isOpen());
+        ASSERT_TRUE (opened());
         ASSERT_TRUE (waitForFrames (1));
         controller().displaySettings.freeze = (cycle % 2) == 1;
         controller().displaySettings.bars = 1 + cycle % 3;
@@ -201,7 +201,7 @@ TEST_F (AggregatorWindowTest, OpenHideShowResizeReleaseRepeatedlyWhileFramesRun)
 TEST_F (AggregatorWindowTest, MeasurementPrefsKeepTheMarkSlotInTheComparePair)
 {
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     AggregatorMeasurementPrefs p;
     p.scenario = MeasurementScenario::Timing;
     p.compareA = 2;
@@ -229,8 +229,8 @@ TEST_F (AggregatorWindowTest, OpeningRepairsARestoredMarkSlot)
     ASSERT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, 7);
 
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
-    EXPECT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, 2);
+    ASSERT_NE (LayerAggregator::get().controller, nullptr) << "the window opens";
+    EXPECT_EQ (LayerAggregator::measurementPrefs().alignMarkSlot, 2) << "repaired by the opening itself";
     EXPECT_EQ (LayerAggregator::publishedMeasurementPrefs().alignMarkSlot, 2) << "the saved state sees the repair";
     LayerAggregator::setMeasurementPrefs ({});
 }
@@ -239,7 +239,7 @@ TEST_F (AggregatorWindowTest, ChangedComparePairClearsTheMarkersAtOnce)
 {
     LayerAggregator::setMeasurementPrefs ({});
     LayerAggregator::get().toggleVisibility();
-    ASSERT_TRUE (controller().isOpen());
+    ASSERT_TRUE (opened());
     ASSERT_TRUE (waitForFrames (2));
     pumpFor (50); // the first (frozen) frame's clear request arrives before counting
     const int before = controller().getMarkerClearCount();

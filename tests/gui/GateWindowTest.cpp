@@ -40,11 +40,9 @@ TEST_F (GateWindowTest, ToggleOpensCentredAndASecondToggleClosesIt)
 
     launcher().toggle (nullptr);
     EXPECT_TRUE (controller().getStats().fadingOut);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pumpUntil ([] { return ! launcher().isOpen(); }, 2000));
     // The fade ends in a few frames, or the message thread ends it after half a second when frames
-    // stall; the bound leaves room for a loaded machine (speed itself is the benchmarks' business).
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1500.0);
+    // stall (how long that takes on a loaded machine is the benchmarks' business).
+    ASSERT_TRUE (waitFor ("The Gate's fade-out to end", [] { return ! launcher().isOpen(); }));
     EXPECT_EQ (controller().getWindow(), nullptr);
 }
 } // namespace

@@ -115,7 +115,7 @@ TEST_F (FrameThreadPriorityTest, FrameThreadAndTheThreadsItStartsTakeTheViewsNic
         const auto before = processThreads();
         // A thread at the lowest priority may take seconds to build its context on a loaded
         // machine (seen under AddressSanitizer with both cores busy): it gets a longer wait.
-        ASSERT_TRUE (w.view.start (w.window.getNativeWindowId(), 10000)) << "no GL 3.2 core context";
+        ASSERT_TRUE (w.start());
         ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 2; }, 10000));
         expectNewThreadsAt (before, c.expected, renderer.software);
         w.stop();

@@ -8,6 +8,7 @@
 #include "platform/GlProgram.h"
 #include "platform/GpuWindow.h"
 #include "support/StrictXErrors.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ namespace lumenoid
 namespace
 {
 using namespace lumenoid::testing;
-
-/** Mesa reads this when a display's GL is set up; each GPU layer opens a display of its own.
-    Set and cleared only while no frame thread runs. */
-struct OnlyGl31
-{
-    OnlyGl31() { setenv ("MESA_GL_VERSION_OVERRIDE", "3.1", 1); }
-    ~OnlyGl31() { unsetenv ("MESA_GL_VERSION_OVERRIDE"); }
-};
 
 /** Collects what the program writes to standard error meanwhile. */
 struct CapturedStderr
@@ -152,7 +145,9 @@ TEST_F (GpuWindowTest, WithoutACoreContextTheViewFailsCleanlyAndALaterStartWorks
         EXPECT_GE (w.view.getTrappedXErrors(), 1) << "the refusal came as an X error, trapped on the view's own connection";
         EXPECT_EQ (renderer.started.load(), 0);
         err.restore();
-        EXPECT_EQ (countOf (err.text(), "Lumenoid: no GPU for this window: no OpenGL 3.2 core context"), 1) << err.text();
+        EXPECT_EQ (countOf (err.text(), "Lumenoid: no GPU for this window (GPU test): no OpenGL 3.2 core context"), 1)
+            << "one line, naming the window:\n"
+            << err.text();
     }
     TestGpuWindow again (renderer, 320, 200);
     EXPECT_TRUE (again.start()) << "a later start, with the GL restored, gets its context";
@@ -182,7 +177,7 @@ TEST_F (GpuWindowTest, ProgramsThatDoNotCompileLeaveTheWindowShowingItsClearColo
                                                    << text;
 }
 
-TEST_F (GpuWindowTest, OpenShowsOnlyWithAContextHideStopsFramesReleaseGoesInOrder)
+TEST_F (GpuWindowTest, OpenShowsAtOnceHideStopsFramesReleaseGoesInOrder)
 {
     ClearRenderer renderer;
     auto alive = makeAliveToken();
@@ -216,39 +211,61 @@ TEST_F (GpuWindowTest, OpenShowsOnlyWithAContextHideStopsFramesReleaseGoesInOrde
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
 }
 
-TEST_F (GpuWindowTest, WithoutAContextOpenShowsNothingAndReleasesEverything)
+TEST_F (GpuWindowTest, WithoutAContextTheWindowStaysOpenSaysWhyInItsBodyAndReleasesEverything)
 {
     ClearRenderer renderer;
     auto alive = makeAliveToken();
     const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
+    const int xErrorsBefore = xErrorsSeen();
 
     bool everShown = false;
-    OnlyGl31 gl31;
-    GpuWindow window (renderer, alive, std::make_unique<WatchedContent> (everShown, 640, 400), testOptions());
-    window.getArea()->setBounds (0, 0, 640, 400);
-    EXPECT_FALSE (window.open ({ 40, 40, 640, 400 }));
-    EXPECT_FALSE (everShown) << "the window never came on screen";
-    EXPECT_FALSE (window.isOpen());
-    EXPECT_EQ (window.getWindow(), nullptr);
-    EXPECT_FALSE (isAlive (alive));
+    {
+        OnlyGl31 gl31;
+        CapturedStderr err;
+        GpuWindow window (renderer, alive, std::make_unique<WatchedContent> (everShown, 640, 400), testOptions());
+        window.getArea()->setBounds (0, 0, 640, 400);
+        ASSERT_TRUE (window.open ({ 40, 40, 640, 400 })) << "the window opens at once, before the frame thread answers";
+        EXPECT_TRUE (everShown);
+        ASSERT_TRUE (waitFor ("the window to learn that it has no GL context", [&] { return window.hasFailed(); }));
+        EXPECT_TRUE (window.isOpen()) << "the window stays, saying why it is empty";
+        EXPECT_TRUE (window.isShowing());
+        EXPECT_EQ (window.getFailureText(), "No OpenGL 3.2 core context: this window cannot draw");
+        EXPECT_TRUE (showsFailureInItsBody (window.getView(), window.getFailureText()));
+        EXPECT_EQ (renderer.started.load(), 0);
+        EXPECT_TRUE (isAlive (alive));
+        err.restore();
+        EXPECT_EQ (countOf (err.text(), "no GPU for this window"), 1) << err.text();
+
+        window.release();
+        EXPECT_FALSE (window.isOpen());
+        EXPECT_FALSE (isAlive (alive));
+    }
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
+    EXPECT_EQ (xErrorsSeen(), xErrorsBefore) << "no X error reached the process's handler";
 }
 
-TEST_F (GpuWindowTest, AggregatorToggleWithoutAContextLeavesNoControllerAndALaterToggleOpens)
+TEST_F (GpuWindowTest, AggregatorToggleWithoutAContextShowsWhyTheNextToggleClosesItAndALaterToggleDraws)
 {
     auto& layer = LayerAggregator::get();
     layer.releaseWindow();
+    const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
     {
         OnlyGl31 gl31;
         layer.toggleVisibility();
-        EXPECT_EQ (layer.controller, nullptr) << "dropped, so that the next toggle tries again";
-        EXPECT_FALSE (layer.isVisible());
+        ASSERT_NE (layer.controller, nullptr) << "the window opens at once";
+        EXPECT_TRUE (layer.isVisible());
+        ASSERT_TRUE (waitFor ("the Aggregator to learn that it has no GL context", [&] { return layer.hasFailed(); }));
+        ASSERT_NE (layer.controller, nullptr);
+        EXPECT_TRUE (showsFailureInItsBody (layer.controller->getGpuView(), "No OpenGL 3.2 core context: this window cannot draw"));
         layer.toggleVisibility();
-        EXPECT_EQ (layer.controller, nullptr);
+        EXPECT_EQ (layer.controller, nullptr) << "the second toggle closes the window that cannot draw";
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore) << "no window is left behind";
     }
     layer.toggleVisibility();
     ASSERT_NE (layer.controller, nullptr);
     EXPECT_TRUE (layer.isVisible());
+    EXPECT_TRUE (waitForFrames (layer.controller->getGpuView(), 3)) << "a later toggle, with the GL restored, draws";
+    EXPECT_FALSE (layer.hasFailed());
     layer.releaseWindow();
 }
 } // namespace

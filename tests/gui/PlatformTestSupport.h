@@ -6,6 +6,7 @@
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,10 +14,12 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -51,17 +54,46 @@ inline bool hasDisplay()
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
-/** Runs the message loop until `done` returns true or `timeoutMs` passes; returns done(). */
+/** Runs the message loop until `done` returns true; returns done(). Waits at least the shared
+    generous limit (kWindowWaitMs), whatever `timeoutMs` says: what a window does on its own
+    threads can take that long on a loaded machine. New code uses waitFor(), which says what it
+    waited for. */
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return done();
+    return waitFor ("a condition", done, std::max (timeoutMs, kWindowWaitMs));
+}
+
+/** Success when `controller` exists, its window is open and its first frame has been drawn
+    (waited for generously); says which of these is missing otherwise. For the Aggregator, Spectrum
+    and Cube controllers. */
+template <class Controller>
+::testing::AssertionResult windowOpened (Controller* controller)
+{
+    if (controller == nullptr)
+        return ::testing::AssertionFailure() << "the layer has no window controller (it could not open)";
+    if (! controller->hasWindow())
+        return ::testing::AssertionFailure() << "the controller has no window";
+    return waitForFrames (controller->getGpuView(), 1);
 }
 
 /** Runs the message loop for a while. */
 inline void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+/** Mesa reads this when a frame thread opens its display (each GPU layer opens one of its own):
+    GL 3.1 at most, so no 3.2 core context. Keep it until the threads started meanwhile have
+    answered (GpuView::hasFailed()). */
+struct OnlyGl31
+{
+    OnlyGl31() { setenv ("MESA_GL_VERSION_OVERRIDE", "3.1", 1); }
+    ~OnlyGl31() { unsetenv ("MESA_GL_VERSION_OVERRIDE"); }
+};
+
+/** Frame threads wait before they attach while this lives, as on a machine too busy to run them. */
+struct HeldAttach
+{
+    HeldAttach() { GpuView::holdAttachForTests (true); }
+    ~HeldAttach() { GpuView::holdAttachForTests (false); }
+};
 
 /** True when each channel of `argb` is within `tolerance` of `expected` (alpha ignored). */
 inline bool colourNear (std::uint32_t argb, std::uint32_t expected, int tolerance)
@@ -171,6 +203,7 @@ struct TestGpuWindow
         : window (title, juce::Colours::black, 100, 100),
           view (renderer, std::move (alive))
     {
+        view.setName (title);
         content.setSize (contentWidth, contentHeight);
         content.addAndMakeVisible (view.getArea());
         window.setContent (&content);
@@ -186,8 +219,14 @@ struct TestGpuWindow
 
     ~TestGpuWindow() { stop(); }
 
-    /** Starts the view's frame thread in the window; false when GL could not start. */
-    bool start() { return view.start (window.getNativeWindowId()); }
+    /** Starts the view's frame thread in the window and waits (generously) for its GL context;
+        the result says what failed when GL did not start. */
+    ::testing::AssertionResult start()
+    {
+        if (! view.start (window.getNativeWindowId()))
+            return ::testing::AssertionFailure() << "the view did not start (an earlier frame thread was left behind)";
+        return waitForGpu (&view);
+    }
 
     /** Stops the frame thread and detaches the content (safe to call twice). */
     void stop()

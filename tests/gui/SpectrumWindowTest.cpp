@@ -174,10 +174,10 @@ TEST_F (SpectrumWindowTest, HiddenWindowKeepsAnalysingWithoutDrawing)
     ASSERT_TRUE (pumpUntil ([&] { return controller->getGpuView()->getHiddenFrames() > ticks; }, 5000));
     const auto drawn = controller->getGpuView()->getFramesDrawn();
     const auto analysed = controller->getFramesAnalysed();
-    pumpFor (400);
+    EXPECT_TRUE (waitFor ("more than 10 frames analysed while hidden", [&] { return controller->getFramesAnalysed() > analysed + 10; }))
+        << "a hidden window keeps analysing";
+    EXPECT_TRUE (waitFor ("more than 10 hidden ticks", [&] { return controller->getGpuView()->getHiddenFrames() > 10u; }));
     EXPECT_EQ (controller->getGpuView()->getFramesDrawn(), drawn) << "a hidden window draws nothing";
-    EXPECT_GT (controller->getFramesAnalysed(), analysed + 10) << "but keeps analysing";
-    EXPECT_GT (controller->getGpuView()->getHiddenFrames(), 10u);
 
     controller->setVisible (true);
     frames (3);

@@ -123,8 +123,7 @@ void AggregatorWindowController::open()
             delegate->windowShouldClose();
     };
 
-    // Without a GL context nothing has appeared on screen and everything is released again: the
-    // controller stays closed.
+    // The window shows at once; a missing GL context is told in its body, not here.
     if (! gpuWindow->open ({ saved.x, saved.y, saved.w, saved.h }))
     {
         delegate->controller = nullptr;
@@ -427,6 +426,8 @@ void AggregatorWindowController::scopeMagnifyFromNative (float x, float y, float
     if (content != nullptr)
         content->readout.nativeMagnify (x, y, scale);
 }
+
+bool AggregatorWindowController::hasFailed() const noexcept { return gpuWindow != nullptr && gpuWindow->hasFailed(); }
 
 bool AggregatorWindowController::hasWindow() const noexcept { return gpuWindow != nullptr && gpuWindow->isOpen(); }
 

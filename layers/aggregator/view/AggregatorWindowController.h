@@ -63,10 +63,11 @@ public:
     /** Tears everything down in order (see the class comment). [message thread] */
     ~AggregatorWindowController() override;
 
-    /** Builds the window, starts the frame thread and shows the window in front once the GL
-        context is there, once in the life of the controller. Without a display or a GL 3.2 core
-        context nothing appears, no window is left and isOpen() stays false for good (the layer
-        then drops this controller so that a later toggle tries again). [message thread] */
+    /** Builds the window, shows it in front at once and starts the frame thread, which draws once
+        its GL context is there; once in the life of the controller. Never waits for the frame
+        thread. Without a display nothing appears and isOpen() stays false for good (the layer
+        then drops this controller so that a later toggle tries again); without a GL 3.2 core
+        context the window says so in its body (hasFailed()). [message thread] */
     void open();
 
     /** True after a successful open(). */
@@ -74,6 +75,10 @@ public:
 
     /** True while the window exists (after a successful open()). */
     bool hasWindow() const noexcept;
+
+    /** True when the window opened but its frame thread found no GL context: it says why in its
+        body and draws nothing. */
+    bool hasFailed() const noexcept;
 
     /** True when the window exists and is showing. */
     bool isWindowVisible() const;

@@ -52,6 +52,8 @@ LayerAggregator::~LayerAggregator() { layer_controller::releaseAtExit (controlle
 
 void LayerAggregator::toggleVisibility() { layer_controller::toggle (controller); }
 
+bool LayerAggregator::hasFailed() const { return layer_controller::hasFailed (controller); }
+
 bool LayerAggregator::isVisible() const { return layer_controller::isVisible (controller); }
 
 void LayerAggregator::releaseWindow() { layer_controller::release (controller); }

@@ -17,13 +17,16 @@ public:
     /** The singleton, built empty on first use. */
     static LayerAggregator& get();
 
-    /** Hides a visible window; otherwise builds it on first use and shows it in front. When the
-        window cannot open (no GPU) the new controller is dropped again at once, so that the next
-        toggle tries again. */
+    /** Hides a visible window; otherwise builds it on first use and shows it in front at once
+        (its frame thread draws when ready). A window that cannot draw (no GL context) is closed,
+        not hidden, and the next toggle tries a new one; without a display nothing opens. */
     void toggleVisibility();
 
     /** True when the window exists and is visible. */
     bool isVisible() const;
+
+    /** True when the window is open but cannot draw (it says why in its body): not running. */
+    bool hasFailed() const;
 
     /** Destroys the window controller, if any; the next toggle builds a new one. */
     void releaseWindow();

@@ -74,6 +74,8 @@ bool CubeWindowController::open()
     return true;
 }
 
+bool CubeWindowController::hasFailed() const noexcept { return gpuWindow != nullptr && gpuWindow->hasFailed(); }
+
 bool CubeWindowController::hasWindow() const noexcept { return gpuWindow != nullptr && gpuWindow->isOpen(); }
 
 bool CubeWindowController::isWindowVisible() const { return gpuWindow != nullptr && gpuWindow->isShowing(); }

@@ -37,11 +37,17 @@ public:
     CubeWindowController();
     ~CubeWindowController() override;
 
-    /** Builds the window and shows it in front once its GL context is there. False (no display
-        or no GL 3.2 core context): nothing appeared and nothing is left. Once. [message thread] */
+    /** Builds the window and shows it in front at once; its frame thread draws once its GL
+        context is there (never waited for). False without a display: nothing appeared and nothing
+        is left. Without a GL 3.2 core context the window says so in its body (hasFailed()).
+        Once. [message thread] */
     bool open();
 
     bool hasWindow() const noexcept;
+
+    /** True when the window opened but its frame thread found no GL context: it says why in its
+        body and draws nothing. */
+    bool hasFailed() const noexcept;
     bool isWindowVisible() const;
     /** Shows (in front, frames resume) or hides (frames stop first). */
     void setVisible (bool visible);

@@ -144,6 +144,8 @@ void SpectrumWindowController::open (juce::Component*)
     publishWindowState();
 }
 
+bool SpectrumWindowController::hasFailed() const noexcept { return gpuWindow != nullptr && gpuWindow->hasFailed(); }
+
 bool SpectrumWindowController::hasWindow() const noexcept { return gpuWindow != nullptr && gpuWindow->isOpen(); }
 
 bool SpectrumWindowController::isWindowVisible() const { return gpuWindow != nullptr && gpuWindow->isShowing(); }

@@ -68,15 +68,20 @@ public:
     /** Tears everything down in order (see the class comment). */
     ~SpectrumWindowController() override;
 
-    /** Builds the window centred at 1100 x 640 points, starts the frame thread and shows the
-        window in front once the GL context is there, once in the life of the controller. Without
-        a display or a GL 3.2 core context nothing appears and hasWindow() stays false. The
-        component is not used. */
+    /** Builds the window centred at 1100 x 640 points, shows it in front at once and starts the
+        frame thread, which draws once its GL context is there; once in the life of the
+        controller. Never waits for the frame thread. Without a display nothing appears and
+        hasWindow() stays false; without a GL 3.2 core context the window says so in its body
+        (hasFailed()). The component is not used. */
     void open (juce::Component* unused = nullptr);
 
     bool isOpen() const noexcept { return opened; }
     /** True while the window exists (after a successful open()). */
     bool hasWindow() const noexcept;
+
+    /** True when the window opened but its frame thread found no GL context: it says why in its
+        body and draws nothing. */
+    bool hasFailed() const noexcept;
     /** True when the window exists and is showing. */
     bool isWindowVisible() const;
     /** Shows (in front) or hides the window; hidden, the frames analyse without drawing. */
