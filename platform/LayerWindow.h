@@ -9,6 +9,11 @@
 
 namespace lumenoid
 {
+/** True when the desktop has a screen to open a window on. JUCE asks the X server for its screens
+    once; a busy server can answer that first question with none, so an empty list is asked again
+    here before a window gives up for want of a display. [message thread] */
+bool desktopHasScreen();
+
 /** A layer's top-level window (the stand-in for a native document window): a JUCE window with
     the system's title bar, a content component that fills it, a minimum size, and a close button
     that only reports (the owner hides). Its rectangle is always the CONTENT rectangle in desktop

@@ -3,6 +3,7 @@
 #include "gate/logic/GatePresetManager.h"
 #include "platform/BorderlessWindow.h"
 #include "platform/GpuFailureNotice.h"
+#include "platform/LayerWindow.h"
 #include "platform/linux/GlHeaders.h"
 
 #include <chrono>
@@ -77,7 +78,7 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
     presets = &presetList;
 
     // No screen: a GL context needs a display.
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! desktopHasScreen())
         return false;
 
     const auto rect = BorderlessWindow::centredIn (BorderlessWindow::userAreaFor (host), kWidth, kHeight);

@@ -63,6 +63,16 @@ void LayerWindow::open (const PlacementRect& saved, const PlacementRules& rules)
     window->toFront (true);
 }
 
+bool desktopHasScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    if (! desktop.getDisplays().displays.isEmpty())
+        return true;
+    // Desktop keeps its Displays as a non-const object and hands out a const view of it.
+    const_cast<juce::Displays&> (desktop.getDisplays()).refresh();
+    return ! desktop.getDisplays().displays.isEmpty();
+}
+
 void LayerWindow::place (const PlacementRect& saved, const PlacementRules& rules)
 {
     std::vector<PlacementRect> screens;

@@ -92,7 +92,7 @@ void AggregatorWindowController::open()
         return;
 
     // No display: nothing to open (a GL context needs one); the controller stays closed.
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! desktopHasScreen())
         return;
 
     const auto saved = LayerAggregator::windowState();

@@ -40,7 +40,7 @@ void CubeWindowController::stopFrameThread()
 
 bool CubeWindowController::open()
 {
-    if (gpuWindow != nullptr || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (gpuWindow != nullptr || ! desktopHasScreen())
         return false;
 
     auto content = std::make_unique<CubePanelComponent>();

@@ -95,7 +95,7 @@ void SpectrumWindowController::open (juce::Component*)
 {
     if (opened || gpuWindow != nullptr)
         return;
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! desktopHasScreen())
         return;
 
     glRenderer = std::make_unique<SpectrumGlRenderer>();
