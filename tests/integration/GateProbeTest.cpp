@@ -64,8 +64,12 @@ TEST_P (GateProbe, ReadBeforeFirstUseReportsClosedAndMakesNothing)
     ASSERT_TRUE (gate.control (0));
     EXPECT_TRUE (gate.waitFor ([] (const auto& s) { return s.made == 1 && s.presetCount > 0; }, 60000))
         << "waited 60 s for The Gate to be made and its presets listed after the first toggle";
-    // The host then unloads the plug-in with The Gate open, as it may.
-    gate.waitFor ([] (const auto& st) { return st.open == 1 && st.alpha == 1.0f; }, kLoadedWaitMs);
+    // The host closes The Gate and unloads the plug-in: no thread of the closed window may still
+    // run code of the unloaded binary.
+    ASSERT_TRUE (gate.waitFor ([] (const auto& st) { return st.open == 1 && st.alpha == 1.0f; }, kLoadedWaitMs))
+        << "waited for The Gate to open and end its fade-in";
+    ASSERT_TRUE (gate.control (0));
+    ASSERT_TRUE (gate.waitFor ([] (const auto& st) { return st.open == 0; }, kLoadedWaitMs)) << "waited for The Gate to close";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, GateProbe, ::testing::Values (TestHost::Format::vst3, TestHost::Format::lv2),
