@@ -86,6 +86,16 @@ protected:
         return gate.read (s) && s.open == 1;
     }
 
+    /** What the probe says, for failure messages. */
+    std::string stateText() const
+    {
+        LumenoidGateProbeState s {};
+        gate.read (s);
+        return juce::String::formatted ("the probe reads open %d, made %d, fading in %d, %d frames drawn", s.open, s.made, s.fadingIn,
+                                        (int) s.framesDrawn)
+            .toStdString();
+    }
+
     GateButtonLook lookNow()
     {
         const auto shot = x.server().capture (window, [] { pumpMessages (40); });
@@ -166,7 +176,10 @@ TEST_P (GateButtonPointer, PressDraggedOffAndBackDoesNotOpenTheGateAndAPlainClic
     ASSERT_TRUE (button (true));
     EXPECT_TRUE (waitForLook (pressed, "pressed"));
     ASSERT_TRUE (button (false));
-    ASSERT_TRUE (pumpUntil ([&] { return gateOpen(); })) << "waited " << kLoadedWaitMs << " ms for a plain click to open The Gate";
+    const auto released = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpUntil ([&] { return gateOpen(); })) << "waited " << kLoadedWaitMs << " ms for a plain click to open The Gate; "
+                                                         << stateText() << ", the button looks " << lookNow().text();
+    std::printf ("[ opened   ] The Gate read open %u ms after the release\n", juce::Time::getMillisecondCounter() - released);
     EXPECT_FALSE (pumpUntil ([&] { return ! gateOpen(); }, kNegativeWatchMs)) << "The Gate closed again without a click";
 
     // A second plain click on the button closes it.
