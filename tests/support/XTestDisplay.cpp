@@ -286,11 +286,21 @@ bool XTestDisplay::pointerMove (Window w, int x, int y, const std::function<void
     return true;
 }
 
+bool XTestDisplay::pointerButton (bool press, const std::function<void()>& pump)
+{
+    if (! haveXTest (display))
+        return false;
+    const DisplayTurn turn;
+    XTestFakeButtonEvent (display, 1, press ? True : False, CurrentTime);
+    step (display, pump);
+    return true;
+}
+
 bool XTestDisplay::pointerClick (Window w, int x, int y, int clicks, const std::function<void()>& pump)
 {
     if (! pointerMove (w, x, y, pump))
         return false;
-    const DisplayTurn turn;
+    const DisplayTurn turn; // one turn for the whole click: no other program's pointer between
     for (int i = 0; i < clicks; ++i)
         for (const Bool press : { True, False })
         {

@@ -80,6 +80,10 @@ public:
     /** Moves the pointer to (x, y) of `w` through XTEST (hover). */
     bool pointerMove (Window w, int x, int y, const std::function<void()>& pump);
 
+    /** Presses (or releases) button 1 where the pointer is, through XTEST, for a press held
+        across pointer moves. */
+    bool pointerButton (bool press, const std::function<void()>& pump);
+
     /** Turns the wheel `notches` times at (x, y) of `w` through XTEST: positive notches up
         (button 4), negative down (button 5); with `shift` Shift is held meanwhile. */
     bool wheel (Window w, int x, int y, int notches, bool shift, const std::function<void()>& pump);
