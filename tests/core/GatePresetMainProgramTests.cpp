@@ -5,6 +5,7 @@
 // finds for its own code.
 #include "gate/logic/GatePresetManager.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -36,7 +37,8 @@ juce::File runningExecutable()
 TEST (GatePresetMainProgram, CodeOfTheMainProgramAndOfALibrary)
 {
     EXPECT_TRUE (GatePresetManager::isInMainProgram (reinterpret_cast<const void*> (&mainProgramMarker)));
-    EXPECT_FALSE (GatePresetManager::isInMainProgram (reinterpret_cast<const void*> (&::strtol))) << "libc's code";
+    // A shared library's code (not libc's: a sanitizer build puts its own strtol in the program).
+    EXPECT_FALSE (GatePresetManager::isInMainProgram (reinterpret_cast<const void*> (&::fftwf_execute))) << "FFTW's code";
     EXPECT_EQ (GatePresetManager::binaryContaining (reinterpret_cast<const void*> (&mainProgramMarker)), runningExecutable());
 }
 

@@ -473,6 +473,18 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
 }
 
 //==============================================================================
+/** True when the strip's header rows of two pictures of the window are the same pixels. */
+bool sameHeader (const juce::Image& a, const juce::Image& b, int stripX, int headerHeight)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+    for (int y = 0; y < std::min (headerHeight, a.getHeight()); ++y)
+        for (int x = stripX; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
 {
     auto& hub = LumenoidInstanceHub::get();
@@ -516,14 +528,17 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
             // only the panel or the hint, never a control's outline over the tab.
             const int x0 = AggregatorWindowController::kSidebarWidth;
             XTestDisplay xd;
-            juce::Image shot;
-            for (int attempt = 0; attempt < 20; ++attempt)
+            juce::Image shot, previous;
+            for (int attempt = 0; attempt < 100; ++attempt)
             {
                 pumpFor (100);
                 shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_strip_" + name + ".png"), [] { pumpFor (50); });
-                // Drawn at the new size: the header band at the strip's right end.
-                if (shot.isValid() && shot.getWidth() == width && colourNear (shot.getPixelAt (width - 2, 2).getARGB(), kPanel, 6))
+                // Drawn at the new size (the header band at the strip's right end) and for the new
+                // tab: the strip's header reads the same in two pictures in a row.
+                const bool sized = shot.isValid() && shot.getWidth() == width && colourNear (shot.getPixelAt (width - 2, 2).getARGB(), kPanel, 6);
+                if (sized && previous.isValid() && sameHeader (shot, previous, x0, header.height))
                     break;
+                previous = sized ? shot.createCopy() : juce::Image();
             }
             ASSERT_TRUE (shot.isValid());
             for (int i = 0; i < 4; ++i)

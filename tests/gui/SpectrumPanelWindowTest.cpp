@@ -260,9 +260,10 @@ TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
     ASSERT_TRUE (hoverAt (peakX (0), 300)); // the readout is there while freezing
     ASSERT_TRUE (x.typeWithAlt (kKeyF));
     EXPECT_TRUE (pumpUntil ([&] { return panel()->isFrozen(); }, 3000)) << "Alt+F reached the panel";
-    frames (3);
+    // The badge reaches the picture with the overlay's next snapshot.
     auto p = readBack ("spectrum_frozen_badge.png");
-    EXPECT_GT (badgePixels (p), 5) << "the badge shows through the readout's strip";
+    EXPECT_TRUE (pumpUntil ([&] { return badgePixels (p = readBack ("spectrum_frozen_badge.png")) > 5; }, 30000))
+        << "waited 30 s for the badge to show through the readout's strip (" << badgePixels (p) << " badge pixels)";
     EXPECT_TRUE (overlay()->getLastPick().valid);
 
     auto s = probe();
