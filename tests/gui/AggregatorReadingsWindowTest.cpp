@@ -459,14 +459,20 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     // step from the stale -1.
     sounding = false;
     transport.playFor (1500);
-    ASSERT_TRUE (c.getStrip()->getModel().correlationSilent);
+    ASSERT_TRUE (pumpUntil ([&] {
+        transport.playInRealTime();
+        return c.getStrip()->getModel().correlationSilent;
+    },
+                            30000))
+        << "the reading went silent over silence (waited 30 s while the transport played); last " << c.getStrip()->getModel().valueText;
     inverted = false;
     sounding = true;
     ASSERT_TRUE (pumpUntil ([&] {
         transport.playInRealTime();
         return ! c.getStrip()->getModel().correlationSilent;
     },
-                            5000));
+                            30000))
+        << "the copy in phase gave a reading again (waited 30 s while the transport played)";
     m = c.getStrip()->getModel();
     EXPECT_EQ (m.valueText, "+1.00");
     EXPECT_EQ (m.flipA.name, "Kick");

@@ -272,12 +272,24 @@ KickBassX11::Window KickBassX11::openWindowFromTile (int tile, const juce::Strin
 
 void KickBassX11::resize (Window w, int width, int height)
 {
-    XMoveResizeWindow (display, w, 0, 0, (unsigned) width, (unsigned) height);
-    XFlush (display);
-    pumpUntil ([&] {
+    // The window shows at once while its own placement may still be on its way to the server: a
+    // size taken can be replaced by the window's opening size a moment later. The size counts
+    // once it held for a while; a resize undone is made again.
+    auto hasSize = [&] {
         XWindowAttributes a {};
         return XGetWindowAttributes (display, w, &a) != 0 && a.width == width && a.height == height;
-    });
+    };
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        XMoveResizeWindow (display, w, 0, 0, (unsigned) width, (unsigned) height);
+        XFlush (display);
+        if (! pumpUntil (hasSize))
+            continue;
+        pumpMessages (500);
+        if (hasSize())
+            return;
+    }
+    ADD_FAILURE() << "the window took and kept the size " << width << " x " << height << " (five tries, each waited for)";
 }
 
 juce::Image KickBassX11::capture (Window w, const juce::File& file)

@@ -1,8 +1,8 @@
 // The built plug-in in the test host program on displays that cannot give the Aggregator its GPU
 // window: one whose GL has no 3.2 core context (Mesa told to offer 3.1 only) and one without GLX
 // at all, each a private X server of the test's own. The host is strict about X errors (any error that reaches its handler fails its run).
-// A click on the AGG tile must leave the host running, show no window (not even briefly), reach
-// no X error handler of the host, and a later click must try again.
+// A click on the AGG tile must leave the host running and reach no X error handler of the host;
+// the window stays open saying it cannot draw, the next click closes it, and a later click tries again.
 #include "ChildProcess.h"
 #include "IntegrationSupport.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
@@ -147,7 +147,7 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
 
     const auto log = juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots").getChildFile (juce::String ("no_gpu_") + formatName (format) + (kind == NoGpu::noGlxOnTheServer ? "_noglx" : "_gl31") + ".log");
     log.getParentDirectory().createDirectory();
-    ChildProcess host ({ LUMENOID_TESTHOST_PATH, "demo", "--format", format == TestHost::Format::vst3 ? "vst3" : "lv2", "--seconds", "10" },
+    ChildProcess host ({ LUMENOID_TESTHOST_PATH, "demo", "--format", format == TestHost::Format::vst3 ? "vst3" : "lv2", "--seconds", "30" },
                        env, log);
     ASSERT_GT (host.pid, 0);
 
@@ -163,42 +163,84 @@ TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
                            << log.loadFileAsString();
     std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the editor has painted and takes clicks
 
-    // Real pointer clicks (XTEST). One can be lost while the editor settles: a toggle counts once
-    // the plug-in has answered it with its line; a lost click is made again.
+    // The host's top-level window: raised before each click, so the failed Aggregator window
+    // (which stays open) never takes a click meant for the AGG tile. There is no window manager.
+    Window hostTop = editor;
+    for (;;)
+    {
+        Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (! XQueryTree (x.display, hostTop, &rootOut, &parent, &children, &count))
+            break;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == 0 || parent == rootOut)
+            break;
+        hostTop = parent;
+    }
+
+    // Real pointer clicks (XTEST). One can be lost while the editor settles: a click is made
+    // again only when the state it should have reached has not come within a generous limit.
     const auto agg = aggTileCentreInEditor();
     auto pause = [] { std::this_thread::sleep_for (std::chrono::milliseconds (60)); };
     const auto title = juce::String::fromUTF8 (kAggregatorTitle);
-    int clicks = 0;
-    bool everViewable = false;
-    for (int attempt = 1; attempt <= 2; ++attempt)
-    {
-        for (int tries = 0; tries < 10 && countOf (log.loadFileAsString(), kNoGpuLine) < attempt && host.poll() < 0; ++tries)
+    auto clickTile = [&] {
+        XRaiseWindow (x.display, hostTop);
+        XSync (x.display, False);
+        return x.pointerClick (editor, agg.x, agg.y, pause);
+    };
+    auto waitFor = [&] (const std::function<bool()>& reached, int limitMs) {
+        for (int waited = 0; waited < limitMs && host.poll() < 0; waited += 25)
         {
-            ASSERT_TRUE (x.pointerClick (editor, agg.x, agg.y, pause)) << "XTEST";
-            ++clicks;
-            for (int i = 0; i < 60 && countOf (log.loadFileAsString(), kNoGpuLine) < attempt && host.poll() < 0; ++i)
-            {
-                const auto w = x.findTitled (title);
-                everViewable = everViewable || (w != 0 && x.isViewable (w));
-                std::this_thread::sleep_for (std::chrono::milliseconds (25));
-            }
-        }
-        EXPECT_GE (countOf (log.loadFileAsString(), kNoGpuLine), attempt) << "toggle " << attempt << " tried to open the window:\n"
-                                                                          << log.loadFileAsString();
-        // The line comes from the frame thread; the message thread then takes the unshown window down.
-        Window left = 0;
-        for (int i = 0; i < 80 && (left = x.findTitled (title)) != 0; ++i)
-        {
-            everViewable = everViewable || x.isViewable (left);
+            if (reached())
+                return true;
             std::this_thread::sleep_for (std::chrono::milliseconds (25));
         }
-        EXPECT_EQ (left, 0u) << "no Aggregator window is left after toggle " << attempt;
-        EXPECT_FALSE (everViewable) << "the Aggregator window never came on screen, not even briefly";
+        return reached();
+    };
+    auto failedWindow = [&] {
+        const auto w = x.findTitled (title);
+        return w != 0 && x.isViewable (w) ? w : Window (0);
+    };
+    int clicks = 0;
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        // A click opens the window; it cannot get its GL context, says so once on standard error
+        // naming itself, and stays open on screen (its body says why).
+        bool tried = false;
+        for (int tries = 0; tries < 5 && ! tried && host.poll() < 0; ++tries)
+        {
+            ASSERT_TRUE (clickTile()) << "XTEST";
+            ++clicks;
+            tried = waitFor ([&] { return countOf (log.loadFileAsString(), kNoGpuLine) >= attempt; }, 15000);
+        }
+        ASSERT_TRUE (tried) << "toggle " << attempt << " tried to open the window and said it has no GPU (waited 15 s a click):\n"
+                            << log.loadFileAsString();
+        EXPECT_EQ (countOf (log.loadFileAsString(), (juce::String (kNoGpuLine) + " (" + title + ")").toRawUTF8()), attempt)
+            << "the line names the window:\n"
+            << log.loadFileAsString();
+        ASSERT_TRUE (waitFor ([&] { return failedWindow() != 0; }, 20000))
+            << "the Aggregator window is on screen after toggle " << attempt << " (waited 20 s)";
+        std::this_thread::sleep_for (std::chrono::milliseconds (500)); // nothing takes it down on its own
+        EXPECT_NE (failedWindow(), 0u) << "the failed Aggregator window stays open after toggle " << attempt;
         EXPECT_LT (host.poll(), 0) << "the host is still running after toggle " << attempt;
+
+        // The next click closes the failed window, without trying again.
+        bool closed = false;
+        for (int tries = 0; tries < 5 && ! closed && host.poll() < 0; ++tries)
+        {
+            ASSERT_TRUE (clickTile()) << "XTEST";
+            ++clicks;
+            closed = waitFor ([&] { return x.findTitled (title) == 0; }, 15000);
+        }
+        EXPECT_TRUE (closed) << "the click after toggle " << attempt << " closed the failed window, leaving none (waited 15 s a click)";
+        EXPECT_EQ (countOf (log.loadFileAsString(), kNoGpuLine), attempt) << "closing the failed window does not try again:\n"
+                                                                          << log.loadFileAsString();
+        EXPECT_LT (host.poll(), 0) << "the host is still running after closing the window of toggle " << attempt;
     }
     EXPECT_LE (countOf (log.loadFileAsString(), kNoGpuLine), clicks) << "one try per click, no more";
 
-    EXPECT_EQ (host.wait (30000), 0) << "the host ends normally; exit status 3 means an X error reached its handler. Output:\n"
+    EXPECT_EQ (host.wait (60000), 0) << "the host ends normally; exit status 3 means an X error reached its handler. Output:\n"
                                      << log.loadFileAsString();
     const auto output = log.loadFileAsString();
     EXPECT_FALSE (output.contains ("X error reached")) << output;

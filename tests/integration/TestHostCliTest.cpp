@@ -158,9 +158,14 @@ TEST (TestHostCli, GateModeWithoutAGl32ContextSaysSoAndEnds)
     const auto out = run ({ "/usr/bin/env", "MESA_GL_VERSION_OVERRIDE=3.1", LUMENOID_TESTHOST_PATH, "gate", "--plugin",
                             LUMENOID_VST3_TEST_VARIANT_PATH, "--track", "dc:0.5", "--seconds", "1" },
                           code);
+    // The window opens and stays open saying it cannot draw; the run says so, closes it and
+    // fails (never 124: the two-minute bound of run()).
     EXPECT_EQ (code, 2u) << out;
-    EXPECT_TRUE (out.contains ("Lumenoid: no GPU for this window")) << out;
-    EXPECT_TRUE (out.contains ("The Gate did not open")) << out;
+    EXPECT_TRUE (out.contains ("Lumenoid: no GPU for this window (Lumenoid \xc2\xb7 The Gate)")) << out;
+    EXPECT_TRUE (out.contains ("The Gate opened but cannot draw")) << out;
+    EXPECT_FALSE (out.contains ("The Gate did not close")) << out;
+    EXPECT_FALSE (out.contains ("gate open 1")) << "no statistics of frames that were never drawn:\n"
+                                                << out;
 }
 
 TEST (TestHostCli, BenchPrintsATimePerBlockForEachPlugin)

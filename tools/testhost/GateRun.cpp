@@ -141,6 +141,16 @@ int runGateMode (const GateRunOptions& o, std::ostream& out)
         std::cerr << "The Gate did not open (no GL context?)\n";
         status = 2;
     }
+    else if (! gate.waitFor ([] (const LumenoidGateProbeState& st) { return st.framesDrawn > 0; }, kLimitMs))
+    {
+        // Frames are counted from this run's first opening. Without a GL 3.2 core context the window stays open saying it cannot draw (the plug-in
+        // has named it on standard error); it draws no frame. The next toggle closes it at once.
+        std::cerr << "The Gate opened but cannot draw: no frame within " << kLimitMs / 1000 << " s (no GL 3.2 core context?)\n";
+        gate.control (0);
+        if (! gate.waitFor ([] (const LumenoidGateProbeState& st) { return st.open == 0; }, kLimitMs))
+            std::cerr << "The Gate did not close\n";
+        status = 2;
+    }
     else
     {
         if (o.preset.isNotEmpty())
