@@ -133,7 +133,7 @@ protected:
     }
 };
 
-TEST_P (AggregatorNoGpu, HostSurvivesShowsNoWindowAndALaterToggleTriesAgain)
+TEST_P (AggregatorNoGpu, HostSurvivesTheWindowSaysItCannotDrawAndTheNextClickClosesIt)
 {
     const auto [format, kind] = GetParam();
 
