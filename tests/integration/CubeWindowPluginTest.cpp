@@ -135,6 +135,9 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     EXPECT_EQ (settled.cubeNewestRow[13], 0.0f);
     EXPECT_EQ (settled.cubeNewestRow[14], 0.0f);
 
+    // The window shows at once; its frames start once its frame thread has its GL context.
+    ASSERT_TRUE (pumpUntil ([&] { return layers (host).cubeFramesDrawn > 0; })) << "waited " << kLoadedWaitMs << " ms for the Cube's first frame";
+
     // Three captures while it turns: the corners, the header dot and the peak dot over band 33
     // where the angle read around each capture puts it.
     std::uint64_t lastFrames = 0;
