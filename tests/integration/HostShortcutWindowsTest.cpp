@@ -169,9 +169,21 @@ public:
         editor's margin, as a user does before typing a shortcut. */
     bool focusEditor (Window editor)
     {
-        XRaiseWindow (x.display, topLevelOf (editor));
+        const auto top = topLevelOf (editor);
+        XRaiseWindow (x.display, top);
         XSync (x.display, False);
-        return xdotool ({ "mousemove", "--window", std::to_string (editor), "6", "6", "click", "1" });
+        if (! xdotool ({ "mousemove", "--window", std::to_string (editor), "6", "6", "click", "1" }))
+            return false;
+        // The click gives the host's window the keyboard; a key typed before the X server has
+        // moved the focus there goes to whichever window had it. (Where a host keeps the focus
+        // elsewhere the key is typed all the same, and the open it asks for is what is checked.)
+        waitUntil (5000, [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus (x.display, &focus, &revert);
+            return focus != 0 && focus != PointerRoot && topLevelOf (focus) == top;
+        });
+        return true;
     }
 
     XProbe x;
@@ -183,6 +195,7 @@ public:
 void openEachWindowFromTheKeyboard (WindowWatch& watch, Window editor, const std::function<bool()>& hostRuns, const juce::String& host,
                                     const std::function<juce::String()>& hostStatus = {})
 {
+    bool firstKey = true;
     for (const auto& window : kWindows)
     {
         const auto title = juce::String::fromUTF8 (window.title);
@@ -191,11 +204,23 @@ void openEachWindowFromTheKeyboard (WindowWatch& watch, Window editor, const std
             SCOPED_TRACE ((host + ": " + title + " (" + window.key + "), round " + juce::String (round)).toStdString());
             ASSERT_EQ (watch.shown (title), 0u) << "the window is closed before its key";
             ASSERT_TRUE (watch.focusEditor (editor)) << "xdotool clicked into the editor";
-            const auto pressed = Clock::now();
+            auto pressed = Clock::now();
             ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", window.key })) << "xdotool typed the key";
 
             Window shown = 0;
-            const bool opened = waitUntil (kOpenAndDrawLimitMs, [&] { return (shown = watch.shown (title)) != 0 || ! hostRuns(); }) && shown != 0;
+            bool opened = waitUntil (kOpenAndDrawLimitMs, [&] { return (shown = watch.shown (title)) != 0 || ! hostRuns(); }) && shown != 0;
+            if (! opened && firstKey && hostRuns())
+            {
+                // The run's very first key can reach an embedded editor before the host has handed
+                // it the keyboard (jalv.gtk3 passes focus into its plug-in socket a step later):
+                // typed again, once, and said; every later key counts at once.
+                std::printf ("%s: the first key (%s) opened nothing: clicked and typed again\n", host.toRawUTF8(), window.key);
+                ASSERT_TRUE (watch.focusEditor (editor));
+                pressed = Clock::now();
+                ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", window.key }));
+                opened = waitUntil (kOpenAndDrawLimitMs, [&] { return (shown = watch.shown (title)) != 0 || ! hostRuns(); }) && shown != 0;
+            }
+            firstKey = false;
             EXPECT_TRUE (opened) << "waited " << kOpenAndDrawLimitMs << " ms for the window to come on screen after the key";
             if (! opened)
                 break;
