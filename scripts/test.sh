@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds Release, runs the unit and format checks, GUI (under Xvfb),
-# integration and JACK tests, then the sanitizer runs (ThreadSanitizer on the hub's seqlock,
-# AddressSanitizer on windows and teardown, and a bounded fuzz run of the saved-state reader).
+# Runs every test: installs what is missing, builds Release, runs the unit and format checks, GUI (under Xvfb)
+# and integration tests, then the sanitizer runs (AddressSanitizer on windows, teardown and bounded fuzz
+# runs of the saved-state readers, ThreadSanitizer on the hub's seqlock), and last the JACK tests.
 # Set LUMENOID_QUICK=1 to skip the sanitizer builds.
 # Tests are counted passed, failed and skipped apart. A skipped test fails the run unless it is on
 # ALLOWED_SKIPS below for that stage, whose reason is then printed beside the test's own.
@@ -131,8 +131,6 @@ stage unit "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-unit.xml" -L '^(logic|
 # as common.sh's WINDOW_TEST_JOBS.
 echo "window tests: $WINDOW_TEST_JOBS at a time, GL on $WINDOW_TEST_GL_THREADS threads each"
 LP_NUM_THREADS="$WINDOW_TEST_GL_THREADS" stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j "$WINDOW_TEST_JOBS" -L '^(gui|integration)$'
-# The JACK tests run one at a time after the window tests: their servers must keep real time.
-stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
     # A failed background build shows again, with its errors, in the stage that builds it once more.
@@ -143,6 +141,9 @@ if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
     wait "$sanitizerBuilds" || true
     stage tsan "$LUMENOID_ROOT/scripts/tsan.sh"
 fi
+# Last, with nothing else left running: the JACK tests' real-time server must not miss a cycle
+# for a sanitizer tree building in the background.
+stage jack "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-jack.xml" -j 1 -L '^jack$'
 
 echo
 if [ ${#failedTests[@]} -gt 0 ]; then
