@@ -50,7 +50,9 @@ typedef struct LumenoidStripProbeState
     int32_t alignMarkSlot;
     int32_t laneCount; /* 0..2 */
     LumenoidStripProbeLane lanes[2];
-    int32_t copied; /* the copy button reads "copied" */
+    int32_t copied;            /* the copy button reads "copied" */
+    int32_t correlationSilent; /* PHASE: a compared track is silent; the meter shows no value and no verdict */
+    char markNote[128];        /* ALIGN: the note on marks outside the visible span (still measured); empty when none */
 } LumenoidStripProbeState;
 
 /** Fills `out` with what the strip shows; returns 1 when an Aggregator window with its strip

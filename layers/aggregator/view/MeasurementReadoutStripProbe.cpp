@@ -44,6 +44,8 @@ void MeasurementReadoutStripProbe::publishModel (const MeasurementReadoutModel& 
     copyStripText (s.copyValue, m.copyValue);
     s.valueColour = m.valueColour;
     s.correlation = m.correlation;
+    s.correlationSilent = m.correlationSilent ? 1 : 0;
+    copyStripText (s.markNote, m.markNote);
     const ReadoutFlipLane* flips[] = { &m.flipA, &m.flipB };
     for (int i = 0; i < 2; ++i)
     {
