@@ -13,7 +13,10 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <map>
+#include <optional>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -288,11 +291,12 @@ TEST (HostShortcutWindows, EachWindowOpensAndDrawsFiveTimesInTheTestHostWithTheV
 
 //==============================================================================
 /** A JACK client of the test's own: plays noise into the plug-in so that its windows have music
-    to draw, and counts the xruns the server reports. */
+    to draw, or a 750 Hz tone at half scale whose right channel leads by `rightPhase` radians, and
+    counts the xruns the server reports. */
 class NoisePlayer
 {
 public:
-    explicit NoisePlayer (const std::string& server)
+    explicit NoisePlayer (const std::string& server, std::optional<double> rightPhase = std::nullopt) : tonePhase (rightPhase)
     {
         jack_status_t status {};
         client = jack_client_open ("shortcut_player", (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str());
@@ -344,15 +348,22 @@ private:
     static int process (jack_nframes_t n, void* self)
     {
         auto& p = *static_cast<NoisePlayer*> (self);
-        for (auto* port : p.ports)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            auto* out = static_cast<float*> (jack_port_get_buffer (port, n));
+            auto* out = static_cast<float*> (jack_port_get_buffer (p.ports[ch], n));
             for (jack_nframes_t i = 0; i < n; ++i)
             {
+                if (p.tonePhase)
+                {
+                    const double t = (double) (p.played + i) / 48000.0;
+                    out[i] = (float) (0.5 * std::sin (2.0 * M_PI * 750.0 * t + (ch == 1 ? *p.tonePhase : 0.0)));
+                    continue;
+                }
                 p.seed = p.seed * 1664525u + 1013904223u;
                 out[i] = ((float) (p.seed >> 8) / (float) (1u << 24) * 2.0f - 1.0f) * 0.3f;
             }
         }
+        p.played += n;
         p.cycles.fetch_add (1, std::memory_order_relaxed);
         return 0;
     }
@@ -366,68 +377,175 @@ private:
     jack_client_t* client = nullptr;
     jack_port_t* ports[2] {};
     std::uint32_t seed = 12345u;
+    std::optional<double> tonePhase;
+    std::int64_t played = 0;
 };
 
 #if ! (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
-// (jalv cannot load a plug-in built with a sanitizer: this test is in the plain build only.)
+// (jalv cannot load a plug-in built with a sanitizer: these tests are in the plain build only.)
+
+/** jalv.gtk3 with the built LV2 on a private JACK server (dummy backend, real-time, as a
+    musician's JACK runs: an xrun then means the host's audio thread was held up), fed by the
+    test's own player, with the plug-in's editor on screen. */
+class JalvSession
+{
+public:
+    /** Starts the server, the player and jalv as client `fx`, connects them and waits for the
+        editor; fails the test (fatally) when any of them does not come up. */
+    void start (const std::string& name, const std::string& fxName, std::optional<double> toneRightPhase = std::nullopt)
+    {
+        fx = fxName;
+        const auto server = "lumenoid-" + name + "-" + std::to_string (getpid());
+        jackLog = logFile (name + "_jackd");
+        jackd = std::make_unique<ChildProcess> (
+            std::vector<std::string> { "/usr/bin/jackd", "-n", server, "--realtime", "-d", "dummy", "-r", "48000", "-p", "512" },
+            std::map<std::string, std::string> { { "JACK_NO_AUDIO_RESERVATION", "1" } }, jackLog);
+        ASSERT_GT (jackd->pid, 0);
+        jack_set_error_function ([] (const char*) {}); // each try before the server is up says so
+        ASSERT_TRUE (waitUntil (60000, [&] {
+                         std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                         player = std::make_unique<NoisePlayer> (server, toneRightPhase);
+                         return player->isOpen() || jackd->poll() >= 0;
+                     })
+                     && player->isOpen())
+            << "waited 60 s for the JACK server; it said:\n"
+            << jackLog.loadFileAsString();
+
+        const auto bundles = juce::File (LUMENOID_LV2_PATH).getParentDirectory().getFullPathName().toStdString();
+        jalvLog = logFile (name + "_jalv");
+        jalv = std::make_unique<ChildProcess> (
+            std::vector<std::string> { "/usr/bin/jalv.gtk3", "-n", fx, "https://lumenoid.audio/plugins/lumenoid" },
+            std::map<std::string, std::string> {
+                { "JACK_DEFAULT_SERVER", server }, { "JACK_NO_START_SERVER", "1" }, { "LV2_PATH", bundles + ":/usr/lib/lv2" } },
+            jalvLog);
+        ASSERT_GT (jalv->pid, 0);
+        ASSERT_TRUE (waitUntil (kHostStartLimitMs, [&] { return player->hasPort (fx + ":audio_in_2") || ! hostRuns(); }) && hostRuns())
+            << "waited " << kHostStartLimitMs << " ms for jalv's ports; it said:\n"
+            << jalvLog.loadFileAsString();
+        ASSERT_TRUE (waitUntil (30000, [&] { return player->connect (fx) || ! hostRuns(); }) && hostRuns())
+            << "waited 30 s to connect the player to jalv's inputs; jalv said:\n"
+            << jalvLog.loadFileAsString();
+
+        ASSERT_TRUE (watch.isOpen());
+        editor = watch.waitForEditor ([this] { return hostRuns(); });
+        ASSERT_NE (editor, 0u) << "waited " << kHostStartLimitMs << " ms for the plug-in's editor in jalv.gtk3; it said:\n"
+                               << jalvLog.loadFileAsString();
+    }
+
+    bool hostRuns() { return jalv != nullptr && jalv->poll() < 0; }
+
+    /** Ends the player, jalv and the server, in that order, and checks that each went. */
+    void stop()
+    {
+        EXPECT_TRUE (hostRuns()) << "jalv ended during the run (status " << (jalv != nullptr ? jalv->poll() : -1) << "):\n"
+                                 << jalvLog.loadFileAsString();
+        player.reset();
+        if (jalv != nullptr)
+        {
+            EXPECT_GE (jalv->terminate (30000), 0) << "jalv ends when asked";
+        }
+        if (jackd != nullptr)
+        {
+            EXPECT_GE (jackd->terminate (30000), 0) << "jackd ends when asked";
+        }
+    }
+
+    std::string fx;
+    juce::File jackLog, jalvLog;
+    // Destroyed in reverse: the player, then jalv, then the server.
+    std::unique_ptr<ChildProcess> jackd, jalv;
+    std::unique_ptr<NoisePlayer> player;
+    WindowWatch watch;
+    Window editor = 0;
+};
+
 TEST (HostShortcutWindows, EachWindowOpensAndDrawsFiveTimesInJalvWithTheLv2AndJackKeepsRealTime)
 {
     ASSERT_TRUE (haveDisplay()) << "needs an X display (ctest runs this test on its own Xvfb)";
-    const auto server = "lumenoid-shortcuts-" + std::to_string (getpid());
-    const auto jackLog = logFile ("shortcut_windows_jackd");
-    // Real-time, as a musician's JACK runs: an xrun then means the host's audio thread was held up.
-    ChildProcess jackd ({ "/usr/bin/jackd", "-n", server, "--realtime", "-d", "dummy", "-r", "48000", "-p", "512" },
-                        { { "JACK_NO_AUDIO_RESERVATION", "1" } }, jackLog);
-    ASSERT_GT (jackd.pid, 0);
-    std::unique_ptr<NoisePlayer> player;
-    jack_set_error_function ([] (const char*) {}); // each try before the server is up says so
-    ASSERT_TRUE (waitUntil (60000, [&] {
-                     std::this_thread::sleep_for (std::chrono::milliseconds (200));
-                     player = std::make_unique<NoisePlayer> (server);
-                     return player->isOpen() || jackd.poll() >= 0;
-                 })
-                 && player->isOpen())
-        << "waited 60 s for the JACK server; it said:\n"
-        << jackLog.loadFileAsString();
-
-    const std::string fx = "lumenoid_shortcuts";
-    const auto bundles = juce::File (LUMENOID_LV2_PATH).getParentDirectory().getFullPathName().toStdString();
-    const auto jalvLog = logFile ("shortcut_windows_jalv");
-    ChildProcess jalv ({ "/usr/bin/jalv.gtk3", "-n", fx, "https://lumenoid.audio/plugins/lumenoid" },
-                       { { "JACK_DEFAULT_SERVER", server }, { "JACK_NO_START_SERVER", "1" }, { "LV2_PATH", bundles + ":/usr/lib/lv2" } }, jalvLog);
-    ASSERT_GT (jalv.pid, 0);
-    auto hostRuns = [&] { return jalv.poll() < 0; };
-    ASSERT_TRUE (waitUntil (kHostStartLimitMs, [&] { return player->hasPort (fx + ":audio_in_2") || ! hostRuns(); }) && hostRuns())
-        << "waited " << kHostStartLimitMs << " ms for jalv's ports; it said:\n"
-        << jalvLog.loadFileAsString();
-    ASSERT_TRUE (waitUntil (30000, [&] { return player->connect (fx) || ! hostRuns(); }) && hostRuns())
-        << "waited 30 s to connect the player to jalv's inputs; jalv said:\n"
-        << jalvLog.loadFileAsString();
-
-    WindowWatch watch;
-    ASSERT_TRUE (watch.isOpen());
-    const auto editor = watch.waitForEditor (hostRuns);
-    ASSERT_NE (editor, 0u) << "waited " << kHostStartLimitMs << " ms for the plug-in's editor in jalv.gtk3; it said:\n"
-                           << jalvLog.loadFileAsString();
+    JalvSession session;
+    ASSERT_NO_FATAL_FAILURE (session.start ("shortcut_windows", "lumenoid_shortcuts"));
+    auto& player = session.player;
 
     const int xrunsBefore = player->xruns.load();
     const auto cyclesBefore = player->cycles.load();
     const auto start = Clock::now();
-    openEachWindowFromTheKeyboard (watch, editor, hostRuns, "LV2 in jalv.gtk3",
-                                   [&] { return ", " + juce::String (player->xruns.load() - xrunsBefore) + " xruns so far"; });
+    openEachWindowFromTheKeyboard (
+        session.watch, session.editor, [&] { return session.hostRuns(); }, "LV2 in jalv.gtk3",
+        [&] { return ", " + juce::String (player->xruns.load() - xrunsBefore) + " xruns so far"; });
     const auto seconds = msSince (start) / 1000.0;
 
-    EXPECT_TRUE (hostRuns()) << "jalv ended during the run (status " << jalv.poll() << "):\n"
-                             << jalvLog.loadFileAsString();
     const auto cycles = player->cycles.load() - cyclesBefore;
     EXPECT_GT ((double) cycles, seconds * 48000.0 / 512.0 * 0.5) << "JACK ran " << cycles << " cycles in " << seconds << " s";
     EXPECT_EQ (player->xruns.load() - xrunsBefore, 0) << "JACK reported xruns while the windows opened and closed; jackd said:\n"
-                                                      << jackLog.loadFileAsString();
+                                                      << session.jackLog.loadFileAsString();
     std::printf ("jalv: %lld JACK cycles in %.1f s, %d xruns\n", (long long) cycles, seconds, player->xruns.load() - xrunsBefore);
+    session.stop();
+}
 
-    player.reset();
-    EXPECT_GE (jalv.terminate (30000), 0) << "jalv ends when asked";
-    EXPECT_GE (jackd.terminate (30000), 0) << "jackd ends when asked";
+//==============================================================================
+// The Vectorscope's readout at its default size (560 x 640): the value's and the badge's rows,
+// 18 px each, across the meter's width.
+constexpr int kVectReadoutRows[] = { 552, 600 };
+constexpr int kVectReadoutLeft = 26, kVectReadoutRight = 534;
+
+// Text over the dark readout: amber 0xffffb547 keeps green near 0.7 of red, red 0xffff5a55 near 0.35.
+bool isVectAmberText (std::uint32_t rgb)
+{
+    const int r = (int) (rgb >> 16) & 0xff, g = (int) (rgb >> 8) & 0xff, b = (int) rgb & 0xff;
+    return r > 110 && g > r * 0.55f && b < g * 0.6f;
+}
+bool isVectRedText (std::uint32_t rgb)
+{
+    const int r = (int) (rgb >> 16) & 0xff, g = (int) (rgb >> 8) & 0xff;
+    return r > 110 && g < r * 0.45f;
+}
+
+/** A 750 Hz tone whose right channel leads by just over 90 degrees correlates at about -0.003:
+    jalv, where rounding noise once turned that into a red "-0.00" and the phase warning, must show
+    it as the value displayed, "+0.00" in amber, in every look over two seconds. */
+TEST (JalvVectorscope, AToneJustPast90DegreesReadsAmberWithoutThePhaseWarning)
+{
+    ASSERT_TRUE (haveDisplay()) << "needs an X display (ctest runs this test on its own Xvfb)";
+    JalvSession session;
+    ASSERT_NO_FATAL_FAILURE (session.start ("vectorscope_jalv", "lumenoid_vect", M_PI / 2.0 + 0.003));
+    auto& watch = session.watch;
+
+    const auto title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 VECT");
+    Window shown = 0;
+    for (int attempt = 0; attempt < 2 && shown == 0 && session.hostRuns(); ++attempt)
+    {
+        if (attempt > 0) // jalv.gtk3 can hand the keyboard into its plug-in socket a step after the click
+            std::printf ("jalv: the first Alt+V opened nothing: clicked and typed again\n");
+        ASSERT_TRUE (watch.focusEditor (session.editor)) << "xdotool clicked into the editor";
+        ASSERT_TRUE (xdotool ({ "key", "--clearmodifiers", "alt+v" })) << "xdotool typed the key";
+        waitUntil (kOpenAndDrawLimitMs, [&] { return (shown = watch.shown (title)) != 0 || ! session.hostRuns(); });
+    }
+    ASSERT_NE (shown, 0u) << "the Vectorscope did not come on screen after Alt+V";
+
+    const auto readout = [&] {
+        std::pair<int, int> amberAndRed { 0, 0 };
+        for (const int top : kVectReadoutRows)
+            for (const auto rgb : watch.grab (shown, { kVectReadoutLeft, top, kVectReadoutRight - kVectReadoutLeft, 18 }))
+            {
+                amberAndRed.first += isVectAmberText (rgb) ? 1 : 0;
+                amberAndRed.second += isVectRedText (rgb) ? 1 : 0;
+            }
+        return amberAndRed;
+    };
+    std::pair<int, int> seen;
+    ASSERT_TRUE (waitUntil (kLoadedWaitMs, [&] { return (seen = readout()).first > 40; }))
+        << "waited " << kLoadedWaitMs << " ms for the amber readout; last " << seen.first << " amber and " << seen.second << " red pixels";
+    int looks = 0, clean = 0;
+    for (; looks < 10; ++looks)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        seen = readout();
+        clean += seen.first > 40 && seen.second == 0 ? 1 : 0;
+        std::printf ("jalv: Vectorscope look %d: %d amber and %d red readout pixels\n", looks, seen.first, seen.second);
+    }
+    EXPECT_EQ (clean, looks) << "the readout in amber and nothing red in every look";
+    std::printf ("jalv: %d xruns\n", session.player->xruns.load());
+    session.stop();
 }
 #endif
 } // namespace
