@@ -519,21 +519,20 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
         return;
 
     // The strip's height (at the width it is given) is the one strip value the frame reads.
-    const int scopeWidth = width >= kSidebarWidth + 1 ? width - kSidebarWidth : 0;
-    stripHeightPts.store (content->strip.preferredHeightFor (scopeWidth), std::memory_order_release);
-    const int stripHeight = currentStripHeight();
-    const int scopeHeight = height - stripHeight > 0 ? height - stripHeight : 0;
+    stripHeightPts.store (content->strip.preferredHeightFor (AggregatorLayout::scopeColumnWidth (width)), std::memory_order_release);
+    const auto split = AggregatorLayout::split (width, height, currentStripHeight());
+    const auto bounds = [] (const PtRect& r) { return juce::Rectangle<int> (r.x, r.y, r.w, r.h); };
 
     // JUCE counts y downwards: the strip is the band along the top of the scope column and the
     // scope area lies below it.
-    content->sidebar.setBounds (0, 0, kSidebarWidth, std::max (0, height));
-    content->strip.setBounds (kSidebarWidth, 0, scopeWidth, stripHeight);
+    content->sidebar.setBounds (bounds (split.sidebar));
+    content->strip.setBounds (bounds (split.strip));
     if (auto* area = gpuWindow->getArea())
-        area->setBounds (kSidebarWidth, stripHeight, scopeWidth, scopeHeight); // the GPU layer follows
+        area->setBounds (bounds (split.scope)); // the GPU layer follows
 
     // Header and readout cover the scope area; the mouse view lies on the same rectangle in front
     // of them, with the readout's cursor (JUCE shows the cursor of the component under the pointer).
-    const juce::Rectangle<int> scopeArea (0, 0, scopeWidth, scopeHeight);
+    const juce::Rectangle<int> scopeArea (0, 0, split.scope.w, split.scope.h);
     content->header.setBounds (scopeArea);
     content->readout.setBounds (scopeArea);
     content->mouseView.setBounds (scopeArea);
@@ -541,10 +540,10 @@ void AggregatorWindowController::layoutScopeOverlays (int width, int height)
     content->mouseView.setMouseCursor (content->readout.currentCursor());
     content->mouseView.toFront (false);
 
-    if (scopeWidth != 0 && height - stripHeight > 0)
+    if (! split.scope.isEmpty())
     {
         const std::lock_guard<std::mutex> lock (layoutMutex);
-        fillScopePlotLayout (publishedTimebase, (float) scopeWidth, (float) scopeHeight);
+        fillScopePlotLayout (publishedTimebase, (float) split.scope.w, (float) split.scope.h);
     }
 }
 
@@ -631,19 +630,20 @@ void AggregatorWindowController::drawFrame (int tw, int th, float s)
         std::swap (alignSnapshot, frame.getAlignSnapshot()); // the frame refills its copy next time
     }
 
-    // The drawable is the scope area alone: the sidebar and the strip are JUCE components beside
-    // it. The frame places the scope in the whole content, so hand it that size and draw at (0, 0).
-    const int contentW = tw + (int) std::lround ((float) kSidebarWidth * s);
-    const int contentH = th + (int) std::lround (in.stripHeightPts * s);
-    const auto area = frame.placeScope (contentW, contentH, s);
+    // The drawable is the scope area of the window's split (the GPU layer covers it alone): the
+    // plot is laid out in it and the list drawn at (0, 0) across the whole of it.
+    const float pointsPerPixel = 1.0f / (s > 0.0f ? s : 1.0f);
+    const float areaW = (float) tw, areaH = (float) th;
+    const bool drawable = areaW > 1.0f && areaH > 1.0f;
     {
         const std::lock_guard<std::mutex> lock (layoutMutex);
         publishedTimebase = frame.getTimebase();
+        fillScopePlotLayout (publishedTimebase, areaW * pointsPerPixel, areaH * pointsPerPixel);
     }
 
     ScopeGlRenderer::clear (tw, th, kScopeClearR, kScopeClearG, kScopeClearB, 1.0f);
-    if (area.drawable
-        && renderer.buildDrawList (0.0f, 0.0f, area.width, area.height, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), s))
+    if (drawable
+        && renderer.buildDrawList (0.0f, 0.0f, areaW, areaH, frame.getDrawTraces(), frame.getGridLines(), frame.getMode(), s))
         glRenderer->execute (renderer, tw, th);
 }
 } // namespace lumenoid
