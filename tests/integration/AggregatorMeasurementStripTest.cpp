@@ -55,74 +55,13 @@ enum Scenario
     phase = 3
 };
 
-bool near (juce::Colour c, std::uint32_t argb, int tolerance)
-{
-    const juce::Colour want (argb);
-    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-           && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
-}
-
-int countNear (const juce::Image& shot, juce::Rectangle<int> area, std::uint32_t argb, int tolerance)
-{
-    int n = 0;
-    area = area.getIntersection (shot.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += near (shot.getPixelAt (x, y), argb, tolerance) ? 1 : 0;
-    return n;
-}
-
-/** The plot of the scope below a strip of `stripHeight` in a 1100 x 720 capture. */
-PlotGeometry plotBelowStrip (int stripHeight, int lanes)
-{
-    PlotGeometry g;
-    g.left = kSidebar + 12;
-    g.top = stripHeight + 46;
-    g.width = kWidth - kSidebar - 24;
-    g.height = kHeight - stripHeight - 56;
-    g.lanes = lanes;
-    return g;
-}
-
-/** The topmost and bottommost rows of colour `argb` in column x of lane `lane`; nullopt without any. */
-std::optional<std::pair<int, int>> traceRows (const juce::Image& shot, const PlotGeometry& g, int lane, std::uint32_t argb, int x)
-{
-    std::optional<std::pair<int, int>> rows;
-    for (int y = g.traceTop (lane); y <= g.traceBottom (lane); ++y)
-        if (near (shot.getPixelAt (x, y), argb, 24))
-        {
-            if (! rows)
-                rows = std::pair { y, y };
-            rows->second = y;
-        }
-    return rows;
-}
-
-/** Where a kick leaves the quiet tail of the previous one, scanning right from `from`: the first
-    column whose topmost pixel stands `rise` pixels above the tail's top row, as the columns
-    `from - 40 .. from - 10` show it (the tail of a kick half a second old changes by well under a
-    pixel a column there, while a new kick rises several). -1 when none does within `span`. */
-int kickAttackColumn (const juce::Image& shot, const PlotGeometry& g, int lane, std::uint32_t argb, int from, int span, int rise = 3)
-{
-    int tail = -1;
-    for (int x = from - 40; x < from - 10; ++x)
-        if (const auto rows = traceRows (shot, g, lane, argb, x))
-            tail = std::max (tail, rows->first);
-    if (tail < 0)
-        return -1;
-    for (int x = from - 10; x < from + span && x < g.left + g.width; ++x)
-        if (const auto rows = traceRows (shot, g, lane, argb, x); rows && rows->first <= tail - rise)
-            return x;
-    return -1;
-}
-
 /** The bass note's attack, a step to -0.4 of full scale: the first column from `from` whose trace
     reaches a quarter of full scale below the centre (the last note's tail stays within 0.12). */
 int bassAttackColumn (const juce::Image& shot, const PlotGeometry& g, int lane, std::uint32_t argb, int from, int span)
 {
     const float threshold = g.centre (lane) + 0.25f * g.amplitude();
     for (int x = from; x < from + span && x < g.left + g.width; ++x)
-        if (const auto rows = traceRows (shot, g, lane, argb, x); rows && (float) rows->second >= threshold)
+        if (const auto rows = traceRowsOf (shot, g, lane, argb, x); rows && (float) rows->second >= threshold)
             return x;
     return -1;
 }
@@ -131,7 +70,7 @@ int bassAttackColumn (const juce::Image& shot, const PlotGeometry& g, int lane, 
 int needleColumn (const juce::Image& shot)
 {
     for (int x = kSidebar; x < kWidth; ++x)
-        if (near (shot.getPixelAt (x, kNeedleRow), 0xffffffff, 10) && near (shot.getPixelAt (x, kNeedleRow + 1), 0xffffffff, 10))
+        if (isNearColour (shot.getPixelAt (x, kNeedleRow), 0xffffffff, 10) && isNearColour (shot.getPixelAt (x, kNeedleRow + 1), 0xffffffff, 10))
             return x;
     return -1;
 }
@@ -139,7 +78,7 @@ int needleColumn (const juce::Image& shot)
 juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
 
 //==============================================================================
-class AggregatorMeasurementStrip : public AggregatorSession
+class AggregatorMeasurementStrip : public AggregatorStripSession
 {
 protected:
     void SetUp() override
@@ -157,20 +96,8 @@ protected:
 
         // The instances are named "Track N" in the order they were made: Kick, Bass, Late, Inv.
         host.renderBlock (128);
-        std::vector<std::pair<int, int>> made; // serial, slot
-        for (int s = 0; s < 128; ++s)
-        {
-            LumenoidHubProbeSlot info {};
-            if (! host.getProbe().readSlot (s, info))
-                continue;
-            made.emplace_back (juce::String (info.name).fromLastOccurrenceOf (" ", false, false).getIntValue(), s);
-            colourOf[(size_t) s] = info.colour;
-            // In the first 128 samples the kick and its inverted copy swing, the late ones do not.
-        }
-        ASSERT_EQ (made.size(), 4u) << "four active hub slots";
-        std::sort (made.begin(), made.end());
-        for (int i = 0; i < 4; ++i)
-            slots[(size_t) i] = made[(size_t) i].second;
+        ASSERT_TRUE (mapSlots (4)) << "four active hub slots";
+        // In the first 128 samples the kick and its inverted copy swing, the late ones do not.
         for (int i = 0; i < 4; ++i)
         {
             LumenoidHubProbeSlot info {};
@@ -184,37 +111,7 @@ protected:
             host.renderBlock (kBlock);
     }
 
-    void TearDown() override
-    {
-        stopAudio();
-        AggregatorSession::TearDown();
-    }
-
     static constexpr int kickTrack = 0, bassTrack = 1, lateTrack = 2, invTrack = 3;
-    int slotOf (int track) const { return slots[(size_t) track]; }
-    std::uint32_t colourOfTrack (int track) const { return colourOf[(size_t) slotOf (track)]; }
-
-    /** The sidebar row of a track: rows come in slot order. */
-    int rowOf (int track) const
-    {
-        int row = 0;
-        for (int s : slots)
-            row += s < slotOf (track) ? 1 : 0;
-        return row;
-    }
-
-    void startAudio()
-    {
-        audio = std::make_unique<RenderThread> (host, kRate, kBlock);
-        audio->startThread();
-    }
-
-    void stopAudio()
-    {
-        if (audio != nullptr)
-            audio->stopThread (2000);
-        audio.reset();
-    }
 
     /** Opens the Aggregator, renames the rows by typing in TIMING (no pick badges there), lets the
         host play and shows `scenario`. */
@@ -239,18 +136,6 @@ protected:
     using AggregatorSession::click;
     void click (juce::Point<int> p) { click (p.x, p.y); }
 
-    bool waitForStrip (const std::function<bool (const LumenoidStripProbeState&)>& condition, int timeoutMs)
-    {
-        return host.getProbe().waitForStrip (condition, timeoutMs, [] { pumpMessages (20); });
-    }
-
-    LumenoidStripProbeState strip()
-    {
-        LumenoidStripProbeState s {};
-        host.getProbe().readStrip (s);
-        return s;
-    }
-
     void chooseScenario (int scenario)
     {
         click (tabCentre (scenario));
@@ -266,24 +151,10 @@ protected:
     }
 
     juce::Image capture (const char* step) { return AggregatorSession::capture ("aggregator_measurement", step); }
-
-    /** Captures until `ready` holds for the picture (the frame thread draws what the message thread
-        set a moment later, later still on a loaded machine), at most eight times; the last capture. */
     juce::Image captureUntil (const char* step, const std::function<bool (const juce::Image&)>& ready)
     {
-        juce::Image shot;
-        for (int attempt = 0; attempt < 8; ++attempt)
-        {
-            shot = capture (step);
-            if (shot.isValid() && ready (shot))
-                break;
-        }
-        return shot;
+        return AggregatorStripSession::captureUntil ("aggregator_measurement", step, ready);
     }
-
-    std::array<int, 4> slots { -1, -1, -1, -1 };
-    std::array<std::uint32_t, 128> colourOf {};
-    std::unique_ptr<RenderThread> audio;
 };
 
 //==============================================================================
@@ -380,7 +251,7 @@ protected:
         const auto at = [] (float c) { return kMeterLeft + (int) std::lround ((c + 1.0f) * 0.5f * (float) kMeterWidth); };
         const int lo = at (std::min ({ low, before.correlation, after.correlation }));
         const int hi = at (std::max ({ high, before.correlation, after.correlation }));
-        const int valueInk = countNear (shot, { kSidebar + 16, 64, 88, 44 }, after.valueColour, 30);
+        const int valueInk = countNearColour (shot, { kSidebar + 16, 64, 88, 44 }, after.valueColour, 30);
         std::printf ("[ phase    ] %s: %s .. %s, colour 0x%08x, \"%s\", needle at %d (expected %d .. %d), %d value pixels\n", step,
                      before.valueText, after.valueText, (unsigned) after.valueColour, after.verdict, needle, lo, hi, valueInk);
         EXPECT_GE (needle, lo - 1) << "the needle";
@@ -491,7 +362,7 @@ protected:
     /** Gold bracket pixels over the plot between two columns. */
     static int goldBetween (const juce::Image& shot, const PlotGeometry& g, int from, int to)
     {
-        return countNear (shot, { from, g.top, std::max (to - from, 0), g.height }, kGold, 30);
+        return countNearColour (shot, { from, g.top, std::max (to - from, 0), g.height }, kGold, 30);
     }
 
     /** Reads the X CLIPBOARD selection through another X client while this process pumps. */
@@ -557,12 +428,12 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
         const auto chipPixel = [] (const juce::Image& shot, int i) { return shot.getPixelAt (kSidebar + 22 + 82 * i + 4, 73); };
         const auto frozen = strip(); // a copy: its lanes are read while the pump runs
         const auto shot = captureUntil ("1_frozen_overlay_chips", [&] (const juce::Image& sh) {
-            return near (chipPixel (sh, 0), frozen.lanes[0].colour, 6) && near (chipPixel (sh, 1), frozen.lanes[1].colour, 6);
+            return isNearColour (chipPixel (sh, 0), frozen.lanes[0].colour, 6) && isNearColour (chipPixel (sh, 1), frozen.lanes[1].colour, 6);
         });
         for (int i = 0; i < 2; ++i)
         {
             const auto chip = shot.getPixelAt (kSidebar + 22 + 82 * i + 4, 73);
-            EXPECT_TRUE (near (chip, strip().lanes[i].colour, 6)) << "lane chip " << i << ": " << chip.toDisplayString (true);
+            EXPECT_TRUE (isNearColour (chip, strip().lanes[i].colour, 6)) << "lane chip " << i << ": " << chip.toDisplayString (true);
         }
         EXPECT_EQ (text (strip().lanes[0].name), "Kick");
         EXPECT_EQ (text (strip().lanes[1].name), "Bass");
@@ -592,8 +463,8 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
         EXPECT_NEAR (bassX - kickX, latePoints, 4.0) << "the bass 240 samples after the kick";
 
         // A click on each trace's attack, on the trace as drawn in that column.
-        const auto kickRows = traceRows (shot, g, 0, colourOfTrack (kickTrack), kickX);
-        const auto bassRows = traceRows (shot, g, 0, colourOfTrack (bassTrack), bassX);
+        const auto kickRows = traceRowsOf (shot, g, 0, colourOfTrack (kickTrack), kickX);
+        const auto bassRows = traceRowsOf (shot, g, 0, colourOfTrack (bassTrack), bassX);
         ASSERT_TRUE (kickRows && bassRows);
         click (kickX, (kickRows->first + kickRows->second) / 2);
         click (bassX, bassRows->second);
@@ -675,7 +546,7 @@ TEST_P (AggregatorAlign, MarksMeasureTheLateBassAndTheLateKickAndCopyTheCompensa
         const int clicks[] = { kickClick, lateClick };
         const auto amberAt = [&] (const juce::Image& shot, int lane) {
             const int foot = (int) ((float) g.top + g.laneHeight() * (float) (lane + 1));
-            return countNear (shot, { clicks[lane] - 80, foot - 20, 200, 16 }, kAmber, 40);
+            return countNearColour (shot, { clicks[lane] - 80, foot - 20, 200, 16 }, kAmber, 40);
         };
         const auto shot = captureUntil ("5_lanes_snapped", [&] (const juce::Image& sh) {
             return amberAt (sh, 0) >= 8 && amberAt (sh, 1) >= 8 && goldBetween (sh, g, kickClick - 60, lateClick) >= 10;

@@ -12,7 +12,6 @@
 //     and 946 pixels wide.
 #include "AggregatorSession.h"
 #include "layers/aggregator/logic/MeasurementStripLayout.h"
-#include "testhost/RenderThread.h"
 
 #include <algorithm>
 #include <array>
@@ -37,63 +36,8 @@ int rowMid (int row) { return kRowsTop + kRowHeight * row + kRowHeight / 2; }
 
 juce::String utf8 (const char* s) { return juce::String::fromUTF8 (s); }
 
-bool colourNear (juce::Colour c, std::uint32_t argb, int tolerance)
-{
-    const juce::Colour want (argb);
-    return std::abs (c.getRed() - want.getRed()) <= tolerance && std::abs (c.getGreen() - want.getGreen()) <= tolerance
-           && std::abs (c.getBlue() - want.getBlue()) <= tolerance;
-}
-
-int countColour (const juce::Image& shot, juce::Rectangle<int> area, std::uint32_t argb, int tolerance)
-{
-    int n = 0;
-    area = area.getIntersection (shot.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += colourNear (shot.getPixelAt (x, y), argb, tolerance) ? 1 : 0;
-    return n;
-}
-
-/** The plot of the scope below a strip of `stripHeight` in a 1100 x 720 capture. */
-PlotGeometry plotBelow (int stripHeight, int lanes)
-{
-    PlotGeometry g;
-    g.left = kSidebar + 12;
-    g.top = stripHeight + 46;
-    g.width = kWidth - kSidebar - 24;
-    g.height = kHeight - stripHeight - 56;
-    g.lanes = lanes;
-    return g;
-}
-
 /** One X wheel notch multiplies the zoom by exp(3 * 50 / 256); zoom 1 shows the bar. */
 double samplesAtNotches (int notches) { return 96000.0 / std::exp (notches * 150.0 / 256.0); }
-
-/** The topmost row of colour `argb` in column x of lane `lane`; nullopt without any. */
-std::optional<int> topRow (const juce::Image& shot, const PlotGeometry& g, int lane, std::uint32_t argb, int x)
-{
-    for (int y = g.traceTop (lane); y <= g.traceBottom (lane); ++y)
-        if (colourNear (shot.getPixelAt (x, y), argb, 24))
-            return y;
-    return std::nullopt;
-}
-
-/** Where a kick leaves the quiet tail of the previous one, scanning right from `from`: the first
-    column whose topmost pixel stands 3 pixels above the tail's top row (columns from - 40 ..
-    from - 10); -1 when none does within `span`. */
-int kickAttack (const juce::Image& shot, const PlotGeometry& g, int lane, std::uint32_t argb, int from, int span)
-{
-    int tail = -1;
-    for (int x = from - 40; x < from - 10; ++x)
-        if (const auto top = topRow (shot, g, lane, argb, x))
-            tail = std::max (tail, *top);
-    if (tail < 0)
-        return -1;
-    for (int x = from - 10; x < from + span && x < g.left + g.width; ++x)
-        if (const auto top = topRow (shot, g, lane, argb, x); top && *top <= tail - 3)
-            return x;
-    return -1;
-}
 
 /** The columns of the gold bracket's bar on row y (give or take a row): first and last. */
 std::optional<std::pair<int, int>> bracketColumns (const juce::Image& shot, const PlotGeometry& g, int y)
@@ -101,7 +45,7 @@ std::optional<std::pair<int, int>> bracketColumns (const juce::Image& shot, cons
     std::optional<std::pair<int, int>> cols;
     for (int x = g.left; x < g.left + g.width; ++x)
         for (int dy = -1; dy <= 1; ++dy)
-            if (colourNear (shot.getPixelAt (x, y + dy), kGold, 30))
+            if (isNearColour (shot.getPixelAt (x, y + dy), kGold, 30))
             {
                 if (! cols)
                     cols = std::pair { x, x };
@@ -112,7 +56,7 @@ std::optional<std::pair<int, int>> bracketColumns (const juce::Image& shot, cons
 }
 
 //==============================================================================
-class AggregatorReadingsInHost : public AggregatorSession
+class AggregatorReadingsInHost : public AggregatorStripSession
 {
 protected:
     static constexpr int kick = 0, bass = 1, late = 2, inv = 3, silent = 4, kTracks = 5;
@@ -129,72 +73,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        // The instances are named "Track N" in the order they were made.
         host.renderBlock (128);
-        std::vector<std::pair<int, int>> made; // serial, slot
-        for (int s = 0; s < 128; ++s)
-        {
-            LumenoidHubProbeSlot info {};
-            if (! host.getProbe().readSlot (s, info))
-                continue;
-            made.emplace_back (juce::String (info.name).fromLastOccurrenceOf (" ", false, false).getIntValue(), s);
-            colourOf[(size_t) s] = info.colour;
-            nameOf[(size_t) s] = juce::String::fromUTF8 (info.name);
-        }
-        ASSERT_EQ (made.size(), (size_t) kTracks) << "five active hub slots";
-        std::sort (made.begin(), made.end());
+        ASSERT_TRUE (mapSlots (kTracks)) << "five active hub slots";
         for (int i = 0; i < kTracks; ++i)
-            slots[(size_t) i] = made[(size_t) i].second;
-        for (int i = 0; i < kTracks; ++i)
-            EXPECT_TRUE (nameOf[(size_t) slots[(size_t) i]].startsWith ("Track ")) << "a default name: " << nameOf[(size_t) slots[(size_t) i]];
+            EXPECT_TRUE (nameOfTrack (i).startsWith ("Track ")) << "a default name: " << nameOfTrack (i);
 
         // Nine bars, so that the rings hold what a frozen capture takes.
         while (host.getTransport().getPositionSamples() < 9 * kSamplesPerBar)
             host.renderBlock (kBlock);
-    }
-
-    void TearDown() override
-    {
-        stopAudio();
-        AggregatorSession::TearDown();
-    }
-
-    int slotOf (int track) const { return slots[(size_t) track]; }
-    std::uint32_t colourOfTrack (int track) const { return colourOf[(size_t) slotOf (track)]; }
-    juce::String nameOfTrack (int track) const { return nameOf[(size_t) slotOf (track)]; }
-
-    /** The sidebar row of a track: rows come in slot order. */
-    int rowOf (int track) const
-    {
-        int row = 0;
-        for (int s : slots)
-            row += s < slotOf (track) ? 1 : 0;
-        return row;
-    }
-
-    void startAudio()
-    {
-        audio = std::make_unique<RenderThread> (host, kRate, kBlock);
-        audio->startThread();
-    }
-
-    void stopAudio()
-    {
-        if (audio != nullptr)
-            audio->stopThread (2000);
-        audio.reset();
-    }
-
-    bool waitForStrip (const std::function<bool (const LumenoidStripProbeState&)>& condition, int timeoutMs = kLoadedWaitMs)
-    {
-        return host.getProbe().waitForStrip (condition, timeoutMs, [] { pumpMessages (20); });
-    }
-
-    LumenoidStripProbeState strip()
-    {
-        LumenoidStripProbeState s {};
-        host.getProbe().readStrip (s);
-        return s;
     }
 
     /** Opens the Aggregator at `width` x `height` and waits for its strip. */
@@ -245,26 +131,13 @@ protected:
     }
 
     juce::Image capture (const char* step) { return AggregatorSession::capture ("aggregator_readings", step); }
-
-    /** Captures until `ready` holds for the picture, at most eight times; the last capture. */
     juce::Image captureUntil (const char* step, const std::function<bool (const juce::Image&)>& ready)
     {
-        juce::Image shot;
-        for (int attempt = 0; attempt < 8; ++attempt)
-        {
-            shot = capture (step);
-            if (shot.isValid() && ready (shot))
-                break;
-        }
-        return shot;
+        return AggregatorStripSession::captureUntil ("aggregator_readings", step, ready);
     }
 
     SignalGenerator kickShape { SignalGenerator::Kind::kick };
-    std::array<int, kTracks> slots {};
-    std::array<std::uint32_t, 128> colourOf {};
-    std::array<juce::String, 128> nameOf {};
     std::array<bool, kTracks> shown { true, true, true, true, true };
-    std::unique_ptr<RenderThread> audio;
 };
 
 //==============================================================================
@@ -296,7 +169,7 @@ TEST_P (AggregatorReadingsInHost, AlignMarksKeepTheirReadingAtEveryZoomAndAMarkO
         << strip().lanes[1].slot;
 
     // Seven notches over beat 2; a click 6 ms after each attack snaps onto its low-end onset.
-    auto g = plotBelow (118, 2);
+    auto g = plotBelowStrip (118, 2);
     const int beat2 = g.beatLineColumn (0.25);
     wheel (beat2, (int) g.centre (0), 7);
     const double pointsPerSample7 = g.width / samplesAtNotches (7);
@@ -304,8 +177,8 @@ TEST_P (AggregatorReadingsInHost, AlignMarksKeepTheirReadingAtEveryZoomAndAMarkO
         const double lateAt = kLate * pointsPerSample7;
         int kickX = -1, lateX = -1;
         const auto attacks = [&] (const juce::Image& shot) {
-            kickX = kickAttack (shot, g, 0, colourOfTrack (kick), beat2 - 4, 30);
-            lateX = kickAttack (shot, g, 1, colourOfTrack (late), beat2 + (int) lateAt - 4, 30);
+            kickX = kickAttackColumn (shot, g, 0, colourOfTrack (kick), beat2 - 4, 30);
+            lateX = kickAttackColumn (shot, g, 1, colourOfTrack (late), beat2 + (int) lateAt - 4, 30);
             return kickX > 0 && lateX > 0 && std::abs (lateX - kickX - lateAt) <= 3.0;
         };
         const auto shot = captureUntil ("align_7_notches", attacks);
@@ -326,7 +199,7 @@ TEST_P (AggregatorReadingsInHost, AlignMarksKeepTheirReadingAtEveryZoomAndAMarkO
 
     // At each zoom, with the pointer between the marks: the same reading, and the bracket between
     // the marks as long as 240 samples are at that zoom.
-    g = plotBelow (164, 2);
+    g = plotBelowStrip (164, 2);
     const int bracketRow = g.top + (int) std::lround (g.laneHeight());
     int between = -1;
     {
@@ -389,7 +262,7 @@ TEST_P (AggregatorReadingsInHost, AZoomedLiveScopeShowsTheKickOnItsBeatLineInEve
     showOnly ({ kick, bass });
     startAudio();
     const int kickLane = slotOf (kick) < slotOf (bass) ? 0 : 1;
-    const auto g = plotBelow (strip().preferredHeight, 2);
+    const auto g = plotBelowStrip (strip().preferredHeight, 2);
 
     // The kick's stroke is found where it crosses the row a third of full scale above the lane's
     // centre (far above the previous kick's tail): that many samples after its beat.
@@ -431,7 +304,7 @@ TEST_P (AggregatorReadingsInHost, AZoomedLiveScopeShowsTheKickOnItsBeatLineInEve
             int first = -1000, last = -1000;
             for (int col = line - 40; col < line + 80; ++col)
             {
-                const bool lit = colourNear (picture.getPixelAt (col, row), colourOfTrack (kick), 24);
+                const bool lit = isNearColour (picture.getPixelAt (col, row), colourOfTrack (kick), 24);
                 if (lit && first < 0)
                     first = col;
                 if (lit)
@@ -475,11 +348,11 @@ TEST_P (AggregatorReadingsInHost, PhaseSaysNothingOverSilenceAndReadsTheInverted
         EXPECT_EQ (utf8 (s.valueText), utf8 (u8"\u2014"));
         EXPECT_EQ (s.valueColour, kInk);
         EXPECT_STREQ (s.verdict, "");
-        const auto shot = captureUntil ("phase_silent", [] (const juce::Image& sh) { return countColour (sh, { kSidebar + 16, 64, 88, 44 }, kInk, 24) > 20; });
+        const auto shot = captureUntil ("phase_silent", [] (const juce::Image& sh) { return countNearColour (sh, { kSidebar + 16, 64, 88, 44 }, kInk, 24) > 20; });
         ASSERT_TRUE (shot.isValid());
-        const int ink = countColour (shot, { kSidebar + 16, 64, 88, 44 }, kInk, 24);
-        const int verdictInk = countColour (shot, { kSidebar, 50, kWidth - kSidebar, 110 }, kRed, 30)
-                               + countColour (shot, { kSidebar, 50, kWidth - kSidebar, 110 }, kAmber, 30);
+        const int ink = countNearColour (shot, { kSidebar + 16, 64, 88, 44 }, kInk, 24);
+        const int verdictInk = countNearColour (shot, { kSidebar, 50, kWidth - kSidebar, 110 }, kRed, 30)
+                               + countNearColour (shot, { kSidebar, 50, kWidth - kSidebar, 110 }, kAmber, 30);
         std::printf ("[ phase    ] silent: \"%s\", %d ink and %d red or amber pixels\n", s.valueText, ink, verdictInk);
         EXPECT_GT (ink, 20) << "the dash";
         EXPECT_EQ (verdictInk, 0) << "no verdict colour over silence";
@@ -496,7 +369,7 @@ TEST_P (AggregatorReadingsInHost, PhaseSaysNothingOverSilenceAndReadsTheInverted
         EXPECT_EQ (utf8 (s.flip[kickButton].name), nameOfTrack (kick)) << "the default names in full";
         EXPECT_EQ (utf8 (s.flip[1 - kickButton].name), nameOfTrack (inv)) << "the default names in full";
     }
-    const auto g = plotBelow (164, 1);
+    const auto g = plotBelowStrip (164, 1);
     int zoomedIn = 0;
     for (const int notches : { 0, 3, 9 })
     {
@@ -577,12 +450,12 @@ TEST_P (AggregatorReadingsInHost, TheStripHeaderKeepsItsTabsAndControlsApartAtEv
             const auto clearBesideTabs = [&] (const juce::Image& sh) {
                 for (int yy = 8; yy < 36; ++yy)
                     for (int xx = tabsEnd + 1; xx < std::min (tabsEnd + 8, stripWidth); ++xx)
-                        if (! colourNear (sh.getPixelAt (kSidebar + xx, yy), kPanel, 6))
+                        if (! isNearColour (sh.getPixelAt (kSidebar + xx, yy), kPanel, 6))
                             return false;
                 return true;
             };
             const auto shot = captureUntil (("header_" + name).c_str(), [&] (const juce::Image& sh) {
-                return sh.getWidth() == width && colourNear (sh.getPixelAt (width - 2, 2), kPanel, 6) && clearBesideTabs (sh);
+                return sh.getWidth() == width && isNearColour (sh.getPixelAt (width - 2, 2), kPanel, 6) && clearBesideTabs (sh);
             });
             ASSERT_TRUE (shot.isValid());
             EXPECT_EQ (shot.getWidth(), width);
