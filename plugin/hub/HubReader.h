@@ -185,8 +185,7 @@ public:
         0..127. The reference stays valid as long as the hub. */
     const InstanceSlot& ringsOf (int slot) const noexcept
     {
-        static const InstanceSlot none;
-        return LumenoidInstanceHub::isValidIndex (slot) ? hub.slots[(size_t) slot] : none;
+        return LumenoidInstanceHub::isValidIndex (slot) ? hub.slots[(size_t) slot] : kNoRings;
     }
 
     /** Samples the slot's freeze rings hold (0 before its first claim). */
@@ -306,6 +305,9 @@ public:
     int mixShownSlots (AudioDataSnapshot& mixed, std::array<AudioDataSnapshot, kMaxShown>& slotCopies, MixFields fields) const;
 
 private:
+    /** What ringsOf answers outside 0..127: a slot never claimed, whose rings hold no samples. */
+    static inline const InstanceSlot kNoRings {};
+
     const LumenoidInstanceHub& hub;
 };
 } // namespace lumenoid
