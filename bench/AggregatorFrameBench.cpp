@@ -21,6 +21,7 @@
 #include "layers/aggregator/logic/PeakEnvelopeColumns.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,8 +75,7 @@ public:
                 block.ppqPosition = ppq;
                 block.ppqOfLastBarStart = std::floor (ppq / 4.0) * 4.0;
                 block.isPlaying = playing;
-                hub->publishSnapshot (lane, block);
-                hub->appendFreeze (lane, block);
+                test::feedBlock (*hub, lane, block);
             }
             position += (std::uint64_t) n;
             done += n;

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/MessagePump.h"
 #include "support/StrictXErrors.h"
 
 namespace lumenoid::bench
@@ -24,5 +25,5 @@ inline bool ensureGui()
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
-inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+using testing::pumpMessages;
 } // namespace lumenoid::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <cmath>
 #include <cstdint>
@@ -31,8 +32,7 @@ inline std::unique_ptr<LumenoidInstanceHub> sineHub (int tracks)
                 block.left[(size_t) i] = block.right[(size_t) i] = (float) (0.7 * std::sin (2.0 * M_PI * hz * (double) (written + i) / 48000.0));
             block.ppqPosition = (double) (written + 512) / 24000.0;
             block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-            hub->publishSnapshot (t, block);
-            hub->appendFreeze (t, block);
+            test::feedBlock (*hub, t, block);
         }
     return hub;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <cmath>
 #include <memory>
@@ -26,8 +27,7 @@ inline std::unique_ptr<LumenoidInstanceHub> toneHub (int tracks)
             block.right[(size_t) i] = 0.8f * block.left[(size_t) i];
         }
         block.rmsL = block.rmsR = 0.07f;
-        hub->appendFreeze (slot, block);
-        hub->publishSnapshot (slot, block);
+        test::feedBlock (*hub, slot, block);
     }
     return hub;
 }

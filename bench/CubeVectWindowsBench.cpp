@@ -49,6 +49,7 @@
 #include "platform/LayerWindow.h"
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LayerProbeBoard.h"
+#include "support/HubFeed.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,7 +71,7 @@ bool ensureGui (bool needDisplay)
     return ! needDisplay || display;
 }
 
-using bench::pump;
+using bench::pumpMessages;
 
 /** 16 loud shown tracks in the process hub (1 kHz and its neighbours at 0.5): a loud history. */
 struct LoudTracks
@@ -97,7 +98,7 @@ struct LoudTracks
             }
             block.rmsL = block.rmsR = 0.25f;
             block.transientIndex = t == 0 ? 10 : -1;
-            hub.publishSnapshot (slot, block);
+            test::feedBlock (hub, slot, block);
         }
     }
     ~LoudTracks()
@@ -161,7 +162,7 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
     }
     controller->getWindow()->setContentRect ({ 20, 20, 1100, 720 });
     auto* view = controller->getGpuView();
-    pump (2500); // a full history of loud rows
+    pumpMessages (2500); // a full history of loud rows
 
     std::vector<double> frameMs;
     double frames = 0, seconds = 0, rasterSeconds = 0, frameThreadSeconds = 0;
@@ -172,7 +173,7 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 50; ++i)
         {
-            pump (20);
+            pumpMessages (20);
             frameMs.push_back (view->getLastFrameMs());
         }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -241,7 +242,7 @@ void BM_CubeVectGlEditorTimerBesideAllWindows (benchmark::State& state)
         return;
     }
     TimerCounter timer;
-    pump (2000);
+    pumpMessages (2000);
     double ticks = 0, seconds = 0, paints = 0, cubeFrames = 0, aggregatorFrames = 0;
     auto* cubeView = cube.getController()->getGpuView();
     auto* aggregatorView = aggregator.controller->getGpuView();
@@ -251,7 +252,7 @@ void BM_CubeVectGlEditorTimerBesideAllWindows (benchmark::State& state)
         const auto p0 = vect.getController()->getPanel().getPlot().getPaintCount();
         const auto c0 = cubeView->getFramesDrawn(), a0 = aggregatorView->getFramesDrawn();
         const auto start = std::chrono::steady_clock::now();
-        pump (1000);
+        pumpMessages (1000);
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         ticks += timer.ticks - t0;
         paints += (double) (vect.getController()->getPanel().getPlot().getPaintCount() - p0);

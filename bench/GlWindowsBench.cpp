@@ -22,6 +22,7 @@
 #include <GL/gl.h>
 
 #include "support/StrictXErrors.h"
+#include "support/HubFeed.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +45,7 @@ constexpr int kTimerIntervalMs = 33; // the editors' meter timer
 constexpr int kWarmUpMs = 3000;      // past the first frames, which fault in the lane caches once
 
 using bench::ensureGui;
-using bench::pump;
+using bench::pumpMessages;
 
 /** Clears to a colour; optionally sleeps to stand for an expensive frame. */
 struct BenchRenderer : GpuViewRenderer
@@ -110,8 +111,7 @@ struct SineFeeder
                 written += 512;
                 block.ppqPosition = (double) written / 24000.0;
                 block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-                LumenoidInstanceHub::get().publishSnapshot (slot, block);
-                LumenoidInstanceHub::get().appendFreeze (slot, block);
+                test::feedBlock (LumenoidInstanceHub::get(), slot, block);
                 std::this_thread::sleep_for (std::chrono::microseconds (10667)); // 512 samples at 48 kHz
             }
         });
@@ -146,7 +146,7 @@ void BM_GlFastWindowBesideSlowWindow (benchmark::State& state)
     fast.view.getArea().addAndMakeVisible (overlay);
     overlay.setBounds (0, 0, 720, 500);
     TimerCounter timer;
-    pump (300);
+    pumpMessages (300);
 
     double fastFrames = 0, slowFrames = 0, ticks = 0, seconds = 0;
     for (auto _ : state)
@@ -154,7 +154,7 @@ void BM_GlFastWindowBesideSlowWindow (benchmark::State& state)
         const auto f0 = fast.view.getFramesDrawn(), s0 = slow.view.getFramesDrawn();
         const int t0 = timer.ticks;
         const auto start = std::chrono::steady_clock::now();
-        pump (kMeasureMs);
+        pumpMessages (kMeasureMs);
         const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         fastFrames += (double) (fast.view.getFramesDrawn() - f0);
         slowFrames += (double) (slow.view.getFramesDrawn() - s0);
@@ -233,7 +233,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
                                                                        : (std::int32_t) LayerDisplayMode::Overlay);
     auto* view = layer.controller->getGpuView();
     TimerCounter timer;
-    pump (kWarmUpMs);
+    pumpMessages (kWarmUpMs);
     PointerAndScroll pointer (*layer.controller);
 
     const auto gateFrames = [] { return (double) GateLauncher::get().getController().getStats().framesDrawn; };
@@ -244,7 +244,7 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
         const auto f0 = view->getFramesDrawn(), s0 = slow != nullptr ? slow->view.getFramesDrawn() : 0;
         const int t0 = timer.ticks;
         const auto start = std::chrono::steady_clock::now();
-        pump (kMeasureMs);
+        pumpMessages (kMeasureMs);
         const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         frames += (double) (view->getFramesDrawn() - f0);
         slowFrames += slow != nullptr ? (double) (slow->view.getFramesDrawn() - s0) : 0.0;

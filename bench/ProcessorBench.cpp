@@ -9,6 +9,7 @@
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,9 +189,10 @@ void runHub (benchmark::State& state, bool append)
     block.numSamples = kBlock;
     for (auto _ : state)
     {
-        hub->publishSnapshot (slot, block);
         if (append)
-            hub->appendFreeze (slot, block);
+            lumenoid::test::feedBlock (*hub, slot, block);
+        else
+            hub->publishSnapshot (slot, block);
         benchmark::ClobberMemory();
     }
 }

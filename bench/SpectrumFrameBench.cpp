@@ -15,6 +15,7 @@
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "platform/Fft.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,8 +54,7 @@ std::unique_ptr<LumenoidInstanceHub> makeHub()
                 block.right[(size_t) i] = (float) (0.3 * std::sin (2 * M_PI * (900.0 + 310.0 * t) * s));
             }
             block.numSamples = kSize;
-            hub->publishSnapshot (slot, block);
-            hub->appendFreeze (slot, block);
+            test::feedBlock (*hub, slot, block);
         }
     }
     return hub;

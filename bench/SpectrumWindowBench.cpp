@@ -83,7 +83,7 @@ void BM_SpectrumWindowFps16 (benchmark::State& state)
     settings.peakHold = true;
     controller->panelSettingsChanged (settings, false);
     auto* view = controller->getGpuView();
-    bench::pump (1500); // past the first frames
+    bench::pumpMessages (1500); // past the first frames
 
     // The frame time is sampled every 20 ms; its median rides out a busy machine's stalls.
     std::vector<double> frameMs;
@@ -94,7 +94,7 @@ void BM_SpectrumWindowFps16 (benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 100; ++i)
         {
-            bench::pump (20);
+            bench::pumpMessages (20);
             frameMs.push_back (view->getLastFrameMs());
         }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();

@@ -145,12 +145,12 @@ void BM_WindowOpenStall (benchmark::State& state)
         t = Clock::now();
         w.click();
         hideMs = std::max (hideMs, msSince (t));
-        bench::pump (50);
+        bench::pumpMessages (50);
 
         t = Clock::now();
         w.release();
         releaseMs = std::max (releaseMs, msSince (t));
-        bench::pump (20);
+        bench::pumpMessages (20);
     }
     state.counters["open_ms"] = openMs;
     state.counters["open_turn_ms"] = openTurnMs;
@@ -183,10 +183,10 @@ bool openAndReleaseAll()
         double turn = 0, first = 0;
         ok = waitForFirstFrame (w, turn, first) && ok;
     }
-    bench::pump (30);
+    bench::pumpMessages (30);
     for (const auto& w : windows())
         w.release();
-    bench::pump (10);
+    bench::pumpMessages (10);
     return ok;
 }
 

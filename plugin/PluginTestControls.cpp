@@ -62,7 +62,7 @@ extern "C" __attribute__ ((visibility ("default"))) int lumenoidSpectrumTrackSho
         // A track row's click: the flag first, then the frozen list follows.
         if (! lumenoid::LumenoidInstanceHub::isValidIndex (slot))
             return;
-        lumenoid::LumenoidInstanceHub::get().slots[(size_t) slot].shownInLayers.store (shown != 0, std::memory_order_relaxed);
+        lumenoid::LumenoidInstanceHub::get().setShownInLayers (slot, shown != 0);
         if (auto& controller = lumenoid::LayerSpectrum::get().controller)
             controller->panelTracksChanged();
     });

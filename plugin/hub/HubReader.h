@@ -139,24 +139,39 @@ public:
         return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].active.load (std::memory_order_acquire);
     }
 
-    /** The slot is active and takes part in the layer windows. */
-    bool isShownActive (int slot) const noexcept
+    /** Calls fn (int slot) for every active slot, in slot order. [any reader thread] */
+    template <typename Fn>
+    void forEachActiveSlot (Fn&& fn) const
     {
-        return isActive (slot) && hub.slots[(size_t) slot].shownInLayers.load (std::memory_order_relaxed);
+        for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots; ++slot)
+            if (isActive (slot))
+                fn (slot);
     }
+
+    /** The slot takes part in the layer windows, active or not (false outside 0..127). Relaxed, as
+        InstanceSlot says. */
+    bool isShownInLayers (int slot) const noexcept
+    {
+        return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].shownInLayers.load (std::memory_order_relaxed);
+    }
+
+    /** The slot is active and takes part in the layer windows. */
+    bool isShownActive (int slot) const noexcept { return isActive (slot) && isShownInLayers (slot); }
 
     /** The active shown slots in slot order, at most kMaxShown; returns how many were written. */
     int shownActiveSlots (std::array<int, kMaxShown>& out) const noexcept;
 
-    /** -1 when the slot's polarity is inverted, else 1 (1 outside 0..127). */
-    float polaritySign (int slot) const noexcept
+    /** The slot's samples are drawn and mixed inverted (false outside 0..127). Relaxed, as
+        InstanceSlot says. */
+    bool isPolarityInverted (int slot) const noexcept
     {
-        return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed)
-                   ? -1.0f
-                   : 1.0f;
+        return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed);
     }
 
-    /** The slot's display gain (1 outside 0..127). */
+    /** -1 when the slot's polarity is inverted, else 1 (1 outside 0..127). */
+    float polaritySign (int slot) const noexcept { return isPolarityInverted (slot) ? -1.0f : 1.0f; }
+
+    /** The slot's display gain (1 outside 0..127). Relaxed, as InstanceSlot says. */
     float displayGain (int slot) const noexcept
     {
         return LumenoidInstanceHub::isValidIndex (slot) ? hub.slots[(size_t) slot].vGain.load (std::memory_order_relaxed) : 1.0f;
@@ -166,6 +181,13 @@ public:
     std::uint32_t colourOf (int slot) const;
 
     //==============================================================================
+    /** The slot's freeze rings, as the ring reads below take them; rings of no samples outside
+        0..127. The reference stays valid as long as the hub. */
+    const InstanceSlot& ringsOf (int slot) const noexcept
+    {
+        return LumenoidInstanceHub::isValidIndex (slot) ? hub.slots[(size_t) slot] : kNoRings;
+    }
+
     /** Samples the slot's freeze rings hold (0 before its first claim). */
     static std::uint64_t ringSize (const InstanceSlot& slot) noexcept
     {
@@ -201,6 +223,29 @@ public:
             if (pos == ring)
                 pos = 0;
         }
+    }
+
+    /** A run of ring samples in place: `count` samples from `left` and `right`. */
+    struct RingSpan
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        int count = 0;
+    };
+
+    /** The rings' absolute samples [from, from + n) in place, oldest first: the first span up to
+        the ring's end, the second (empty unless the run wraps) from its start. No copy, so the
+        caller loads each sample with rt::relaxedLoad; samples older than written - ring may be
+        overwritten meanwhile. n must not exceed ringSize; two empty spans without a ring. */
+    static std::array<RingSpan, 2> ringSpans (const InstanceSlot& slot, std::uint64_t from, int n) noexcept
+    {
+        const auto ring = ringSize (slot);
+        if (ring == 0 || n <= 0)
+            return {};
+        const auto start = (size_t) (from % ring);
+        const auto first = (int) std::min<std::uint64_t> ((std::uint64_t) n, ring - start);
+        return { { { slot.freezeLeft.data() + start, slot.freezeRight.data() + start, first },
+                   { slot.freezeLeft.data(), slot.freezeRight.data(), n - first } } };
     }
 
     /** Writes the mono values (left + right) * 0.5 of the rings' absolute samples [from, from + n)
@@ -260,6 +305,9 @@ public:
     int mixShownSlots (AudioDataSnapshot& mixed, std::array<AudioDataSnapshot, kMaxShown>& slotCopies, MixFields fields) const;
 
 private:
+    /** What ringsOf answers outside 0..127: a slot never claimed, whose rings hold no samples. */
+    static inline const InstanceSlot kNoRings {};
+
     const LumenoidInstanceHub& hub;
 };
 } // namespace lumenoid

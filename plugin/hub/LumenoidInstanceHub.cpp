@@ -317,6 +317,18 @@ void LumenoidInstanceHub::setVGain (int slot, float gain)
     slots[(size_t) slot].vGain.store (g, std::memory_order_relaxed);
 }
 
+void LumenoidInstanceHub::setPolarityInverted (int slot, bool inverted) noexcept
+{
+    if (isValidIndex (slot))
+        slots[(size_t) slot].polarityInverted.store (inverted, std::memory_order_relaxed); // see InstanceSlot
+}
+
+void LumenoidInstanceHub::setShownInLayers (int slot, bool shown) noexcept
+{
+    if (isValidIndex (slot))
+        slots[(size_t) slot].shownInLayers.store (shown, std::memory_order_relaxed); // see InstanceSlot
+}
+
 int LumenoidInstanceHub::countActive() const noexcept
 {
     int n = 0;

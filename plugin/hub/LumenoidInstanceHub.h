@@ -18,7 +18,17 @@ extern const std::array<std::uint32_t, 16> kLayerPalette;
 
 //==============================================================================
 /** One instance's published data. `snapshot` is guarded by `seq`; `name`, `colour` and the two
-    overridden flags by the hub mutex; the rest are atomics or single-writer rings. */
+    overridden flags by the hub mutex; the rest are atomics or single-writer rings.
+
+    Only the hub and its reader (HubReader) reach into a slot; windows use their setters and
+    readers, which fix one memory order per field:
+    - `active`: release when claimed, acquire when read: whoever sees a slot active sees the
+      storage its claim reset.
+    - `freezeWritten`: release after the samples, acquire when read: the samples below the count
+      are written.
+    - `seq`: the seqlock (LumenoidInstanceHub::publishSnapshot, HubReader::readConsistent).
+    - `shownInLayers`, `polarityInverted`, `vGain`: relaxed: view settings nothing else is
+      published with, read again on every frame. */
 struct InstanceSlot
 {
     static constexpr int kSnapshotSamples = 4096;
@@ -96,8 +106,19 @@ public:
     /** Stores the ARGB colour unchanged and the overridden flag (under the mutex). */
     void setColour (int slot, std::uint32_t argb, bool overridden);
 
-    /** Stores the display gain clamped to 0.25..16, without lock. */
+    /** Stores the display gain clamped to 0.25..16, without lock. Relaxed, like the two flags below.
+        [message thread] */
     void setVGain (int slot, float gain);
+
+    /** Flips the slot's samples in every mixed and drawn view (not in its audio). Relaxed: an
+        independent flag with nothing published beside it; the frames and readouts read it on their
+        next pass, and the thread that set it reads its own store in program order. Ignored outside
+        0..127. [any thread but the render thread] */
+    void setPolarityInverted (int slot, bool inverted) noexcept;
+
+    /** Takes the slot into the layer windows or leaves it out of them. Relaxed, for the reason
+        setPolarityInverted gives. Ignored outside 0..127. [any thread but the render thread] */
+    void setShownInLayers (int slot, bool shown) noexcept;
 
     /** Counts the slots whose `active` flag is set (no lock). */
     int countActive() const noexcept;

@@ -10,6 +10,7 @@
 #include "layers/aggregator/logic/ReadoutInputAssembly.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -33,34 +34,21 @@ TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
         ASSERT_EQ (hub->claimSlot ("Track"), i);
 
     std::atomic<bool> stop { false };
-    std::thread writer ([&] {
-        AudioDataSnapshot block;
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.sampleRate = 48000;
+    test::HubWriterThread writer (*hub, { 0, 1, 2 }, [] (int it, AudioDataSnapshot& block) {
+        const auto position = (std::uint64_t) it * 512;
         block.bpm = 120;
-        std::uint64_t position = 0;
-        for (int it = 0; ! stop.load (std::memory_order_relaxed); ++it)
-        {
-            block.numSamples = 512;
-            for (int i = 0; i < 512; ++i)
-                block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin ((double) (position + (std::uint64_t) i) * 0.01);
-            position += 512;
-            block.ppqPosition = (double) position / 24000.0;
-            block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-            block.isPlaying = (it / 400) % 2 == 0; // the host starts and stops
-            for (int s = 0; s < kSlots; ++s)
-            {
-                hub->appendFreeze (s, block);
-                hub->publishSnapshot (s, block);
-            }
-        }
+        block.numSamples = 512;
+        for (int i = 0; i < 512; ++i)
+            block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin ((double) (position + (std::uint64_t) i) * 0.01);
+        block.ppqPosition = (double) (position + 512) / 24000.0;
+        block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
+        block.isPlaying = (it / 400) % 2 == 0; // the host starts and stops
     });
     std::thread messageThread ([&] {
         for (int k = 0; ! stop.load (std::memory_order_relaxed); ++k)
         {
-            hub->slots[1].polarityInverted.store ((k & 1) != 0);
-            hub->slots[2].shownInLayers.store ((k & 2) != 0);
+            hub->setPolarityInverted (1, (k & 1) != 0);
+            hub->setShownInLayers (2, (k & 2) != 0);
             hub->setVGain (0, 1.0f + (float) (k % 4));
             hub->setColour (1, 0xff000000u + (std::uint32_t) k, true);
             (void) ComparePair { 0, 2 }.afterTick (*hub);
@@ -88,7 +76,7 @@ TEST (AggregatorFrameStress, FramesRunBesideTheWriterAndTheMessageThread)
                 ASSERT_LE (std::fabs (v), 1.0f);
     }
     stop = true;
-    writer.join();
+    writer.stop();
     messageThread.join();
 }
 
@@ -115,10 +103,7 @@ TEST (AggregatorFrameStress, SnapshotPublishesBesideRefreshesAndDecorations)
             block.ppqPosition = (double) position / 24000.0;
             block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
             for (int s = 0; s < 2; ++s)
-            {
-                hub->appendFreeze (s, block);
-                hub->publishSnapshot (s, block);
-            }
+                test::feedBlock (*hub, s, block);
         }
     };
     play (30);

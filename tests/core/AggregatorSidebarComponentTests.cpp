@@ -5,6 +5,7 @@
 #include "layers/aggregator/view/ScopeHeaderOverlay.h"
 #include "layers/aggregator/view/ScopeReadoutOverlay.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,7 +68,7 @@ protected:
         s.right.assign (4096, 0.0f);
         s.numSamples = 512;
         s.peakL = s.peakR = peak;
-        hub.publishSnapshot (slot, s);
+        test::feedBlock (hub, slot, s);
     }
 
     void SetUp() override

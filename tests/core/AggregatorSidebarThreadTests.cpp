@@ -5,6 +5,7 @@
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,8 +56,7 @@ TEST (AggregatorSidebarThreads, ControlsAndRowsWriteWhileFramesRead)
             block.ppqPosition = (double) position / 24000.0;
             for (int s = 0; s < 3; ++s)
             {
-                hub->appendFreeze (s, block);
-                hub->publishSnapshot (s, block);
+                test::feedBlock (*hub, s, block);
             }
             // What the window's frame reads of the sidebar: its four settings, as atomics.
             ScopeFrameInputs in;

@@ -9,6 +9,7 @@
 #include "layers/cube/logic/LayerMix.h"
 #include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +30,19 @@ TEST (CubeVectStress, TheMixRunsBesideAWriterFlippingFlags)
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ (hub->claimSlot ("Track"), i);
 
-    std::atomic<bool> stop { false };
-    std::thread writer ([&] {
-        AudioDataSnapshot block;
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.sampleRate = 48000;
-        for (int it = 0; ! stop.load (std::memory_order_relaxed); ++it)
-        {
-            block.numSamples = 256 << (it % 4); // 256 .. 2048
-            for (int n = 0; n < block.numSamples; ++n)
-                block.left[(size_t) n] = block.right[(size_t) n] = 0.5f * std::sin (0.01f * (float) (n + it));
-            block.rmsL = block.rmsR = 0.35f;
-            block.transientIndex = it % 5 == 0 ? 3 : -1;
-            const int slot = it % 4;
-            hub->publishSnapshot (slot, block);
-            hub->slots[(size_t) slot].shownInLayers.store (it % 7 != 0, std::memory_order_relaxed);
-            hub->slots[(size_t) slot].polarityInverted.store (it % 3 == 0, std::memory_order_relaxed);
-        }
-    });
+    test::HubWriterThread writer (
+        *hub, { 0, 1, 2, 3 },
+        [&hub] (int it, AudioDataSnapshot& block) {
+        block.numSamples = 256 << (it % 4); // 256 .. 2048
+        for (int n = 0; n < block.numSamples; ++n)
+            block.left[(size_t) n] = block.right[(size_t) n] = 0.5f * std::sin (0.01f * (float) (n + it));
+        block.rmsL = block.rmsR = 0.35f;
+        block.transientIndex = it % 5 == 0 ? 3 : -1;
+        const int slot = it % 4; // the slot this block goes to
+        hub->setShownInLayers (slot, it % 7 != 0);
+        hub->setPolarityInverted (slot, it % 3 == 0);
+        },
+        test::HubWriterThread::Slots::onePerBlock);
 
     const HubReader reader (*hub);
     double now = 0.0;
@@ -69,8 +64,7 @@ TEST (CubeVectStress, TheMixRunsBesideAWriterFlippingFlags)
         for (float v : cube.getNewestRow())
             ASSERT_TRUE (v >= 0.0f && v <= 1.0f);
     }
-    stop.store (true);
-    writer.join();
+    writer.stop();
 }
 
 TEST (CubeVectStress, TheCubeHandsItsStateToTheFrameThread)

@@ -3,6 +3,7 @@
 #include "tests/core/StateTestSupport.h"
 
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
         s.rmsR = rms / 2;
         s.shortTermLufs = shortTerm;
         s.momentaryLufs = momentary;
-        LumenoidInstanceHub::get().publishSnapshot (slot, s);
+        test::feedBlock (LumenoidInstanceHub::get(), slot, s);
     }
 
     static juce::Colour pixelAt (juce::Component& c, int x, int y)

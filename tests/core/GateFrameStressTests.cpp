@@ -7,6 +7,7 @@
 #include "gate/logic/GateFrameCore.h"
 #include "gate/logic/GateHubMix.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +29,16 @@ TEST (GateFrameStress, FramesRunBesideThePullPresetChoicesAndCloses)
         ASSERT_EQ (hub->claimSlot ("Track"), i);
 
     std::atomic<bool> stop { false };
-    std::thread writer ([&] {
-        AudioDataSnapshot block;
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.sampleRate = 48000;
-        for (int it = 0; ! stop.load (std::memory_order_relaxed); ++it)
-        {
-            block.numSamples = 256 + (it % 3) * 128;
-            for (int n = 0; n < block.numSamples; ++n)
-                block.left[(size_t) n] = block.right[(size_t) n] = 0.5f * std::sin (0.01f * (float) (n + it));
-            block.transientIndex = it % 7 == 0 ? 3 : -1;
-            const int slot = it % 3;
-            hub->appendFreeze (slot, block);
-            hub->publishSnapshot (slot, block);
-            std::this_thread::yield();
-        }
-    });
+    test::HubWriterThread writer (
+        *hub, { 0, 1, 2 },
+        [] (int it, AudioDataSnapshot& block) {
+        block.numSamples = 256 + (it % 3) * 128;
+        for (int n = 0; n < block.numSamples; ++n)
+            block.left[(size_t) n] = block.right[(size_t) n] = 0.5f * std::sin (0.01f * (float) (n + it));
+        block.transientIndex = it % 7 == 0 ? 3 : -1;
+        std::this_thread::yield();
+        },
+        test::HubWriterThread::Slots::onePerBlock);
 
     // The clock advances with real time so that stalled closes happen too.
     GateWindowState state;
@@ -103,7 +97,7 @@ TEST (GateFrameStress, FramesRunBesideThePullPresetChoicesAndCloses)
     }
     stop.store (true);
     frame.join();
-    writer.join();
+    writer.stop();
 
     EXPECT_GT (framesDrawn.load(), 0);
     EXPECT_LE (worstLevel, 1.0f);

@@ -1,5 +1,6 @@
 // The windows' one way into the hub: shown tracks, colours and the mix of the shown tracks.
 #include "plugin/hub/HubReader.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ std::unique_ptr<LumenoidInstanceHub> hubWith (const std::vector<Track>& tracks)
         block.sampleRate = t.rate;
         block.transientIndex = t.transient;
         block.rmsL = block.rmsR = t.rms;
-        hub->appendFreeze (slot, block);
-        hub->publishSnapshot (slot, block);
+        test::feedBlock (*hub, slot, block);
         hub->slots[(size_t) slot].shownInLayers = t.shown;
         hub->slots[(size_t) slot].polarityInverted = t.inverted;
     }

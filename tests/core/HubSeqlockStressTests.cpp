@@ -7,6 +7,7 @@
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "plugin/hub/SlotLevels.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,8 @@ struct ReaderResult
     std::string firstError;
 };
 
-/** A hub whose slot 0 already holds block 0, so readers never see the empty slot of the claim;
-    `block` is left sized for the writer's next blocks. */
+/** A hub whose slot 0 already holds block 0 in its snapshot and rings, so readers never see the
+    empty slot of the claim; `block` is left sized for the writer's next blocks. */
 std::unique_ptr<LumenoidInstanceHub> hubWithFirstBlock (AudioDataSnapshot& block)
 {
     auto hub = std::make_unique<LumenoidInstanceHub>();
@@ -107,7 +108,7 @@ std::unique_ptr<LumenoidInstanceHub> hubWithFirstBlock (AudioDataSnapshot& block
     block.left.assign (InstanceSlot::kSnapshotSamples, 0.0f);
     block.right.assign (InstanceSlot::kSnapshotSamples, 0.0f);
     fillBlock (block, 0);
-    hub->publishSnapshot (0, block);
+    lumenoid::test::feedBlock (*hub, 0, block);
     return hub;
 }
 
@@ -116,7 +117,6 @@ TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
     AudioDataSnapshot block;
     auto hub = hubWithFirstBlock (block);
     const int slot = 0;
-    hub->appendFreeze (slot, block);
     std::uint64_t appended = (std::uint64_t) block.numSamples;
 
     std::atomic<bool> writerDone { false };
@@ -160,8 +160,7 @@ TEST (HubSeqlockStress, EverySuccessfulReadIsOneWholeBlock)
     for (int k = 1; k < kBlocks; ++k)
     {
         fillBlock (block, k);
-        hub->publishSnapshot (slot, block);
-        hub->appendFreeze (slot, block);
+        lumenoid::test::feedBlock (*hub, slot, block);
         appended += (std::uint64_t) block.numSamples;
     }
     writerDone.store (true, std::memory_order_release);
@@ -206,6 +205,7 @@ TEST (HubSeqlockStress, EveryReadSucceedsBesideAPacedWriter)
         for (int k = 1; readersLeft.load (std::memory_order_acquire) > 0; ++k)
         {
             fillBlock (block, k);
+            hub->appendFreeze (slot, block); // the rings first, as processBlock does; the publication alone is timed
             const auto start = std::chrono::steady_clock::now();
             hub->publishSnapshot (slot, block);
             if (std::chrono::steady_clock::now() - start > bound)
@@ -275,10 +275,7 @@ TEST (HubSeqlockStress, ClaimReleaseAndNameTrafficBesideTheRenderThread)
         block.right.assign (512, -0.25f);
         block.numSamples = 512;
         for (int k = 0; k < kWrites; ++k)
-        {
-            hub->publishSnapshot (slot, block);
-            hub->appendFreeze (slot, block);
-        }
+            lumenoid::test::feedBlock (*hub, slot, block);
     });
     std::thread reader ([&] {
         AudioDataSnapshot copy;

@@ -1,4 +1,5 @@
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -49,13 +50,12 @@ void useSlot (LumenoidInstanceHub& hub, int slot, const std::string& name, std::
     hub.setName (slot, name, true);
     hub.setColour (slot, colour, true);
     hub.setVGain (slot, 4.0f);
-    hub.slots[(size_t) slot].polarityInverted = true;
-    hub.slots[(size_t) slot].shownInLayers = false;
+    hub.setPolarityInverted (slot, true);
+    hub.setShownInLayers (slot, false);
     auto block = rampBlock (n, 1);
     block.bpm = 90;
     block.integratedLufs = -12;
-    hub.publishSnapshot (slot, block);
-    hub.appendFreeze (slot, block);
+    lumenoid::test::feedBlock (hub, slot, block);
 }
 
 //==============================================================================
@@ -481,10 +481,7 @@ TEST (Hub, WritesToInactiveOrBadSlotsAreIgnored)
     hub->releaseSlot (slot);
     const auto block = rampBlock (128, 1);
     for (int s : { slot, 3, -1, 128 })
-    {
-        hub->publishSnapshot (s, block);
-        hub->appendFreeze (s, block);
-    }
+        lumenoid::test::feedBlock (*hub, s, block);
     EXPECT_EQ (hub->slots[0].seq.load(), 0u);
     EXPECT_EQ (hub->slots[0].freezeWritten.load(), 0u);
     EXPECT_EQ (hub->slots[0].snapshot.numSamples, 0);

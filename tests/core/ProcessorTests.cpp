@@ -3,6 +3,7 @@
 #include "plugin/LoudnessMeter.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorHarness.h"
 #include "support/TestSignals.h"
 
@@ -1000,8 +1001,6 @@ class ProcessorTeardown : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_EQ (hub().activeCount.load(), 0) << "another test left an instance alive"; }
 
-    static void runMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
-
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
@@ -1014,14 +1013,14 @@ TEST_F (ProcessorTeardown, DestroyingTheLastInstanceTearsDownOnceItsMessageRuns)
 
     a.reset();
     b.reset();
-    runMessages();
+    lumenoid::testing::pumpMessages (50);
     EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before) << "instances are still alive";
 
     c.reset();
     EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before) << "only when the message runs";
-    runMessages();
+    lumenoid::testing::pumpMessages (50);
     EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before + 1);
-    runMessages();
+    lumenoid::testing::pumpMessages (50);
     EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before + 1);
 }
 
@@ -1031,11 +1030,11 @@ TEST_F (ProcessorTeardown, NewInstanceBeforeTheMessageRunsSkipsTheTeardown)
     auto a = std::make_unique<LumenoidAudioProcessor>();
     a.reset();
     auto b = std::make_unique<LumenoidAudioProcessor>();
-    runMessages();
+    lumenoid::testing::pumpMessages (50);
     EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before);
 
     b.reset();
-    runMessages();
+    lumenoid::testing::pumpMessages (50);
     EXPECT_EQ (LumenoidAudioProcessor::lastInstanceTeardownCount(), before + 1);
 }
 } // namespace

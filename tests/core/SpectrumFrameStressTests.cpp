@@ -7,6 +7,7 @@
 
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lumenoid
 {
@@ -30,35 +32,25 @@ TEST (SpectrumFrameStress, FramesRunBesideTheWriterTheMessageThreadAndAReclaim)
         ASSERT_EQ (hub->claimSlot ("Track"), i);
 
     std::atomic<bool> stop { false };
-    std::thread writer ([&] {
-        AudioDataSnapshot block;
-        block.left.assign (4096, 0.0f);
-        block.right.assign (4096, 0.0f);
-        block.sampleRate = 48000;
-        std::uint64_t position = 0;
-        for (int it = 0; ! stop.load (std::memory_order_relaxed); ++it)
+    std::vector<int> written;
+    for (int s = 0; s < kSpectrumStressSlots; ++s)
+        written.push_back (s);
+    test::HubWriterThread writer (*hub, written, [] (int it, AudioDataSnapshot& block) {
+        const auto position = (std::uint64_t) it * 512;
+        block.numSamples = 512;
+        for (int i = 0; i < 512; ++i)
         {
-            block.numSamples = 512;
-            for (int i = 0; i < 512; ++i)
-            {
-                const auto k = (double) (position + (std::uint64_t) i);
-                block.left[(size_t) i] = (float) std::sin (k * 0.13);
-                block.right[(size_t) i] = (float) (it % 50 == 0 ? 3.0e38 : std::sin (k * 0.021)); // now and then huge
-            }
-            position += 512;
-            block.sampleRate = it % 3 == 0 ? 44100 : 48000;
-            for (int s = 0; s < kSpectrumStressSlots; ++s)
-            {
-                hub->publishSnapshot (s, block);
-                hub->appendFreeze (s, block);
-            }
+            const auto k = (double) (position + (std::uint64_t) i);
+            block.left[(size_t) i] = (float) std::sin (k * 0.13);
+            block.right[(size_t) i] = (float) (it % 50 == 0 ? 3.0e38 : std::sin (k * 0.021)); // now and then huge
         }
+        block.sampleRate = it % 3 == 0 ? 44100 : 48000;
     });
     std::thread messageThread ([&] {
         for (int k = 0; ! stop.load (std::memory_order_relaxed); ++k)
         {
-            hub->slots[1].polarityInverted.store ((k & 1) != 0);
-            hub->slots[2].shownInLayers.store ((k & 2) != 0);
+            hub->setPolarityInverted (1, (k & 1) != 0);
+            hub->setShownInLayers (2, (k & 2) != 0);
             hub->setColour (1, 0xff000000u + (std::uint32_t) k, true);
             hub->setName (0, std::string (63, (char) ('a' + k % 26)), true);
             std::this_thread::yield();
@@ -90,7 +82,7 @@ TEST (SpectrumFrameStress, FramesRunBesideTheWriterTheMessageThreadAndAReclaim)
         ASSERT_LE (frame.getClashes().size(), 3u);
     }
     stop = true;
-    writer.join();
+    writer.stop();
     messageThread.join();
     host.join();
 }
@@ -108,8 +100,7 @@ TEST (SpectrumFrameStress, DisplayedMetricsAreReadBesideFreezesAndToggles)
         ASSERT_EQ (hub->claimSlot ("Track"), s);
         for (int i = 0; i < 4096; ++i)
             block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (i * 0.05 * (s + 1));
-        hub->publishSnapshot (s, block);
-        hub->appendFreeze (s, block);
+        test::feedBlock (*hub, s, block);
     }
 
     SpectrumFrame frame;

@@ -5,6 +5,7 @@
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -28,37 +29,26 @@ TEST (SpectrumWindowStress, FrameBesideWriterPanelAndReaders)
     SpectrumWindowController controller (hub);
 
     constexpr int kBlocks = LUMENOID_STRESS_BLOCKS / 10;
-    std::atomic<bool> done { false };
-
-    std::thread writer ([&] {
-        AudioDataSnapshot block;
-        block.left.assign (512, 0.0f);
-        block.right.assign (512, 0.0f);
+    test::HubWriterThread writer (
+        hub, { a, b },
+        [] (int n, AudioDataSnapshot& block) {
         block.numSamples = 512;
-        block.sampleRate = 48000;
-        for (int n = 0; n < kBlocks; ++n)
-        {
-            for (int i = 0; i < 512; ++i)
-                block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (0.13 * (n * 512 + i));
-            for (int slot : { a, b })
-            {
-                hub.appendFreeze (slot, block);
-                hub.publishSnapshot (slot, block);
-            }
-        }
-        done = true;
-    });
+        for (int i = 0; i < 512; ++i)
+            block.left[(size_t) i] = block.right[(size_t) i] = (float) std::sin (0.13 * (n * 512 + i));
+        },
+        test::HubWriterThread::Slots::everyPerBlock, kBlocks);
+    const auto done = [&writer] { return writer.isFinished(); };
 
     std::thread frames ([&] {
         // At least a few frames, however the threads are scheduled.
-        for (int f = 0; ! done || f < 20; ++f)
+        for (int f = 0; ! done() || f < 20; ++f)
             controller.analyseFrame();
     });
 
     std::thread readers ([&] {
         auto state = std::make_unique<LumenoidSpectrumProbeState>();
         std::array<SpectrumClashDisplay, SpectrumWindowController::kMaxClashes> clashes;
-        while (! done)
+        while (! done())
         {
             const auto hover = controller.getHoverSnapshot();
             EXPECT_LE (hover.count, 16);
@@ -70,23 +60,23 @@ TEST (SpectrumWindowStress, FrameBesideWriterPanelAndReaders)
 
     // The message thread's side: the panel's buttons and track rows.
     int n = 0;
-    while (! done)
+    while (! done())
     {
         SpectrumV11Settings settings;
         settings.energyMode = (SpectrumEnergyMode) (n % 3);
         settings.peakHold = n % 2 == 0;
         controller.panelSettingsChanged (settings, n % 4 == 0);
-        hub.slots[(size_t) b].shownInLayers.store (n % 3 != 0, std::memory_order_relaxed);
+        hub.setShownInLayers (b, n % 3 != 0);
         controller.panelTracksChanged();
         ++n;
         std::this_thread::yield();
     }
 
-    writer.join();
+    writer.stop();
     frames.join();
     readers.join();
     EXPECT_GT (controller.getFramesAnalysed(), 0u);
-    hub.slots[(size_t) b].shownInLayers.store (true);
+    hub.setShownInLayers (b, true);
     controller.panelSettingsChanged ({}, false);
     controller.analyseFrame();
     EXPECT_EQ (controller.getHoverSnapshot().count, 2);

@@ -103,8 +103,8 @@ protected:
     {
         XTestDisplay xd;
         ASSERT_TRUE (xd.isOpen());
-        xd.click ((XTestDisplay::Window) c.getWindow()->getNativeWindowId(), x, y, [] { pumpFor (40); });
-        pumpFor (80);
+        xd.click ((XTestDisplay::Window) c.getWindow()->getNativeWindowId(), x, y, [] { pumpMessages (40); });
+        pumpMessages (80);
     }
 
     /** The content point of a song position (in beats) on lane `lane` of a frozen lanes view. */
@@ -152,7 +152,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     c.setView ((float) (96000.0 / 1588.0), 0.25 + 0.006);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignSnapshot().visibleSamples == 1588; }, 3000))
         << c.getAlignSnapshot().visibleSamples;
-    pumpFor (200);
+    pumpMessages (200);
 
     // A click about 6 ms after each attack snaps onto the attack's low-end onset.
     const double sixMs = 288.0 / (double) kSamplesPerBeat;
@@ -186,7 +186,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
             for (int x = atKick.x - AggregatorWindowController::kSidebarWidth; x < atLate.x - AggregatorWindowController::kSidebarWidth; ++x)
                 if (x >= 0 && x < w && y >= 0 && y < h && colourNear (px[(size_t) (y * w + x)], 0xffffe27a, 30))
                     ++gold;
-        pumpFor (50);
+        pumpMessages (50);
     }
     savePng (px, w, h, "aggregator_align_marks.png");
     EXPECT_GE (gold, 10) << "gold bracket pixels between the marks";
@@ -212,7 +212,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     {
         XTestDisplay xd;
         const auto shot = xd.capture ((XTestDisplay::Window) c.getWindow()->getNativeWindowId(),
-                                      screenshotDirectory().getChildFile ("aggregator_align_window.png"), [] { pumpFor (100); });
+                                      screenshotDirectory().getChildFile ("aggregator_align_window.png"), [] { pumpMessages (100); });
         ASSERT_TRUE (shot.isValid());
         // The strip's value in the ink colour, left in its value column above the scope.
         int ink = 0;
@@ -247,7 +247,7 @@ TEST_F (AggregatorAlignPhase, SnappedMarksMeasureTheLateKickAndCopyTheCompensati
     EXPECT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().empty(); }, 3000)) << "a bars change clears the marks";
     c.applyDisplayControls (1, false, 1);
     ASSERT_TRUE (waitFor ("a frame of the one-bar view again", [&] { return c.getPublishedTimebase().visibleBeats == oneBarBeats; }));
-    pumpFor (200);
+    pumpMessages (200);
 
     clickAt (c, atKick.x, atKick.y);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignMarkers().size() == 1; }, 2000));
@@ -274,7 +274,7 @@ TEST_F (AggregatorAlignPhase, OverlayMarksOnEachAttackReadTheOffsetWithinTwoSamp
     // About 0.6 samples a pixel around the second beat; a click on each trace's attack.
     c.setView (196.0f, 0.25 + 0.0013);
     ASSERT_TRUE (pumpUntil ([&] { return c.getAlignSnapshot().visibleSamples < 500; }, 3000));
-    pumpFor (300);
+    pumpMessages (300);
     const auto tb = c.getPublishedTimebase();
     EXPECT_LT (tb.visibleSamples / tb.plotWidth, 0.65f);
     const auto atKick = pointAt (c, beat2, 0, 1);
@@ -321,7 +321,7 @@ TEST_F (AggregatorAlignPhase, PhaseReadsTheInvertedKickAsCancellingAndTheFlipAsR
         while (juce::Time::getMillisecondCounter() < end)
         {
             transport.play (1);
-            pumpFor (10);
+            pumpMessages (10);
         }
     };
     playFor (2000);
@@ -368,7 +368,7 @@ TEST_F (AggregatorAlignPhase, ReleaseWithMarkerBodiesPendingAndACopyBeforeItsRes
         auto& c = *opened;
         c.displaySettings.freeze = true;
         ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 3000));
-        pumpFor (300); // the clears that freezing and the sidebar's restored settings request have run
+        pumpMessages (300); // the clears that freezing and the sidebar's restored settings request have run
         const auto tb = c.getPublishedTimebase();
         auto* mouse = c.getMouseView();
         mouse->onDown (tb.plotLeft + tb.plotWidth * 0.3f, tb.plotTop + 10.0f);
@@ -387,10 +387,10 @@ TEST_F (AggregatorAlignPhase, ReleaseWithMarkerBodiesPendingAndACopyBeforeItsRes
         mouse->onUp (tb.plotLeft + tb.plotWidth * 0.55f, tb.plotTop + 10.0f);
         c.displaySettings.freeze = false;
         c.applyDisplayControls (1, false, 1 + round);
-        pumpFor (5);
+        pumpMessages (5);
 
         LayerAggregator::get().releaseWindow();
-        pumpFor (round == 2 ? 1500 : 100); // past the copy's reset at least once
+        pumpMessages (round == 2 ? 1500 : 100); // past the copy's reset at least once
     }
 }
 } // namespace

@@ -3,6 +3,7 @@
 // Tracks for the Aggregator's window tests: hub slots fed block by block as processors would, with
 // a kick on every beat, 4/4 at 120 BPM and 48 kHz, the transport at the same place for every track.
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <juce_core/juce_core.h>
 
@@ -52,8 +53,7 @@ struct KickTrack
         block.isPlaying = playing;
         block.ppqPosition = (double) start / (double) kKickSamplesPerBeat;
         block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-        hub.appendFreeze (slot, block);
-        hub.publishSnapshot (slot, block);
+        test::feedBlock (hub, slot, block);
     }
 
     LumenoidInstanceHub& hub;

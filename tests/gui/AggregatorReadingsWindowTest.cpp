@@ -48,7 +48,7 @@ struct ReadingsTransport : KickTransport
         while (juce::Time::getMillisecondCounter() < end)
         {
             playInRealTime();
-            pumpFor (5);
+            pumpMessages (5);
         }
     }
 };
@@ -94,18 +94,18 @@ public:
     {
         XTestDisplay xd;
         ASSERT_TRUE (xd.isOpen());
-        ASSERT_TRUE (xd.wheel (windowOf (c), p.x, p.y, notches, shift, [] { pumpFor (30); }));
+        ASSERT_TRUE (xd.wheel (windowOf (c), p.x, p.y, notches, shift, [] { pumpMessages (30); }));
         // Off the scope: the hover cursor would cover the beat line under the pointer.
-        ASSERT_TRUE (xd.pointerMove (windowOf (c), 100, 300, [] { pumpFor (30); }));
-        pumpFor (150);
+        ASSERT_TRUE (xd.pointerMove (windowOf (c), 100, 300, [] { pumpMessages (30); }));
+        pumpMessages (150);
     }
 
     static void clickAt (AggregatorWindowController& c, juce::Point<int> p)
     {
         XTestDisplay xd;
         ASSERT_TRUE (xd.isOpen());
-        xd.click (windowOf (c), p.x, p.y, [] { pumpFor (40); });
-        pumpFor (80);
+        xd.click (windowOf (c), p.x, p.y, [] { pumpMessages (40); });
+        pumpMessages (80);
     }
 
     /** The content point of a song position (beats) on lane `lane` of `lanes`. */
@@ -158,7 +158,7 @@ double freezeAlign (AggregatorWindowController& c, ReadingsTransport& transport,
     transport.play ((int) ((kReadingsBar - transport.position % kReadingsBar) / kReadingsBlock));
     c.displaySettings.freeze = true;
     EXPECT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen && c.getAlignSnapshot().traceCount == 2; }, 5000));
-    pumpFor (300); // the clears that freezing requests have run
+    pumpMessages (300); // the clears that freezing requests have run
     return (double) transport.position / (double) kReadingsBeat - 3.0;
 }
 
@@ -225,7 +225,7 @@ TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAn
         const double click = snap ? 288.0 / (double) kReadingsBeat : 0.0;
         AggregatorReadings::wheelAt (c, pointAt (c, beat2 + click, 0, lanes), placedAt);
         ASSERT_TRUE (viewShows (c, samplesAtNotches (placedAt))) << c.getAlignSnapshot().visibleSamples;
-        pumpFor (200);
+        pumpMessages (200);
         const double lateBeat = beat2 + (double) kReadingsLate / kReadingsBeat;
         clickAt (c, mode == 1 ? pointAt (c, beat2 + click, 0, lanes) : pointOnTrace (c, beat2 + click, 0));
         clickAt (c, mode == 1 ? pointAt (c, lateBeat + click, 1, lanes) : pointOnTrace (c, lateBeat + click, 1));
@@ -256,7 +256,7 @@ TEST_F (AggregatorReadings, AlignMarksKeepTheirReadingAtEveryZoomAndPanInLanesAn
         {
             XTestDisplay xd;
             const auto shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_mark_outside_" + pass.replace (", ", "_") + ".png"),
-                                          [] { pumpFor (100); });
+                                          [] { pumpMessages (100); });
             ASSERT_TRUE (shot.isValid());
             int amber = 0;
             for (int y = 44; y < 60; ++y)
@@ -417,7 +417,7 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     EXPECT_TRUE (m.verdict.isEmpty());
     {
         XTestDisplay xd;
-        const auto shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_phase_silence.png"), [] { pumpFor (100); });
+        const auto shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_phase_silence.png"), [] { pumpMessages (100); });
         ASSERT_TRUE (shot.isValid());
         int ink = 0, red = 0, amber = 0;
         for (int y = 64; y < 120; ++y)
@@ -537,8 +537,8 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
             juce::Image shot, previous;
             for (int attempt = 0; attempt < 100; ++attempt)
             {
-                pumpFor (100);
-                shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_strip_" + name + ".png"), [] { pumpFor (50); });
+                pumpMessages (100);
+                shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_strip_" + name + ".png"), [] { pumpMessages (50); });
                 // Drawn at the new size (the header band at the strip's right end) and for the new
                 // tab: the strip's header reads the same in two pictures in a row.
                 const bool sized = shot.isValid() && shot.getWidth() == width && colourNear (shot.getPixelAt (width - 2, 2).getARGB(), kPanel, 6);

@@ -75,11 +75,11 @@ TEST_F (AggregatorSidebarWindow, RowsComeAndGoWhileTheWindowOpensHidesAndIsRelea
         release (late);
         claim();
         layer.toggleVisibility();
-        pumpFor (20);
+        pumpMessages (20);
         if (cycle % 2 == 0)
             release (claimed.back()); // goes between the last tick and the release
         layer.releaseWindow();
-        pumpFor (20);
+        pumpMessages (20);
     }
     EXPECT_EQ (layer.controller, nullptr);
 }
@@ -110,7 +110,7 @@ TEST_F (AggregatorSidebarWindow, OneSelectorPerRowClosedWhenItsInstanceGoes)
     panel.tick();
     EXPECT_TRUE (panel.rows.empty());
     EXPECT_EQ (second, nullptr);
-    pumpFor (50);
+    pumpMessages (50);
 }
 
 TEST_F (AggregatorSidebarWindow, PointerInputPostedBeforeTheReleaseDoesNothingAfterIt)
@@ -120,7 +120,7 @@ TEST_F (AggregatorSidebarWindow, PointerInputPostedBeforeTheReleaseDoesNothingAf
     {
         layer.toggleVisibility();
         ASSERT_TRUE (opened());
-        pumpFor (30);
+        pumpMessages (30);
         auto& c = controller();
         c.scopeMouseMovedFromNative (200.0f, 150.0f, true);
         c.scopeMouseWheelFromNative (200.0f, 150.0f, 0.0f, 0.2f);
@@ -130,7 +130,7 @@ TEST_F (AggregatorSidebarWindow, PointerInputPostedBeforeTheReleaseDoesNothingAf
         c.scopeMouseUpFromNative (220.0f, 150.0f);
         c.scopeMouseMovedFromNative (0.0f, 0.0f, false);
         layer.releaseWindow(); // the posts are still queued
-        pumpFor (30);
+        pumpMessages (30);
     }
     EXPECT_EQ (layer.controller, nullptr);
 }

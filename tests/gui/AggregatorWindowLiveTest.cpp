@@ -7,6 +7,7 @@
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "support/XTestDisplay.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,7 @@ struct SinePlayer
             written += 4096;
             block.ppqPosition = (double) written / 24000.0; // 120 bpm: 24,000 samples per beat
             block.ppqOfLastBarStart = std::floor (block.ppqPosition / 4.0) * 4.0;
-            hub.appendFreeze (slot, block);
-            hub.publishSnapshot (slot, block);
+            test::feedBlock (hub, slot, block);
         }
     }
 
@@ -174,7 +174,7 @@ TEST_F (AggregatorWindowLiveTest, PostedCallsAfterReleaseDoNothing)
             juce::Thread::sleep (1); // no message loop: the posted clear stays queued
         ASSERT_TRUE (c.getPublishedTimebase().frozen);
         layer.releaseWindow();
-        pumpFor (50);
+        pumpMessages (50);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F (AggregatorWindowLiveTest, StoppedFrameThreadDrawsNoMore)
     const auto drawn = c.getGpuView()->getFramesDrawn();
     const auto callbacks = c.getGpuView()->getFrameCallbacks();
     EXPECT_FALSE (c.getGpuView()->hasGpu()) << "the context went with the thread";
-    pumpFor (100);
+    pumpMessages (100);
     EXPECT_EQ (c.getGpuView()->getFramesDrawn(), drawn);
     EXPECT_EQ (c.getGpuView()->getFrameCallbacks(), callbacks);
 }
@@ -201,14 +201,14 @@ TEST_F (AggregatorWindowLiveTest, WindowScreenshotShowsSidebarBesideTheScope)
     ASSERT_TRUE (windowOpened (LayerAggregator::get().controller.get()));
     auto* view = LayerAggregator::get().controller->getGpuView();
     ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
-    pumpFor (100);
+    pumpMessages (100);
 
     // The window alone, with its GL child window, captured in-process while nothing covers it.
     XTestDisplay x;
     ASSERT_TRUE (x.isOpen());
     auto* window = LayerAggregator::get().controller->getWindow();
     const auto shot = x.capture ((XTestDisplay::Window) window->getNativeWindowId(),
-                                 screenshotDirectory().getChildFile ("aggregator_window.png"), [] { pumpFor (100); });
+                                 screenshotDirectory().getChildFile ("aggregator_window.png"), [] { pumpMessages (100); });
     ASSERT_TRUE (shot.isValid()) << "the window could not be captured uncovered";
     EXPECT_EQ (shot.getWidth(), 1100);
     EXPECT_EQ (shot.getHeight(), 720);
@@ -264,19 +264,19 @@ TEST_F (AggregatorWindowLiveTest, SidebarRowsFollowTheHubAndFreezeTurnsTheHeader
     // Live: the header's status shows "live" in green over the scope.
     auto* view = c.getGpuView();
     ASSERT_TRUE (pumpUntil ([&] { return view->getFramesDrawn() > 5; }, 3000));
-    pumpFor (200);
+    pumpMessages (200);
     XTestDisplay x;
     ASSERT_TRUE (x.isOpen());
     const auto window = (XTestDisplay::Window) c.getWindow()->getNativeWindowId();
-    auto shot = x.capture (window, screenshotDirectory().getChildFile ("aggregator_sidebar_live.png"), [] { pumpFor (100); });
+    auto shot = x.capture (window, screenshotDirectory().getChildFile ("aggregator_sidebar_live.png"), [] { pumpMessages (100); });
     ASSERT_TRUE (shot.isValid());
     EXPECT_GT (liveGreenPixels (shot), 10);
 
     // FREEZE on the sidebar: the frame draws the capture and the header says "frozen", not green.
     sidebar->freezeButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return c.getPublishedTimebase().frozen; }, 3000));
-    pumpFor (300);
-    shot = x.capture (window, screenshotDirectory().getChildFile ("aggregator_sidebar_frozen.png"), [] { pumpFor (100); });
+    pumpMessages (300);
+    shot = x.capture (window, screenshotDirectory().getChildFile ("aggregator_sidebar_frozen.png"), [] { pumpMessages (100); });
     ASSERT_TRUE (shot.isValid());
     EXPECT_EQ (liveGreenPixels (shot), 0);
 

@@ -58,11 +58,11 @@ TEST_F (AggregatorWindowTest, HiddenWindowDoesNoFrameWork)
     ASSERT_TRUE (waitForFrames (2));
 
     layer.toggleVisibility(); // hide
-    pumpFor (30);
+    pumpMessages (30);
     auto* view = controller().getGpuView();
     const auto drawn = view->getFramesDrawn();
     const auto callbacks = view->getFrameCallbacks();
-    pumpFor (250);
+    pumpMessages (250);
     EXPECT_EQ (view->getFramesDrawn(), drawn);
     EXPECT_EQ (view->getFrameCallbacks(), callbacks);
 
@@ -97,10 +97,10 @@ TEST_F (AggregatorWindowTest, ReleasingAVisibleWindowTakesItOffScreenAndKeepsThe
     ASSERT_TRUE (opened());
     const auto id = controller().getWindow()->getNativeWindowId();
     controller().getWindow()->setContentRect ({ 90, 80, 900, 560 }); // stored by the resize
-    pumpFor (20);
+    pumpMessages (20);
     EXPECT_EQ (LayerAggregator::windowState(), (AggregatorWindowState { 90, 80, 900, 560 }));
     controller().getWindow()->setContentRect ({ 300, 200, 900, 560 }); // a move is not stored
-    pumpFor (20);
+    pumpMessages (20);
 
     layer.releaseWindow();
     EXPECT_FALSE (layer.isVisible());
@@ -144,7 +144,7 @@ TEST_F (AggregatorWindowTest, ResizePublishesThePlotRectangle)
     auto* window = controller().getWindow();
     auto r = window->getContentRect();
     window->setContentRect ({ r.x, r.y, 900, 500 });
-    pumpFor (20);
+    pumpMessages (20);
 
     // A 640-pixel ALIGN strip puts its controls on a second header row: 118 + 34 high.
     const auto tb = controller().getPublishedTimebase();
@@ -184,16 +184,16 @@ TEST_F (AggregatorWindowTest, OpenHideShowResizeReleaseRepeatedlyWhileFramesRun)
         controller().displaySettings.bars = 1 + cycle % 3;
 
         layer.toggleVisibility();
-        pumpFor (5);
+        pumpMessages (5);
         layer.toggleVisibility();
         auto* window = controller().getWindow();
         const auto r = window->getContentRect();
         window->setContentRect ({ r.x, r.y, 700 + 40 * cycle, 420 + 30 * cycle });
-        pumpFor (40);
+        pumpMessages (40);
         if (cycle % 2 == 0)
             layer.toggleVisibility(); // release while hidden on even cycles, visible on odd ones
         layer.releaseWindow();
-        pumpFor (20); // deliver anything the frames posted
+        pumpMessages (20); // deliver anything the frames posted
     }
     EXPECT_EQ (layer.controller, nullptr);
 }
@@ -241,7 +241,7 @@ TEST_F (AggregatorWindowTest, ChangedComparePairClearsTheMarkersAtOnce)
     LayerAggregator::get().toggleVisibility();
     ASSERT_TRUE (opened());
     ASSERT_TRUE (waitForFrames (2));
-    pumpFor (50); // the first (frozen) frame's clear request arrives before counting
+    pumpMessages (50); // the first (frozen) frame's clear request arrives before counting
     const int before = controller().getMarkerClearCount();
 
     ASSERT_TRUE (LayerAggregator::pickCompareRow (3)); // (-1, -1) -> (3, -1)

@@ -12,6 +12,7 @@
 #include "layers/vectorscope/view/VectorscopeWindowController.h"
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LayerProbeBoard.h"
+#include "support/HubFeed.h"
 
 #include <cmath>
 #include <memory>
@@ -23,10 +24,10 @@ namespace
 using testing::colourNear;
 using testing::ensureJuceGui;
 using testing::hasDisplay;
-using testing::pumpFor;
+using testing::pumpMessages;
 using testing::pumpUntil;
 
-/** Publishes one 512-sample 750 Hz block into the slot: left gain l, right gain r. */
+/** Feeds one 512-sample 750 Hz block into the slot: left gain l, right gain r. */
 void publishTone (LumenoidInstanceHub& hub, int slot, float l, float r)
 {
     AudioDataSnapshot block;
@@ -42,7 +43,7 @@ void publishTone (LumenoidInstanceHub& hub, int slot, float l, float r)
     block.sampleRate = 48000;
     block.rmsL = std::abs (l) * 0.7071f;
     block.rmsR = std::abs (r) * 0.7071f;
-    hub.publishSnapshot (slot, block);
+    test::feedBlock (hub, slot, block);
 }
 
 juce::Image paintPanel (juce::Component& c)
@@ -134,24 +135,24 @@ TEST (CubeVectWindows, OpenHideShowResizeAndReleaseWhileTicksAndFramesRun)
         auto* view = cube.getController()->getGpuView();
         ASSERT_TRUE (pumpUntil ([view] { return view->getFramesDrawn() > 3; }, 4000)) << "the Cube draws";
         const auto ticks = LayerProbeBoard::get().read().vectTicks;
-        pumpFor (100);
+        pumpMessages (100);
         EXPECT_GT (LayerProbeBoard::get().read().vectTicks, ticks) << "the Vectorscope ticks";
 
         cube.getController()->getWindow()->setContentRect ({ 40, 40, 700 + 40 * round, 600 });
         vect.getController()->getWindow().setContentRect ({ 800, 40, 420 + 30 * round, 480 + 20 * round });
-        pumpFor (100);
+        pumpMessages (100);
 
         cube.toggleVisibility();
         vect.toggleVisibility (nullptr);
         EXPECT_FALSE (cube.isVisible());
         EXPECT_FALSE (vect.isVisible());
         const auto frames = view->getFramesDrawn();
-        pumpFor (150);
+        pumpMessages (150);
         EXPECT_LE (view->getFramesDrawn(), frames + 1) << "no frames while hidden";
 
         cube.toggleVisibility();
         vect.toggleVisibility (nullptr);
-        pumpFor (100);
+        pumpMessages (100);
         if (round % 2 == 0)
         {
             cube.releaseWindow();
@@ -181,7 +182,7 @@ TEST (CubeVectWindows, ClosingHidesAndStopsTheTimer)
     vect.getController()->onCloseButton(); // no title bar under a bare Xvfb: the close action itself
     EXPECT_FALSE (vect.isVisible());
     const auto ticks = LayerProbeBoard::get().read().vectTicks;
-    pumpFor (150);
+    pumpMessages (150);
     EXPECT_EQ (LayerProbeBoard::get().read().vectTicks, ticks);
     vect.toggleVisibility (nullptr);
     EXPECT_TRUE (vect.isVisible()) << "the next toggle shows it again";

@@ -8,6 +8,7 @@
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/MessagePump.h"
 #include "support/XTestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <functional>
 
 using namespace lumenoid;
+using lumenoid::testing::pumpMessages;
 
 namespace
 {
@@ -53,25 +55,23 @@ protected:
             editor->keyPressed (juce::KeyPress ('p', juce::ModifierKeys::altModifier, 0));
         ASSERT_TRUE (x.isOpen());
         ASSERT_TRUE (pumpUntil ([this] { return x.isViewable (windowId()); }, 3000)) << "the host window never mapped";
-        pump (300);
+        pumpMessages (300);
     }
 
     void TearDown() override
     {
         LayerAggregator::get().releaseWindow(); // before JUCE goes with this fixture
         window.reset();
-        pump (50);
+        pumpMessages (50);
         processor.reset();
     }
-
-    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     /** Runs the message loop until `done` returns true or `timeoutMs` passes; returns done(). */
     static bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! done() && juce::Time::getMillisecondCounter() < end)
-            pump (10);
+            pumpMessages (10);
         return done();
     }
 
@@ -95,7 +95,7 @@ protected:
             if (! c.hasKeyboardFocus (true))
                 c.grabKeyboardFocus();
             lumenoid::testing::wakeJuceEvents ((unsigned long) peer->getNativeHandle());
-            pump (50);
+            pumpMessages (50);
             if (peer->isFocused() && c.hasKeyboardFocus (true))
                 return true;
         }
@@ -134,7 +134,7 @@ protected:
     juce::Image screenshot (const juce::String& name)
     {
         const auto file = lumenoid::testing::screenshotDirectory().getChildFile ("editor-" + name + ".png");
-        return x.capture ((lumenoid::testing::XTestDisplay::Window) window->getWindowHandle(), file, [] { pump (100); });
+        return x.capture ((lumenoid::testing::XTestDisplay::Window) window->getWindowHandle(), file, [] { pumpMessages (100); });
     }
 
     /** A pixel of the host window's capture at a point given in editor coordinates. */
@@ -177,7 +177,7 @@ TEST_F (EditorWindow, MonoTextResolvesToJetBrainsMono)
 TEST_F (EditorWindow, ShowsEveryPartAndTheMetersMoveWithASignal)
 {
     auto second = std::make_unique<LumenoidAudioProcessor>(); // the count shows from two instances
-    pump (200);
+    pumpMessages (200);
     const auto quiet = screenshot ("silent");
     ASSERT_TRUE (quiet.isValid()) << "imagemagick's import failed";
 
@@ -187,7 +187,7 @@ TEST_F (EditorWindow, ShowsEveryPartAndTheMetersMoveWithASignal)
     EXPECT_EQ (editor->lufsLabel.getText(), "LUFS  S --   M --");
 
     play (0.5f, 3.5); // -6 dBFS peak, RMS about -9 dBFS: the fill reaches 85% of the bar
-    pump (300);
+    pumpMessages (300);
     const auto loud = screenshot ("playing");
     ASSERT_TRUE (loud.isValid());
 
@@ -225,7 +225,7 @@ TEST_F (EditorWindow, TheAggTileLightsWhileTheAggregatorWindowIsShown)
 
     agg.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return layer.isVisible(); }, 3000)) << "the AGG tile's click opens the Aggregator";
-    pump (200);
+    pumpMessages (200);
     const auto lit = screenshot ("tile-lit");
     ASSERT_TRUE (lit.isValid());
     EXPECT_GT (at (lit, faceOf (0)).getGreen(), at (idle, faceOf (0)).getGreen() + 8) << "the AGG tile face takes its green accent";
@@ -235,7 +235,7 @@ TEST_F (EditorWindow, TheAggTileLightsWhileTheAggregatorWindowIsShown)
     ASSERT_NE (doc, nullptr);
     doc->closeButtonPressed();
     ASSERT_FALSE (layer.isVisible());
-    pump (200);
+    pumpMessages (200);
     const auto closed = screenshot ("tile-after-close");
     ASSERT_TRUE (closed.isValid());
     EXPECT_EQ (at (closed, faceOf (0)), at (idle, faceOf (0))) << "a hidden window's tile goes back to idle";
@@ -249,22 +249,22 @@ TEST_F (EditorWindow, NameFieldWithFocusIgnoresHubRenamesAndLeavingItWritesTheNa
     auto& hub = LumenoidInstanceHub::get();
     const int slot = processor->hubSlot;
     hub.setName (slot, "Track 1", false);
-    pump (100);
+    pumpMessages (100);
     ASSERT_EQ (editor->nameEditor.getText(), "Track 1");
     {
         const lumenoid::testing::ServerHeldByJuce hold;
         lumenoid::testing::wakeJuceEvents ((unsigned long) window->getWindowHandle());
-        pump (50); // a focus change from before the hold reaches JUCE now, not mid-test
+        pumpMessages (50); // a focus change from before the hold reaches JUCE now, not mid-test
         ASSERT_TRUE (takeFocus (editor->nameEditor)) << "the X server never gave the host window the keyboard focus";
 
         hub.setName (slot, "From the host", false);
-        pump (150);
+        pumpMessages (150);
         EXPECT_TRUE (editor->nameEditor.hasKeyboardFocus (true));
         EXPECT_EQ (editor->nameEditor.getText(), "Track 1") << "the field keeps what the user sees while it has focus";
 
         editor->nameEditor.setText ("Lead vox", false);
         editor->unfocusAllComponents(); // focus leaves the field
-        pump (100);
+        pumpMessages (100);
     }
     EXPECT_EQ (hub.getName (slot), "Lead vox");
     const juce::ScopedLock lock (hub.mutex);
@@ -276,7 +276,7 @@ TEST_F (EditorWindow, ClosingTheEditorWithItsColourSelectorOpenIsSafe)
     auto* swatch = editor->colourSwatch.get();
     ASSERT_NE (swatch, nullptr);
     pressOn (*swatch);
-    pump (200);
+    pumpMessages (200);
     juce::Component::SafePointer<juce::ColourSelector> selector (swatch->getOpenSelector());
     ASSERT_NE (selector.getComponent(), nullptr);
     EXPECT_EQ (selector->getName(), "Track colour");
@@ -285,7 +285,7 @@ TEST_F (EditorWindow, ClosingTheEditorWithItsColourSelectorOpenIsSafe)
     // A change message is on its way when the host closes the editor.
     selector->setCurrentColour (juce::Colour (0xff10a0f0), juce::sendNotification);
     window.reset();
-    pump (200);
+    pumpMessages (200);
 
     EXPECT_EQ (selector.getComponent(), nullptr) << "the selector must go with the swatch";
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
@@ -296,11 +296,11 @@ TEST_F (EditorWindow, ColourChosenInTheSelectorReachesTheSlotOverridden)
 {
     auto* swatch = editor->colourSwatch.get();
     pressOn (*swatch);
-    pump (100);
+    pumpMessages (100);
     auto* selector = swatch->getOpenSelector();
     ASSERT_NE (selector, nullptr);
     selector->setCurrentColour (juce::Colour (0xffe03070), juce::sendNotification);
-    pump (100);
+    pumpMessages (100);
 
     auto& hub = LumenoidInstanceHub::get();
     const juce::ScopedLock lock (hub.mutex);
@@ -312,14 +312,14 @@ TEST_F (EditorWindow, DismissingTheBoxDeletesTheSelector)
 {
     auto* swatch = editor->colourSwatch.get();
     pressOn (*swatch);
-    pump (100);
+    pumpMessages (100);
     juce::Component::SafePointer<juce::ColourSelector> selector (swatch->getOpenSelector());
     ASSERT_NE (selector.getComponent(), nullptr);
     auto* box = dynamic_cast<juce::CallOutBox*> (selector->getParentComponent());
     ASSERT_NE (box, nullptr);
 
     box->inputAttemptWhenModal(); // what a click outside the box does
-    pump (200);
+    pumpMessages (200);
     EXPECT_EQ (selector.getComponent(), nullptr);
     EXPECT_EQ (swatch->getOpenSelector(), nullptr);
 }
@@ -327,7 +327,7 @@ TEST_F (EditorWindow, DismissingTheBoxDeletesTheSelector)
 TEST_F (EditorWindow, AltPShowsThePerformanceOverlayOverTheMeters)
 {
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('p', juce::ModifierKeys::altModifier, 0)));
-    pump (200);
+    pumpMessages (200);
     const auto shot = screenshot ("perf-overlay");
     ASSERT_TRUE (shot.isValid());
     const auto overlay = editor->perfOverlay.getBounds();

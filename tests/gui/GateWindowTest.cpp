@@ -114,7 +114,7 @@ TEST_F (GateWindowTest, ToggleStormsWhileFramesRunEndInAConsistentState)
     for (int round = 0; round < 12; ++round)
     {
         launcher().toggle (nullptr);
-        pumpFor (round % 3 == 0 ? 0 : 20 * (round % 4));
+        pumpMessages (round % 3 == 0 ? 0 : 20 * (round % 4));
         if (round % 5 == 4)
             controller().toggleFullscreen();
     }

@@ -35,7 +35,7 @@ TEST (LastInstanceTeardown, TheAggregatorWindowStaysWithAnInstanceLeftAndGoesWit
     ASSERT_TRUE (pumpUntil ([&] { return x.isViewable (id); }, 3000)) << "the Aggregator window on the server";
 
     second.reset();
-    pumpFor (300); // what the last instance's message would need to run
+    pumpMessages (300); // what the last instance's message would need to run
     EXPECT_TRUE (layer.isVisible()) << "an instance is left: the window stays";
     EXPECT_TRUE (x.isViewable (id));
     EXPECT_EQ (LumenoidInstanceHub::get().activeCount.load(), 1);

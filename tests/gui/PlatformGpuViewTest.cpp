@@ -44,7 +44,7 @@ TEST_F (GpuViewTest, DrawsIntoTheAreaAndReadsBack)
     ClearRenderer renderer;
     InsetGpuWindow w (renderer);
     ASSERT_TRUE (w.start()) << "no GL 3.2 core context";
-    pumpFor (50);
+    pumpMessages (50);
 
     std::vector<std::uint32_t> px;
     int width = 0, height = 0;
@@ -65,7 +65,7 @@ TEST_F (GpuViewTest, OverlayIsBlendedPremultipliedOverTheFrame)
     square.setBounds (0, 0, 100, 100);
     ASSERT_TRUE (w.start());
     pumpUntil ([&] { return w.view.getFramesDrawn() > 3; }, 2000);
-    pumpFor (100); // the snapshot follows the overlay's paint
+    pumpMessages (100); // the snapshot follows the overlay's paint
 
     std::vector<std::uint32_t> px;
     int width = 0, height = 0;
@@ -98,10 +98,10 @@ TEST_F (GpuViewTest, HiddenViewDoesNoFrameWork)
 
     w.view.setActive (false);
     w.window.hide();
-    pumpFor (30);
+    pumpMessages (30);
     const auto drawn = w.view.getFramesDrawn();
     const auto callbacks = w.view.getFrameCallbacks();
-    pumpFor (200); // twelve frame periods
+    pumpMessages (200); // twelve frame periods
     EXPECT_EQ (w.view.getFramesDrawn(), drawn);
     EXPECT_EQ (w.view.getFrameCallbacks(), callbacks);
 
@@ -118,9 +118,9 @@ TEST_F (GpuViewTest, ClearedTokenStopsFrameWork)
     ASSERT_TRUE (w.start());
     ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 1; }, 2000));
     alive->store (false);
-    pumpFor (20);
+    pumpMessages (20);
     const auto drawn = w.view.getFramesDrawn();
-    pumpFor (100);
+    pumpMessages (100);
     EXPECT_EQ (w.view.getFramesDrawn(), drawn);
 }
 
@@ -142,7 +142,7 @@ TEST_F (GpuViewTest, ResizeFollowsTheArea)
     InsetGpuWindow w (renderer);
     ASSERT_TRUE (w.start());
     w.view.getArea().setBounds (100, 50, 250, 120);
-    pumpFor (30);
+    pumpMessages (30);
     std::vector<std::uint32_t> px;
     int width = 0, height = 0;
     ASSERT_TRUE (w.view.readBackNextFrame (px, width, height, 3000));
@@ -159,7 +159,7 @@ TEST_F (GpuViewTest, DrawableIsTheAreaTimesThePixelScale)
         ClearRenderer renderer;
         InsetGpuWindow w (renderer);
         ASSERT_TRUE (w.start());
-        pumpFor (30);
+        pumpMessages (30);
         EXPECT_FLOAT_EQ (w.window.getPixelScale(), 2.0f);
         std::vector<std::uint32_t> px;
         int width = 0, height = 0;
@@ -190,7 +190,7 @@ TEST_F (GpuViewTest, LayerWindowSavesWhatItRestores)
     for (int cycle = 0; cycle < 3; ++cycle)
     {
         OpenLayerWindow w ({ 120, 90, 900, 500 });
-        pumpFor (20);
+        pumpMessages (20);
         EXPECT_EQ (w.window.getContentRect(), (PlacementRect { 120, 90, 900, 500 })) << "cycle " << cycle;
     }
 }

@@ -193,9 +193,9 @@ TEST_F (GpuWindowTest, OpenShowsAtOnceHideStopsFramesReleaseGoesInOrder)
 
         window.hide();
         EXPECT_FALSE (window.isShowing());
-        pumpFor (30);
+        pumpMessages (30);
         const auto drawn = window.getView()->getFramesDrawn();
-        pumpFor (150);
+        pumpMessages (150);
         EXPECT_EQ (window.getView()->getFramesDrawn(), drawn) << "a hidden window draws nothing";
 
         window.show();

@@ -6,6 +6,7 @@
 #include "layers/vectorscope/LayerVectorscope.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
+#include "support/MessagePump.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -75,9 +76,6 @@ template <class Controller>
         return ::testing::AssertionFailure() << "the controller has no window";
     return waitForFrames (controller->getGpuView(), 1);
 }
-
-/** Runs the message loop for a while. */
-inline void pumpFor (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
 /** Mesa reads this when a frame thread opens its display (each GPU layer opens one of its own):
     GL 3.1 at most, so no 3.2 core context. Keep it until the threads started meanwhile have

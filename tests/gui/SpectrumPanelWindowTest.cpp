@@ -13,6 +13,7 @@
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/SpectrumTriadExample.h"
 #include "support/SpectrumViewTestSupport.h"
 #include "support/XTestDisplay.h"
 
@@ -82,7 +83,7 @@ protected:
             return false;
         }
         x.moveResize (window = x.findWindowTitled (juce::String::fromUTF8 ("Lumenoid \xc2\xb7 Spectrum")), 40, 40, 1100, 640);
-        pumpFor (200);
+        pumpMessages (200);
         return window != 0 && panel() != nullptr && overlay() != nullptr;
     }
 
@@ -139,7 +140,7 @@ protected:
     void clickRow (int i, int slot)
     {
         const bool before = hub.slots[(size_t) slot].shownInLayers.load();
-        x.click (window, 100, 182 + 34 * i + 17, [] { pumpFor (60); });
+        x.click (window, 100, 182 + 34 * i + 17, [] { pumpMessages (60); });
         EXPECT_TRUE (pumpUntil ([&] { return hub.slots[(size_t) slot].shownInLayers.load() != before; }, 3000)) << "row " << i;
     }
 
@@ -174,9 +175,9 @@ TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
         // The pointer crosses from the panel into the GL child window: JUCE sees a leave of the
         // NotifyInferior kind, which is no exit.
         x.movePointer (window, 130, 400);
-        pumpFor (50);
+        pumpMessages (50);
         ASSERT_TRUE (hoverAt (peakX (k.trace), 300)) << k.note;
-        pumpFor (150);
+        pumpMessages (150);
         EXPECT_TRUE (overlay()->isHovering());
         const auto pick = overlay()->getLastPick();
         EXPECT_STREQ (pick.note, k.note);
@@ -194,7 +195,7 @@ TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
             amber = countInk (p, kPanel + 12, kPanel + 600, 0, 35, Texts::kNearTune, Texts::kStripBg);
             if ((green > 0) == (k.tune == Texts::kInTune) && (amber > 0) == (k.tune == Texts::kNearTune))
                 break;
-            pumpFor (100);
+            pumpMessages (100);
             p = readBack ((juce::String ("spectrum_hover_") + k.note + ".png").toRawUTF8());
         }
         const auto dot = p.at ((int) (pick.markerX + kPanel), (int) pick.markerY);
@@ -206,7 +207,7 @@ TEST_F (SpectrumPanelWindowTest, ReadoutOverTheGlPlotFollowsTheRealPointer)
     // Leaving the window brings back the hint.
     x.movePointer (x.root(), 1, 1);
     EXPECT_TRUE (pumpUntil ([&] { return ! overlay()->isHovering(); }, 3000));
-    pumpFor (100);
+    pumpMessages (100);
     readBack ("spectrum_hover_left.png");
     EXPECT_FALSE (overlay()->getLastPick().valid);
     EXPECT_FALSE (overlay()->isRepainting());
@@ -221,7 +222,7 @@ TEST_F (SpectrumPanelWindowTest, RowClicksHideAndShowACurveInTheNextFrame)
     ASSERT_EQ (panel()->getRows().size(), 3u);
     ASSERT_EQ (probe()->traceCount, 3);
     const auto eye = [&] {
-        const auto shot = x.capture (window, [] { pumpFor (60); });
+        const auto shot = x.capture (window, [] { pumpMessages (60); });
         const auto c = shot.getPixelAt (260 - 17, 182 + 34 + 17);
         return c.getRed() + c.getGreen() + c.getBlue();
     };
@@ -251,7 +252,8 @@ TEST_F (SpectrumPanelWindowTest, RowClicksHideAndShowACurveInTheNextFrame)
 
 TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
 {
-    TonePlayer a (hub, "A3", 220.0, -6), c (hub, "C4", 261.63, -9), e (hub, "E4", 329.63, -12);
+    const auto& triad = test::kAMinorTriad;
+    TonePlayer a (hub, "A3", triad[0].hz, triad[0].dbfs), c (hub, "C4", triad[1].hz, triad[1].dbfs), e (hub, "E4", triad[2].hz, triad[2].dbfs);
     ASSERT_TRUE (open());
     frames (40);
     EXPECT_EQ (badgePixels (readBack ("spectrum_live_badge.png")), 0) << "no badge while live";
@@ -270,15 +272,8 @@ TEST_F (SpectrumPanelWindowTest, AltFFreezesWithTheBadgeVisibleAndTheAnalysis)
     EXPECT_EQ (s->frozen, 1);
     EXPECT_EQ (s->hasFrozenA, 1);
     EXPECT_EQ (s->hasFrozenB, 0);
-    ASSERT_EQ (s->metrics.valid, 1);
-    EXPECT_STREQ (s->metrics.key, "A");
-    EXPECT_EQ (s->metrics.minor, 1);
-    EXPECT_NEAR (s->metrics.keyScore, 0.877f, 0.0005f);
-    ASSERT_GE (s->metrics.peakCount, 3);
-    EXPECT_STREQ (s->metrics.peakNotes[0], "A3");
-    EXPECT_STREQ (s->metrics.peakNotes[1], "C4");
-    EXPECT_STREQ (s->metrics.peakNotes[2], "E4");
-    EXPECT_STREQ (s->metrics.clashText, "interval ~ min 3rd \xe2\x80\x94 watch shared harmonics");
+    // The window shows the analysis the frame's logic makes of the triad (its numbers: the logic test).
+    EXPECT_TRUE (test::probeShowsAnalysis (s->metrics, test::analyseFrozenTriad()));
     EXPECT_TRUE (pumpUntil ([&] { return panel()->hasFrozenA.load(); }, 1000));
 
     // Hiding the second track drops its frozen curve; showing it brings it back.
@@ -320,14 +315,14 @@ TEST_F (SpectrumPanelWindowTest, SubZoneMeterReadsA40HzSine)
     ASSERT_TRUE (open());
     frames (20);
     // A real click on "sub zone 20—60".
-    x.click (window, 130, 135, [] { pumpFor (60); });
+    x.click (window, 130, 135, [] { pumpMessages (60); });
     ASSERT_TRUE (panel()->getSettings().subZone);
     frames (20);
     ASSERT_TRUE (pumpUntil ([&] { return panel()->subZoneValid.load(); }, 2000));
     EXPECT_NEAR (panel()->subZoneDb.load(), -7.0f, 0.05f);
-    pumpFor (100);
+    pumpMessages (100);
     const auto l = SpectrumPanelLayout::forPanel (260, 640, true, 1);
-    auto shot = x.capture (window, juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots/spectrum_meter_hot.png"), [] { pumpFor (60); });
+    auto shot = x.capture (window, juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots/spectrum_meter_hot.png"), [] { pumpMessages (60); });
     ASSERT_TRUE (shot.isValid());
     int hot = 0;
     for (int y = (int) l.meterStatus.y; y < (int) (l.meterStatus.y + l.meterStatus.height); ++y)
@@ -339,8 +334,8 @@ TEST_F (SpectrumPanelWindowTest, SubZoneMeterReadsA40HzSine)
     low.play (3);
     frames (40);
     ASSERT_TRUE (pumpUntil ([&] { return std::abs (panel()->subZoneDb.load() + 21.0f) < 0.05f; }, 3000)) << panel()->subZoneDb.load();
-    pumpFor (100);
-    shot = x.capture (window, juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots/spectrum_meter_ok.png"), [] { pumpFor (60); });
+    pumpMessages (100);
+    shot = x.capture (window, juce::File (LUMENOID_BUILD_DIR).getChildFile ("screenshots/spectrum_meter_ok.png"), [] { pumpMessages (60); });
     hot = 0;
     for (int y = (int) l.meterStatus.y; y < (int) (l.meterStatus.y + l.meterStatus.height); ++y)
         for (int px = 18; px < 240; ++px)
@@ -357,7 +352,7 @@ TEST_F (SpectrumPanelWindowTest, ReleasedWhileHoveringAndTicking)
     ASSERT_TRUE (overlay()->isRepainting());
     x.movePointer (window, peakX (0) + 20, 310); // events on their way
     controller.reset();
-    pumpFor (200);
+    pumpMessages (200);
     SUCCEED();
 }
 } // namespace

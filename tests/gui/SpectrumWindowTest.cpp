@@ -205,7 +205,7 @@ TEST_F (SpectrumWindowTest, OpenHideShowResizeAndReleaseWhileFramesRun)
         controller->setVisible (true);
         auto* window = controller->getWindow();
         window->setContentRect ({ 40, 40, 700 + 200 * round, 420 + 100 * round });
-        pumpFor (100);
+        pumpMessages (100);
         EXPECT_EQ (controller->getPlotArea()->getWidth(), 700 + 200 * round - kSpectrumPanelWidth);
         EXPECT_EQ (controller->getPanel()->getHeight(), 420 + 100 * round);
         two.play (1);

@@ -2,6 +2,7 @@
 
 #include "layers/spectrum/view/SpectrumWindowController.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -36,8 +37,7 @@ struct TonePlayer
                 block.right[(size_t) i] = v;
             }
             written += 4096;
-            hub.appendFreeze (slot, block);
-            hub.publishSnapshot (slot, block);
+            test::feedBlock (hub, slot, block);
         }
     }
 

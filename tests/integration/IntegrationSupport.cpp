@@ -57,11 +57,6 @@ juce::Point<int> aggTileCentreInEditor()
     return { kMargin + agg.x, railTop + agg.y };
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 bool pumpUntil (const std::function<bool()>& condition, int limitMs)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + limitMs;

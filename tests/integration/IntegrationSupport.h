@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testhost/TestHost.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,7 +33,7 @@ bool loadWithoutScan (TestHost& host, TestHost::Format format);
 juce::Point<int> aggTileCentreInEditor();
 
 /** Runs the host's message loop for about `ms` milliseconds. [message thread] */
-void pumpMessages (int ms);
+using testing::pumpMessages;
 
 /** How long a test waits for something the plug-in does (a window, a frame, a hub read): long
     enough for a loaded 2-core machine under AddressSanitizer. */

@@ -8,6 +8,7 @@
 #include "layers/spectrum/logic/SpectrumHoverPick.h"
 #include "layers/spectrum/logic/SpectrumPanelLayout.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
+#include "support/SpectrumTriadExample.h"
 #include "support/SpectrumViewTestSupport.h"
 #include "support/XTestDisplay.h"
 #include "testhost/RenderThread.h"
@@ -216,20 +217,16 @@ TEST_P (SpectrumPanelPlugin, HoverRowsAndFreezeWithRealInput)
 
 TEST_P (SpectrumPanelPlugin, ProbeReadsTheAnalysisOfTheFrozenTriad)
 {
-    ASSERT_TRUE (start ({ SignalGenerator::sine (220.0, -6.0), SignalGenerator::sine (261.63, -9.0), SignalGenerator::sine (329.63, -12.0) }));
+    const auto& triad = test::kAMinorTriad;
+    ASSERT_TRUE (start ({ SignalGenerator::sine (triad[0].hz, triad[0].dbfs), SignalGenerator::sine (triad[1].hz, triad[1].dbfs),
+                          SignalGenerator::sine (triad[2].hz, triad[2].dbfs) }));
     EXPECT_EQ (probe()->metrics.valid, 0);
     x.server().movePointer (window, 600, 300);
     ASSERT_TRUE (x.server().typeWithAlt (kKeyF));
     ASSERT_TRUE (pumpUntil ([&] { return probe()->metrics.valid == 1; })) << "waited " << kLoadedWaitMs << " ms for the frozen analysis";
     const auto s = probe();
-    EXPECT_STREQ (s->metrics.key, "A");
-    EXPECT_EQ (s->metrics.minor, 1);
-    EXPECT_NEAR (s->metrics.keyScore, 0.877f, 0.0005f);
-    ASSERT_GE (s->metrics.peakCount, 3);
-    EXPECT_STREQ (s->metrics.peakNotes[0], "A3");
-    EXPECT_STREQ (s->metrics.peakNotes[1], "C4");
-    EXPECT_STREQ (s->metrics.peakNotes[2], "E4");
-    EXPECT_STREQ (s->metrics.clashText, "interval ~ min 3rd \xe2\x80\x94 watch shared harmonics");
+    // The plug-in shows the analysis the frame's logic makes of the triad (its numbers: the logic test).
+    EXPECT_TRUE (test::probeShowsAnalysis (s->metrics, test::analyseFrozenTriad()));
     EXPECT_EQ (s->hasFrozenA, 1);
 
     ASSERT_TRUE (x.server().typeWithAlt (kKeyF));

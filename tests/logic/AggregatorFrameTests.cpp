@@ -4,6 +4,7 @@
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "layers/aggregator/logic/ScopeLivePass.h"
 #include "layers/aggregator/logic/ScopeTimebaseView.h"
+#include "support/HubFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -287,8 +288,7 @@ TEST (ScopeFrame, TheRingEndsWhereThePublishedBlockEnds)
         block.ppqPosition = b * kBlock / 24000.0;
         for (int i = 0; i < kBlock; ++i)
             block.left[(size_t) i] = block.right[(size_t) i] = ramp ((std::uint64_t) (b * kBlock + i));
-        hub.get().appendFreeze (slot, block);
-        hub.get().publishSnapshot (slot, block);
+        test::feedBlock (hub.get(), slot, block);
     }
 
     ScopeFrame frame;

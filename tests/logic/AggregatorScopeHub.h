@@ -3,6 +3,7 @@
 #include "layers/aggregator/logic/ScopeFrame.h"
 #include "plugin/hub/AudioDataSnapshot.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,8 +71,7 @@ public:
             }
             block.numSamples = m;
             block.ppqPosition = blockStartFor (t, m);
-            hub->appendFreeze (slot, block);
-            hub->publishSnapshot (slot, block);
+            test::feedBlock (*hub, slot, block);
             next += (std::uint64_t) m;
             done += m;
         }

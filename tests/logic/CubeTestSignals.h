@@ -2,6 +2,7 @@
 
 #include "plugin/hub/AudioDataSnapshot.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <cmath>
 #include <cstdint>
@@ -47,8 +48,7 @@ inline AudioDataSnapshot toneBlock (const StereoTone& t)
 inline void publishTone (LumenoidInstanceHub& hub, int slot, const StereoTone& t)
 {
     const auto block = toneBlock (t);
-    hub.appendFreeze (slot, block);
-    hub.publishSnapshot (slot, block);
+    test::feedBlock (hub, slot, block);
 }
 
 /** A clock the test moves by hand. */

@@ -2,6 +2,7 @@
 
 #include "plugin/hub/AudioDataSnapshot.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
+#include "support/HubFeed.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,8 +44,7 @@ inline std::function<float (int)> dc (float level)
 inline int publishGateTrack (LumenoidInstanceHub& hub, const AudioDataSnapshot& block)
 {
     const int slot = hub.claimSlot ("Track");
-    hub.appendFreeze (slot, block);
-    hub.publishSnapshot (slot, block);
+    test::feedBlock (hub, slot, block);
     return slot;
 }
 

@@ -1,4 +1,5 @@
 #include "SpectrumTestHub.h"
+#include "support/SpectrumTriadExample.h"
 
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "layers/spectrum/logic/SpectrumFreezeMetrics.h"
@@ -247,22 +248,12 @@ TEST (SpectrumFreezeMetrics, RenderTracesOfTheUsedEntries)
 }
 
 //==============================================================================
-/** Plays the tones, lets the live rows settle, then freezes: the captured analysis. */
-SpectrumFreezeMetrics analyseFrozen (std::initializer_list<test::Tone> tones)
-{
-    SpectrumTestHub hub;
-    for (const auto& t : tones)
-        hub.addTone (t);
-    auto frame = std::make_unique<SpectrumFrame>();
-    test::runFrames (*frame, hub.get(), viewOf(), 40);
-    frame->compute (hub.get(), viewOf (SpectrumEnergyMode::Live, true));
-    EXPECT_TRUE (frame->getDisplayedMetrics().valid);
-    return frame->getCapturedMetrics();
-}
+using test::analyseFrozen;
 
+// The worked example: the one place its numbers are asserted.
 TEST (SpectrumFreezeMetricsAnalysed, AMinorTriad)
 {
-    const auto m = analyseFrozen ({ { 220.0, -6 }, { 261.63, -9 }, { 329.63, -12 } });
+    const auto m = test::analyseFrozenTriad();
     EXPECT_STREQ (m.key, "A");
     EXPECT_TRUE (m.minor);
     EXPECT_NEAR (m.keyScore, 0.877f, 0.0005f);

@@ -43,7 +43,7 @@ public:
         hub.feed (slot, samples, tone, t);
     }
 
-    void setShown (int slot, bool shown) { get().slots[(size_t) slot].shownInLayers.store (shown); }
+    void setShown (int slot, bool shown) { get().setShownInLayers (slot, shown); }
 
     LumenoidInstanceHub& get() { return hub.get(); }
     AggregatorScopeHub& feeder() { return hub; }

@@ -2,6 +2,7 @@
 
 #include "platform/GpuFailureNotice.h"
 #include "platform/GpuView.h"
+#include "support/MessagePump.h"
 #include "ui/Look.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ inline ::testing::AssertionResult waitFor (const std::string& what, const std::f
     const auto start = juce::Time::getMillisecondCounter();
     const auto end = start + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        pumpMessages (5);
     if (done())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "waited " << (juce::Time::getMillisecondCounter() - start) << " ms for " << what

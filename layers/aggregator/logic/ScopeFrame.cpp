@@ -125,7 +125,7 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
                 auto* cache = capturedCount < kMaxLanes ? cacheFor (slot, captured, capturedCount) : nullptr;
                 if (cache == nullptr)
                     return nullptr;
-                updateCache (*cache, hub.slots[(size_t) slot], rate);
+                updateCache (*cache, HubReader (hub).ringsOf (slot), rate);
                 if (! cache->isReady())
                     return nullptr;
                 captured[(size_t) capturedCount++] = slot;
@@ -179,7 +179,7 @@ std::int64_t ScopeFrame::updateCache (ScopeLaneColumnCache& cache, const Instanc
     const auto ring = HubReader::ringSize (slot);
     if (ring == 0)
         return 0;
-    const auto written = slot.freezeWritten.load (std::memory_order_acquire);
+    const auto written = HubReader::ringWritten (slot);
     const auto end = cache.endIndex();
 
     // Start over when the cache is new to the slot, the slot was claimed again (its count went
@@ -282,7 +282,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             }
         }
 
-        const auto& s = hub.slots[(size_t) slot];
+        const auto& s = HubReader (hub).ringsOf (slot);
         auto* cache = cacheFor (slot, laneSlotList, laneCount);
         if (cache != nullptr)
             updateCache (*cache, s, win.rate);

@@ -59,7 +59,7 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
             barAnchorBeat = scratch.ppqOfLastBarStart;
         }
 
-        const auto& s = hub.slots[(size_t) slot];
+        const auto& s = HubReader (hub).ringsOf (slot);
         const auto limit = windowSamples (beatsPerBar * kBarsCaptured, bpm, sampleRate);
         // The slot's cache brought up to date fixes the newest sample of the capture.
         const auto* cache = cacheFor ? cacheFor (slot, sampleRate) : nullptr;

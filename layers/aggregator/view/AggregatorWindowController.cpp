@@ -12,6 +12,7 @@
 #include "layers/aggregator/view/ScopeReadoutOverlay.h"
 #include "layers/aggregator/view/ScopeGlRenderer.h"
 #include "platform/GpuWindow.h"
+#include "plugin/hub/HubReader.h"
 #include "ui/Look.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -209,13 +210,11 @@ void AggregatorWindowController::headerTexts (juce::String& title, juce::String&
         tb = publishedTimebase;
     }
     int active = 0, visible = 0;
-    for (const auto& slot : hub.slots)
-        if (slot.active.load (std::memory_order_relaxed))
-        {
-            ++active;
-            if (slot.shownInLayers.load (std::memory_order_relaxed))
-                ++visible;
-        }
+    const HubReader reader (hub);
+    reader.forEachActiveSlot ([&] (int slot) {
+        ++active;
+        visible += reader.isShownInLayers (slot) ? 1 : 0;
+    });
     const bool haveSidebar = content != nullptr;
     const auto texts = ScopeHeaderTexts::make (tb.hasTraces, tb.frozen, tb.bpm, tb.visibleBeats, haveSidebar,
                                                haveSidebar && content->sidebar.getMode() == LayerDisplayMode::Lanes,
@@ -262,8 +261,7 @@ void AggregatorWindowController::installStrip()
     strip.setPrefs (LayerAggregator::measurementPrefs());
     strip.onPrefsChanged = [] (const AggregatorMeasurementPrefs& p) { LayerAggregator::setMeasurementPrefs (p); };
     strip.onFlipLane = [this] (int slot, bool inverted) {
-        if (slot >= 0 && slot < (int) hub.slots.size())
-            hub.slots[(size_t) slot].polarityInverted.store (inverted, std::memory_order_release);
+        hub.setPolarityInverted (slot, inverted);
         refreshReadoutStrip();
     };
     strip.onRefreshRequest = [this] { refreshReadoutStrip(); };
@@ -335,7 +333,7 @@ void AggregatorWindowController::refreshReadoutStrip()
     src.daw = prefs.daw;
     src.frozen = copyTimebase().frozen;
     src.hubName = [this] (int slot) { return hubName (slot); };
-    src.polarityInverted = [this] (int slot) { return hub.slots[(size_t) slot].polarityInverted.load (std::memory_order_relaxed); }; // a plain flag, as the frame reads it
+    src.polarityInverted = [this] (int slot) { return HubReader (hub).isPolarityInverted (slot); };
 
     // Only what the readout reads: the pick's header fields, slots and colours, and in PHASE the
     // two signed low-pass column vectors.

@@ -25,7 +25,7 @@ juce::Font layerPanelMono (float height, int style = juce::Font::plain, float ke
 
 bool slotIsActive (const LumenoidInstanceHub& hub, int slot)
 {
-    return LumenoidInstanceHub::isValidIndex (slot) && hub.slots[(size_t) slot].active.load();
+    return HubReader (hub).isActive (slot);
 }
 
 void colourButtons (juce::TextButton& b, juce::LookAndFeel& laf)
@@ -313,15 +313,13 @@ LayerPanelComponent::LayerRow::LayerRow (LumenoidInstanceHub& h, int s) : hub (h
     polarityButton.setButtonText (juce::String::fromUTF8 ("\xc3\x98")); // Ø
     polarityButton.setClickingTogglesState (true);
     polarityButton.onClick = [this] {
-        if (LumenoidInstanceHub::isValidIndex (slot))
-            hub.slots[(size_t) slot].polarityInverted = polarityButton.getToggleState();
+        hub.setPolarityInverted (slot, polarityButton.getToggleState());
     };
     addAndMakeVisible (polarityButton);
 
     eyeButton.setClickingTogglesState (true);
     eyeButton.onClick = [this] {
-        if (LumenoidInstanceHub::isValidIndex (slot))
-            hub.slots[(size_t) slot].shownInLayers = eyeButton.getToggleState();
+        hub.setShownInLayers (slot, eyeButton.getToggleState());
     };
     addAndMakeVisible (eyeButton);
 
@@ -337,21 +335,21 @@ void LayerPanelComponent::LayerRow::refreshFromHub()
 {
     if (! slotIsActive (hub, slot))
         return;
-    auto& s = hub.slots[(size_t) slot];
+    const HubReader reader (hub);
 
-    colour = juce::Colour (HubReader (hub).colourOf (slot));
+    colour = juce::Colour (reader.colourOf (slot));
     if (! nameLabel.isBeingEdited())
         nameLabel.setText (juce::String::fromUTF8 (hub.getName (slot).c_str()), juce::dontSendNotification);
 
-    polarityButton.setToggleState (s.polarityInverted.load(), juce::dontSendNotification);
-    eyeButton.setToggleState (s.shownInLayers.load(), juce::dontSendNotification);
-    gain = s.vGain.load();
+    polarityButton.setToggleState (reader.isPolarityInverted (slot), juce::dontSendNotification);
+    eyeButton.setToggleState (reader.isShownInLayers (slot), juce::dontSendNotification);
+    gain = reader.displayGain (slot);
 
     SlotLevels levels;
     const float v = SlotLevels::read (hub, slot, levels) ? rowMeterPosition (levels.peakL, levels.peakR) : 0.0f;
     meter.tick (v);
 
-    const float alpha = s.shownInLayers.load() ? 1.0f : 0.45f;
+    const float alpha = reader.isShownInLayers (slot) ? 1.0f : 0.45f;
     if (getAlpha() != alpha)
         setAlpha (alpha);
     repaint();
@@ -430,12 +428,12 @@ void LayerPanelComponent::LayerRow::mouseWheelMove (const juce::MouseEvent& e, c
         juce::Component::mouseWheelMove (e, wheel);
         return;
     }
-    const float g = LumenoidInstanceHub::isValidIndex (slot) ? hub.slots[(size_t) slot].vGain.load() : 1.0f;
+    const float g = HubReader (hub).displayGain (slot);
     const float dy = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     if (LumenoidInstanceHub::isValidIndex (slot))
     {
         hub.setVGain (slot, wheelGainStep (g, dy));
-        gain = hub.slots[(size_t) slot].vGain.load();
+        gain = HubReader (hub).displayGain (slot);
     }
     else
     {

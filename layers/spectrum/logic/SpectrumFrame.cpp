@@ -121,10 +121,9 @@ int SpectrumFrame::mixNewestSamples (const InstanceSlot& slot, float sign, bool 
 
     // The newest n samples, oldest first, straight from the rings into the windowed mono mix;
     // the rest of the input stays silent (zero-padded at the end).
-    const auto start = (size_t) ((written - (std::uint64_t) n) % ring);
-    const auto first = (int) std::min<std::uint64_t> ((std::uint64_t) n, ring - start); // up to the ring's end
-    analyser.loadWindowedMix (slot.freezeLeft.data() + start, slot.freezeRight.data() + start, 0, first, sign);
-    analyser.loadWindowedMix (slot.freezeLeft.data(), slot.freezeRight.data(), first, n - first, sign);
+    const auto spans = HubReader::ringSpans (slot, written - (std::uint64_t) n, n);
+    analyser.loadWindowedMix (spans[0].left, spans[0].right, 0, spans[0].count, sign);
+    analyser.loadWindowedMix (spans[1].left, spans[1].right, spans[0].count, spans[1].count, sign);
     analyser.clearInputFrom (n);
     return n;
 }
@@ -150,7 +149,7 @@ void SpectrumFrame::rebuildLiveTraces (const LumenoidInstanceHub& hub) noexcept
             rate = state.rate; // lost to the writer, inside a publication: the rate it had a frame ago
         else
             continue; // never read whole yet: left out until a read succeeds
-        const auto& slot = hub.slots[(size_t) k];
+        const auto& slot = reader.ringsOf (k);
         std::uint64_t written = 0;
         if (mixNewestSamples (slot, reader.polaritySign (k), ready, written) < kMinSamples)
             continue;
@@ -229,8 +228,7 @@ std::uint32_t SpectrumFrame::frozenShownMask (const LumenoidInstanceHub& hub) co
         if (! entry.used)
             continue;
         const bool unknown = entry.hubSlot < 0;
-        const bool shown = LumenoidInstanceHub::isValidIndex (entry.hubSlot)
-                           && hub.slots[(size_t) entry.hubSlot].shownInLayers.load (std::memory_order_relaxed);
+        const bool shown = HubReader (hub).isShownInLayers (entry.hubSlot);
         if (unknown || shown)
             mask |= 1u << e;
     }
