@@ -95,7 +95,7 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     bands.clear();
     intervals.clear();
     rows.clear();
-    pixels.clear();
+    pixelCount = 0;
     firstColumn = columnCount = 0;
 
     if (! (w >= 2.0f) || ! (h >= 2.0f) || (traces.empty() && gridLines.empty()))
@@ -166,6 +166,15 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         }
     }
 
+    if (columnCount > 0)
+    {
+        // Room for every trace's columns at once, so the lists grow to the largest frame (not beyond).
+        const auto perTrace = (size_t) columnCount * 4;
+        if (intervals.capacity() < (size_t) n * 2 * perTrace)
+            intervals.reserve ((size_t) n * 2 * perTrace);
+        if (rows.capacity() < (size_t) n * perTrace)
+            rows.reserve ((size_t) n * perTrace);
+    }
     for (int j = 0; j < n && columnCount > 0; ++j)
     {
         const auto& trace = traces[(size_t) j];
@@ -312,21 +321,72 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         band.traceCount = t + 1 - band.firstTrace;
     }
 
+    // Every band's pixels in one go: the buffer is sized once per frame, and grows only to the
+    // largest frame seen (not to twice it).
+    std::size_t total = 0;
+    for (auto& band : bands)
+    {
+        band.pixelOffset = (std::int64_t) total;
+        total += bandPixelCount (band);
+    }
+    if (total > pixels.size())
+    {
+        if (total > pixels.capacity())
+            pixels.reserve (total);
+        pixels.resize (total);
+    }
+    pixelCount = total;
     for (auto& band : bands)
         compositeBand (band);
 
     return ! items.empty() || ! bands.empty();
 }
 
+std::size_t LayerScopeRenderer::bandPixelCount (const ColumnBand& band) const noexcept
+{
+    const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
+    const int height = (int) band.y1 - (int) band.y0;
+    if (from < 0 || to > columnCount || from >= to || height <= 0 || band.traceCount < 1)
+        return 0;
+    return (std::size_t) (to - from) * (std::size_t) height;
+}
+
+namespace
+{
+using Composite = std::array<float, 4>; // premultiplied colour, then the transmittance
+
+// What a trace's run of a ribbon does to a stretch it covers: halo and glow add (the fourth
+// channel adds 0 to the transmittance), the core is blended over as dst * (1 - a) + rgb * a.
+inline void addRibbon (Composite& v, const float* add) noexcept
+{
+    for (int c = 0; c < 4; ++c)
+        v[(size_t) c] += add[c];
+}
+inline void blendCore (Composite& v, const LayerScopeRenderer::ColumnTrace& paint) noexcept
+{
+    const float a = paint.core[3], keep = 1.0f - a;
+    const Composite over { paint.core[0] * a, paint.core[1] * a, paint.core[2] * a, 0.0f };
+    for (int c = 0; c < 4; ++c)
+        v[(size_t) c] = v[(size_t) c] * keep + over[(size_t) c];
+}
+inline std::uint32_t packComposite (const Composite& v) noexcept
+{
+    return toUnorm8 (v[0]) | toUnorm8 (v[1]) << 8 | toUnorm8 (v[2]) << 16 | toUnorm8 (1.0f - v[3]) << 24;
+}
+constexpr Composite kClearComposite { 0.0f, 0.0f, 0.0f, 1.0f };
+} // namespace
+
 void LayerScopeRenderer::compositeBand (ColumnBand& band)
 {
     const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
     const int top = (int) band.y0, height = (int) band.y1 - top;
-    band.pixelOffset = (std::int64_t) pixels.size();
-    if (from < 0 || to > columnCount || from >= to || height <= 0 || band.traceCount < 1)
+    if (bandPixelCount (band) == 0)
         return;
-    // (Every pixel is written below: the stretches of a column cover all its rows.)
-    pixels.resize (pixels.size() + (size_t) (to - from) * (size_t) height);
+    if (band.traceCount == 1)
+    {
+        compositeSingleTrace (band);
+        return;
+    }
     breaks.resize ((size_t) height / 64 + 1);
     stretchOf.resize ((size_t) height + 1);
     stretchStart.resize ((size_t) height + 1);
@@ -369,33 +429,78 @@ void LayerScopeRenderer::compositeBand (ColumnBand& band)
                 stretchStart[(size_t) count++] = row;
             }
         const int numStretches = count - 1;
-        std::fill (stretches.begin(), stretches.begin() + numStretches, std::array<float, 4> { 0.0f, 0.0f, 0.0f, 1.0f });
+        std::fill (stretches.begin(), stretches.begin() + numStretches, kClearComposite);
 
-        // Each trace in turn: halo and glow added, the core blended over (as dst * (1 - a) + rgb * a).
+        // Each trace in turn: halo and glow added, the core blended over.
         for (int t = 0; t < band.traceCount; ++t)
         {
             const auto& paint = columnTraces[(size_t) (band.firstTrace + t)];
             const auto* const run = runs.data() + (size_t) t * 3;
             for (int k = 0; k < 2; ++k)
-            {
-                // (The fourth channel adds 0 to the transmittance.)
-                const float* const add = k == 0 ? paint.halo : paint.glow;
                 for (int j = stretchOf[(size_t) run[k][0]], last = stretchOf[(size_t) run[k][1]]; j < last; ++j)
-                    for (int c = 0; c < 4; ++c)
-                        stretches[(size_t) j][(size_t) c] += add[c];
-            }
-            const float a = paint.core[3], keep = 1.0f - a;
-            const std::array<float, 4> over { paint.core[0] * a, paint.core[1] * a, paint.core[2] * a, 0.0f };
+                    addRibbon (stretches[(size_t) j], k == 0 ? paint.halo : paint.glow);
             for (int j = stretchOf[(size_t) run[2][0]], last = stretchOf[(size_t) run[2][1]]; j < last; ++j)
-                for (int c = 0; c < 4; ++c)
-                    stretches[(size_t) j][(size_t) c] = stretches[(size_t) j][(size_t) c] * keep + over[(size_t) c];
+                blendCore (stretches[(size_t) j], paint);
         }
 
         for (int j = 0; j < numStretches; ++j)
+            std::fill (out + stretchStart[(size_t) j], out + stretchStart[(size_t) j + 1], packComposite (stretches[(size_t) j]));
+    }
+}
+
+void LayerScopeRenderer::compositeSingleTrace (const ColumnBand& band) noexcept
+{
+    // With one trace a stretch's composite depends only on which of the three ribbons cover it:
+    // the eight composites are worked out once, exactly as a stretch of the general case is.
+    const auto& paint = columnTraces[(size_t) band.firstTrace];
+    std::uint32_t packed[8];
+    for (int covered = 0; covered < 8; ++covered)
+    {
+        auto v = kClearComposite;
+        if ((covered & 1) != 0)
+            addRibbon (v, paint.halo);
+        if ((covered & 2) != 0)
+            addRibbon (v, paint.glow);
+        if ((covered & 4) != 0)
+            blendCore (v, paint);
+        packed[covered] = packComposite (v);
+    }
+
+    const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
+    const int top = (int) band.y0, height = (int) band.y1 - top;
+    std::uint32_t* out = pixels.data() + band.pixelOffset;
+    const std::uint32_t* words = rows.data() + ((size_t) band.firstTrace * (size_t) columnCount + (size_t) from) * kRowWords;
+    for (int i = from; i < to; ++i, out += height, words += kRowWords)
+    {
+        // The column splits at the rows where a run starts or ends; each stretch takes the
+        // composite of the runs that cover its first row.
+        int first[3], end[3], cuts[8];
+        int numCuts = 0;
+        cuts[numCuts++] = 0;
+        for (int k = 0; k < 3; ++k)
         {
-            const auto& v = stretches[(size_t) j];
-            const std::uint32_t packed = toUnorm8 (v[0]) | toUnorm8 (v[1]) << 8 | toUnorm8 (v[2]) << 16 | toUnorm8 (1.0f - v[3]) << 24;
-            std::fill (out + stretchStart[(size_t) j], out + stretchStart[(size_t) j + 1], packed);
+            const std::uint32_t word = words[k + 1];
+            first[k] = std::clamp ((int) (word & 0xffffu) - top, 0, height);
+            end[k] = std::clamp ((int) (word >> 16) + 1 - top, 0, height);
+            if (first[k] < end[k])
+            {
+                cuts[numCuts++] = first[k];
+                cuts[numCuts++] = end[k];
+            }
+        }
+        cuts[numCuts++] = height;
+        for (int a = 1; a < numCuts; ++a) // insertion sort of at most eight rows
+            for (int b = a; b > 0 && cuts[b - 1] > cuts[b]; --b)
+                std::swap (cuts[b - 1], cuts[b]);
+        for (int j = 0; j + 1 < numCuts; ++j)
+        {
+            const int row = cuts[j], next = cuts[j + 1];
+            if (row == next)
+                continue;
+            int covered = 0;
+            for (int k = 0; k < 3; ++k)
+                covered |= (first[k] <= row && row < end[k]) ? 1 << k : 0;
+            std::fill (out + row, out + next, packed[covered]);
         }
     }
 }

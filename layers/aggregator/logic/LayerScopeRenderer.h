@@ -161,7 +161,7 @@ public:
         its traces (dst' = dst * t + c, a blend ONE, ONE_MINUS_SRC_ALPHA) as 8-bit channels, r in
         the low byte to a in the high one (the bytes of RGBA8 in memory). */
     const std::uint32_t* getBandPixels() const noexcept { return pixels.data(); }
-    std::size_t getBandPixelCount() const noexcept { return pixels.size(); }
+    std::size_t getBandPixelCount() const noexcept { return pixelCount; }
 
     /** The stretch [lo, hi] of pixel column `column` that ribbon `ribbon` of column trace `trace`
         covers: the pixels of the column whose centres (row + 0.5) lie in it are lit. lo > hi when
@@ -177,7 +177,9 @@ private:
     void addQuad (float x0, float y0, float x1, float y1, float r, float g, float b, float a);
     void alignVertices();
     void coverColumns (float* lo, float* hi) noexcept;
+    std::size_t bandPixelCount (const ColumnBand& band) const noexcept;
     void compositeBand (ColumnBand& band);
+    void compositeSingleTrace (const ColumnBand& band) noexcept;
 
     std::vector<float> points;
     std::vector<float> ribbon;
@@ -209,7 +211,8 @@ private:
             ::new ((void*) p) U (std::forward<Args> (args)...);
         }
     };
-    std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels;
+    std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels; // the first pixelCount are this list's
+    std::size_t pixelCount = 0;
     // Compositing one column: the rows where a run starts or ends (a bit per row of the band), the
     // stretches between them, and each stretch's colour and transmittance.
     std::vector<std::uint64_t> breaks;
