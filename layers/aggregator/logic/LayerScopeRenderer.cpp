@@ -42,7 +42,17 @@ inline float snap (float v) noexcept { return std::floor (v) + 0.5f; }
 // GL rasterisers place vertices on a grid of 1/256 pixel before they decide which pixel centres a
 // triangle covers; the columns are cut from the ribbons placed the same way.
 constexpr float kSubpixels = 256.0f;
-inline float toSubpixel (float v) noexcept { return std::nearbyint (v * kSubpixels) / kSubpixels; }
+// (Adding 1.5 * 2^23 leaves no bits below the point: below 2^22 that rounds to the nearest integer,
+// ties to even, as nearbyint does in the default rounding mode, without a library call.)
+constexpr float kRoundingOffset = 12582912.0f, kExactlyRounded = 4194304.0f;
+inline float roundToNearest (float v) noexcept
+{
+    const float magnitude = std::fabs (v);
+    if (! (magnitude < kExactlyRounded))
+        return std::nearbyint (v);
+    return std::copysign ((magnitude + kRoundingOffset) - kRoundingOffset, v);
+}
+inline float toSubpixel (float v) noexcept { return roundToNearest (v * kSubpixels) / kSubpixels; }
 
 // A column that a ribbon misses.
 constexpr float kEmptyLo = 1.0e30f, kEmptyHi = -1.0e30f;
@@ -62,9 +72,8 @@ inline std::uint32_t packRows (float lo, float hi) noexcept
 // the nearest step (ties to even). (Adding 1.5 * 2^23 leaves no bits below the point.)
 inline std::uint32_t toUnorm8 (float v) noexcept
 {
-    constexpr float kRound = 12582912.0f;
     const float scaled = std::clamp (v, 0.0f, 1.0f) * 255.0f;
-    return (std::uint32_t) ((scaled + kRound) - kRound);
+    return (std::uint32_t) ((scaled + kRoundingOffset) - kRoundingOffset);
 }
 } // namespace
 
@@ -331,8 +340,13 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     }
     if (total > pixels.size())
     {
+        // Their old pixels need no copying: a larger buffer starts empty, with an eighth to spare
+        // so that a slowly growing picture does not take a new one every frame.
         if (total > pixels.capacity())
-            pixels.reserve (total);
+        {
+            pixels = {};
+            pixels.reserve (total + total / 8);
+        }
         pixels.resize (total);
     }
     pixelCount = total;
@@ -472,27 +486,29 @@ void LayerScopeRenderer::compositeSingleTrace (const ColumnBand& band) noexcept
     const std::uint32_t* words = rows.data() + ((size_t) band.firstTrace * (size_t) columnCount + (size_t) from) * kRowWords;
     for (int i = from; i < to; ++i, out += height, words += kRowWords)
     {
-        // The column splits at the rows where a run starts or ends; each stretch takes the
-        // composite of the runs that cover its first row.
+        // The column splits at the rows where a run starts or ends (an empty run's rows split
+        // nothing that matters: both sides have the same cover); each stretch takes the composite
+        // of the runs that cover its first row.
         int first[3], end[3], cuts[8];
-        int numCuts = 0;
-        cuts[numCuts++] = 0;
         for (int k = 0; k < 3; ++k)
         {
             const std::uint32_t word = words[k + 1];
             first[k] = std::clamp ((int) (word & 0xffffu) - top, 0, height);
-            end[k] = std::clamp ((int) (word >> 16) + 1 - top, 0, height);
-            if (first[k] < end[k])
-            {
-                cuts[numCuts++] = first[k];
-                cuts[numCuts++] = end[k];
-            }
+            end[k] = std::max (first[k], std::clamp ((int) (word >> 16) + 1 - top, 0, height));
+            cuts[2 * k] = first[k];
+            cuts[2 * k + 1] = end[k];
         }
-        cuts[numCuts++] = height;
-        for (int a = 1; a < numCuts; ++a) // insertion sort of at most eight rows
-            for (int b = a; b > 0 && cuts[b - 1] > cuts[b]; --b)
-                std::swap (cuts[b - 1], cuts[b]);
-        for (int j = 0; j + 1 < numCuts; ++j)
+        cuts[6] = 0;
+        cuts[7] = height;
+        // In order by a sorting network of eight (no branches to mispredict).
+        static constexpr std::uint8_t kNetwork[][2] = { { 0, 2 }, { 1, 3 }, { 4, 6 }, { 5, 7 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 }, { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 }, { 2, 4 }, { 3, 5 }, { 1, 4 }, { 3, 6 }, { 1, 2 }, { 3, 4 }, { 5, 6 } };
+        for (const auto& pair : kNetwork)
+        {
+            const int a = cuts[pair[0]], b = cuts[pair[1]];
+            cuts[pair[0]] = std::min (a, b);
+            cuts[pair[1]] = std::max (a, b);
+        }
+        for (int j = 0; j < 7; ++j)
         {
             const int row = cuts[j], next = cuts[j + 1];
             if (row == next)

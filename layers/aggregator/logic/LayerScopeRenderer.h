@@ -188,9 +188,9 @@ private:
     std::vector<DrawItem> items;
     std::vector<ColumnTrace> columnTraces;
     std::vector<ColumnBand> bands;
-    std::vector<float> intervals; // per column trace two groups of four floats a column: (all, halo), (glow, core)
     std::vector<std::uint32_t> rows;
-    // (Grown without zeroing: every pixel of a band is written when it is composited.)
+    // (Grown without zeroing: every pixel of a band is written when it is composited, and every
+    // stretch before the ribbons are laid over it.)
     template <typename T>
     struct Uninitialised : std::allocator<T>
     {
@@ -211,6 +211,7 @@ private:
             ::new ((void*) p) U (std::forward<Args> (args)...);
         }
     };
+    std::vector<float, Uninitialised<float>> intervals;              // per column trace two groups of four floats a column: (all, halo), (glow, core)
     std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels; // the first pixelCount are this list's
     std::size_t pixelCount = 0;
     // Compositing one column: the rows where a run starts or ends (a bit per row of the band), the
