@@ -500,24 +500,34 @@ void LayerScopeRenderer::compositeSingleTrace (const ColumnBand& band) noexcept
         }
         cuts[6] = 0;
         cuts[7] = height;
-        // In order by a sorting network of eight (no branches to mispredict).
-        static constexpr std::uint8_t kNetwork[][2] = { { 0, 2 }, { 1, 3 }, { 4, 6 }, { 5, 7 }, { 0, 4 }, { 1, 5 }, { 2, 6 }, { 3, 7 }, { 0, 1 }, { 2, 3 }, { 4, 5 }, { 6, 7 }, { 2, 4 }, { 3, 5 }, { 1, 4 }, { 3, 6 }, { 1, 2 }, { 3, 4 }, { 5, 6 } };
-        for (const auto& pair : kNetwork)
-        {
-            const int a = cuts[pair[0]], b = cuts[pair[1]];
-            cuts[pair[0]] = std::min (a, b);
-            cuts[pair[1]] = std::max (a, b);
-        }
-        for (int j = 0; j < 7; ++j)
-        {
-            const int row = cuts[j], next = cuts[j + 1];
+        // In order by a sorting network of eight, written out so that the rows stay in registers
+        // and no branch is mispredicted.
+        const auto order = [&cuts] (int a, int b) {
+            const int low = std::min (cuts[a], cuts[b]);
+            cuts[b] = std::max (cuts[a], cuts[b]);
+            cuts[a] = low;
+        };
+        order (0, 2), order (1, 3), order (4, 6), order (5, 7);
+        order (0, 4), order (1, 5), order (2, 6), order (3, 7);
+        order (0, 1), order (2, 3), order (4, 5), order (6, 7);
+        order (2, 4), order (3, 5);
+        order (1, 4), order (3, 6);
+        order (1, 2), order (3, 4), order (5, 6);
+        const auto fillStretch = [&] (int row, int next) {
             if (row == next)
-                continue;
+                return;
             int covered = 0;
             for (int k = 0; k < 3; ++k)
                 covered |= (first[k] <= row && row < end[k]) ? 1 << k : 0;
             std::fill (out + row, out + next, packed[covered]);
-        }
+        };
+        fillStretch (cuts[0], cuts[1]);
+        fillStretch (cuts[1], cuts[2]);
+        fillStretch (cuts[2], cuts[3]);
+        fillStretch (cuts[3], cuts[4]);
+        fillStretch (cuts[4], cuts[5]);
+        fillStretch (cuts[5], cuts[6]);
+        fillStretch (cuts[6], cuts[7]);
     }
 }
 

@@ -47,7 +47,17 @@ inline void mergeLargest (const float* x, int n, float& value, float& magnitude)
     const float largest = largestMagnitude (x, n);
     if (! (largest > magnitude))
         return;
-    for (int j = 0; j < n; ++j)
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps (-0.0f), wanted = _mm_set1_ps (largest);
+    for (; j + 4 <= n; j += 4)
+        if (const int found = _mm_movemask_ps (_mm_cmpeq_ps (_mm_andnot_ps (sign, _mm_loadu_ps (x + j)), wanted)); found != 0)
+        {
+            j += __builtin_ctz ((unsigned) found);
+            break;
+        }
+#endif
+    for (; j < n; ++j)
         if (std::fabs (x[j]) == largest)
         {
             value = x[j];
