@@ -178,11 +178,11 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     if (columnCount > 0)
     {
         // Room for every trace's columns at once, so the lists grow to the largest frame (not beyond).
-        const auto perTrace = (size_t) columnCount * 4;
-        if (intervals.capacity() < (size_t) n * 2 * perTrace)
-            intervals.reserve ((size_t) n * 2 * perTrace);
-        if (rows.capacity() < (size_t) n * perTrace)
-            rows.reserve ((size_t) n * perTrace);
+        const auto columns = (size_t) columnCount * (size_t) n;
+        if (intervals.capacity() < columns * kIntervalFloats)
+            intervals.reserve (columns * kIntervalFloats);
+        if (rows.capacity() < columns * kRowWords)
+            rows.reserve (columns * kRowWords);
     }
     for (int j = 0; j < n && columnCount > 0; ++j)
     {
@@ -234,16 +234,15 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             points[(size_t) k * 4 + 3] = dy;
         }
 
-        // Two rows of columns for this trace, every ribbon empty to begin with.
+        // A row of columns for this trace, every ribbon empty to begin with.
         const auto t = (std::int32_t) columnTraces.size();
-        const auto rowFloats = (size_t) columnCount * 4;
-        intervals.resize (intervals.size() + 2 * rowFloats);
-        float* const rowA = intervals.data() + (size_t) t * 2 * rowFloats;
-        float* const rowB = rowA + rowFloats;
-        for (size_t i = 0; i < 2 * rowFloats; i += 2)
+        const auto rowFloats = (size_t) columnCount * kIntervalFloats;
+        intervals.resize (intervals.size() + rowFloats);
+        float* const row = intervals.data() + (size_t) t * rowFloats;
+        for (size_t i = 0; i < rowFloats; i += 2)
         {
-            rowA[i] = kEmptyLo;
-            rowA[i + 1] = kEmptyHi;
+            row[i] = kEmptyLo;
+            row[i + 1] = kEmptyHi;
         }
 
         const float coreHalf = kCoreHalfWidth * (trace.width > 0.0f ? trace.width : 1.0f) * s;
@@ -251,7 +250,9 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         {
             float halfWidth;
             float* lo;
-        } passes[] = { { kHalo.halfWidth * s, rowA + 2 }, { kGlow.halfWidth * s, rowB }, { coreHalf, rowB + 2 } };
+        } passes[] = { { kHalo.halfWidth * s, row + 2 * (int) Ribbon::Halo },
+                       { kGlow.halfWidth * s, row + 2 * (int) Ribbon::Glow },
+                       { coreHalf, row + 2 * (int) Ribbon::Core } };
         for (const auto& pass : passes)
         {
             // The ribbon as a triangle strip: a pair of vertices across the trace at every point.
@@ -270,34 +271,28 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             coverColumns (pass.lo, pass.lo + 1);
         }
 
-        // All three together, and the trace's extent.
+        // The rows the pixel centres of which the stretches hold: all three together, then each;
+        // and the trace's extent.
         float minLo = kEmptyLo, maxHi = kEmptyHi;
         int firstCovered = -1, lastCovered = -1;
-        for (int i = 0; i < columnCount; ++i)
-        {
-            float* const any = rowA + (size_t) i * 4;
-            const float* const glowCore = rowB + (size_t) i * 4;
-            any[0] = std::min ({ any[2], glowCore[0], glowCore[2] });
-            any[1] = std::max ({ any[3], glowCore[1], glowCore[3] });
-            if (any[0] <= any[1])
-            {
-                minLo = std::min (minLo, any[0]);
-                maxHi = std::max (maxHi, any[1]);
-                firstCovered = firstCovered < 0 ? i : firstCovered;
-                lastCovered = i;
-            }
-        }
-
-        // The rows the pixel centres of which the stretches hold.
         rows.resize (rows.size() + (size_t) columnCount * kRowWords);
         std::uint32_t* const words = rows.data() + (size_t) t * (size_t) columnCount * kRowWords;
         for (int i = 0; i < columnCount; ++i)
         {
-            const float* const a = rowA + (size_t) i * 4;
-            const float* const b = rowB + (size_t) i * 4;
-            const float stretches[][2] = { { a[0], a[1] }, { a[2], a[3] }, { b[0], b[1] }, { b[2], b[3] } };
-            for (int k = 0; k < kRowWords; ++k)
-                words[(size_t) i * kRowWords + (size_t) k] = packRows (stretches[k][0], stretches[k][1]);
+            const float* const r = row + (size_t) i * kIntervalFloats;
+            const float anyLo = std::min ({ r[0], r[2], r[4] });
+            const float anyHi = std::max ({ r[1], r[3], r[5] });
+            if (anyLo <= anyHi)
+            {
+                minLo = std::min (minLo, anyLo);
+                maxHi = std::max (maxHi, anyHi);
+                firstCovered = firstCovered < 0 ? i : firstCovered;
+                lastCovered = i;
+            }
+            std::uint32_t* const w = words + (size_t) i * kRowWords;
+            w[0] = packRows (anyLo, anyHi);
+            for (int k = 0; k < 3; ++k)
+                w[k + 1] = packRows (r[2 * k], r[2 * k + 1]);
         }
 
         ColumnTrace paint;
@@ -340,12 +335,11 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     }
     if (total > pixels.size())
     {
-        // Their old pixels need no copying: a larger buffer starts empty, with an eighth to spare
-        // so that a slowly growing picture does not take a new one every frame.
+        // Their old pixels need no copying: a larger buffer starts empty.
         if (total > pixels.capacity())
         {
             pixels = {};
-            pixels.reserve (total + total / 8);
+            pixels.reserve (total);
         }
         pixels.resize (total);
     }
@@ -569,8 +563,8 @@ void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept
                 for (int c = from; c <= to; ++c)
                 {
                     const float y = std::clamp (ay + ((float) (firstColumn + c) + 0.5f - ax) * slope, yMin, yMax);
-                    float& l = lo[(size_t) c * 4];
-                    float& h = hi[(size_t) c * 4];
+                    float& l = lo[(size_t) c * kIntervalFloats];
+                    float& h = hi[(size_t) c * kIntervalFloats];
                     l = std::min (l, y);
                     h = std::max (h, y);
                 }
@@ -580,8 +574,8 @@ void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept
                 // An upright edge on a column centre: the column meets all of it.
                 for (int c = from; c <= to; ++c)
                 {
-                    float& l = lo[(size_t) c * 4];
-                    float& h = hi[(size_t) c * 4];
+                    float& l = lo[(size_t) c * kIntervalFloats];
+                    float& h = hi[(size_t) c * kIntervalFloats];
                     l = std::min ({ l, ay, by });
                     h = std::max ({ h, ay, by });
                 }
@@ -594,10 +588,7 @@ LayerScopeRenderer::Interval LayerScopeRenderer::getInterval (int trace, Ribbon 
     const int i = column - firstColumn;
     if (trace < 0 || trace >= (int) columnTraces.size() || i < 0 || i >= columnCount)
         return {};
-    const auto rowFloats = (size_t) columnCount * 4;
-    const float* const rowA = intervals.data() + (size_t) trace * 2 * rowFloats;
-    const float* const at = which == Ribbon::Halo ? rowA + (size_t) i * 4 + 2
-                                                  : rowA + rowFloats + (size_t) i * 4 + (which == Ribbon::Glow ? 0 : 2);
+    const float* const at = intervals.data() + ((size_t) trace * (size_t) columnCount + (size_t) i) * kIntervalFloats + 2 * (size_t) which;
     return { at[0], at[1] };
 }
 } // namespace lumenoid

@@ -211,7 +211,9 @@ private:
             ::new ((void*) p) U (std::forward<Args> (args)...);
         }
     };
-    std::vector<float, Uninitialised<float>> intervals;              // per column trace two groups of four floats a column: (all, halo), (glow, core)
+    // Per column trace and column the stretches of the halo, the glow and the core, as (lo, hi) pairs.
+    static constexpr int kIntervalFloats = 6;
+    std::vector<float, Uninitialised<float>> intervals;
     std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels; // the first pixelCount are this list's
     std::size_t pixelCount = 0;
     // Compositing one column: the rows where a run starts or ends (a bit per row of the band), the
