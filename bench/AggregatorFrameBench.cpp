@@ -14,6 +14,10 @@
 // With the signed low-pass summaries (16-sample blocks) in every cache, under a load average of about 30:
 //   PHASE, 2 / 16 lanes overlaid at 1 bar, publishing the trace snapshot: 1.2 / 9.2 ms
 //   (live 4 / 16 lanes at 1 bar measured beside it: 3.2 / 14.1 ms); heap held as above: 62.0 MiB
+// With the traces composited on the frame thread, under a load average of 43 to 50 (median of three
+// runs, each the median of 5 repetitions): live, 16 lanes at 8 bars: 8.1 ms (CPU 7.3 ms);
+// heap held 65.9 MiB: the capture's samples 46.9 MiB, the 16 lanes' summaries 12.7 MiB, the draw
+// list's band pixels, ribbon stretches and column rows about 5.5 MiB.
 
 #include "AllocationCounter.h"
 

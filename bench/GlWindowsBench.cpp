@@ -4,7 +4,7 @@
 // Counters: frames per second of the fast (or Aggregator) window and of the slow one, the rate of
 // a 33 ms message-thread timer, and the overlay snapshot and frame times; for the Aggregator with
 // 16 tracks also the sidebar's tick (rows refreshed from the hub) while its list scrolls and the
-// pointer moves over the scope.
+// pointer moves over the scope, and the CPU time the whole process spends per Aggregator frame.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
@@ -33,6 +33,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -191,6 +192,14 @@ struct PointerAndScroll : juce::Timer
     int step = 0;
 };
 
+/** CPU seconds every thread of the process has spent so far. */
+double processCpuNow()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
 {
     if (! ensureGui())
@@ -238,14 +247,16 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
 
     const auto gateFrames = [] { return (double) GateLauncher::get().getController().getStats().framesDrawn; };
     const double gateFrames0 = gateFrames();
-    double frames = 0, slowFrames = 0, ticks = 0, seconds = 0;
+    double frames = 0, slowFrames = 0, ticks = 0, seconds = 0, processCpuSeconds = 0;
     for (auto _ : state)
     {
         const auto f0 = view->getFramesDrawn(), s0 = slow != nullptr ? slow->view.getFramesDrawn() : 0;
         const int t0 = timer.ticks;
+        const double cpu0 = processCpuNow();
         const auto start = std::chrono::steady_clock::now();
         pumpMessages (kMeasureMs);
         const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        processCpuSeconds += processCpuNow() - cpu0;
         frames += (double) (view->getFramesDrawn() - f0);
         slowFrames += slow != nullptr ? (double) (slow->view.getFramesDrawn() - s0) : 0.0;
         ticks += timer.ticks - t0;
@@ -270,6 +281,9 @@ void BM_GlAggregatorBesideSlowWindow (benchmark::State& state)
     state.counters["gate_fps"] = withGate ? (gateFrames() - gateFrames0) / seconds : 0.0;
     state.counters["timer_per_s"] = ticks / seconds;
     state.counters["aggregator_frame_ms"] = view->getLastFrameMs();
+    // What the host loses: every thread of the process (frame threads, the rasteriser's, the
+    // message thread) per Aggregator frame; with the slow window it counts that window's work too.
+    state.counters["process_cpu_ms_per_frame"] = frames > 0 ? 1000.0 * processCpuSeconds / frames : 0.0;
     state.counters["sidebar_tick_ms"] = tickMs;
     state.counters["overlay_snapshot_ms"] = layer.controller->getScopeArea()->getLastSnapshotMs();
     state.counters["lanes"] = layer.controller->getPublishedTimebase().laneCount;

@@ -42,7 +42,17 @@ inline float snap (float v) noexcept { return std::floor (v) + 0.5f; }
 // GL rasterisers place vertices on a grid of 1/256 pixel before they decide which pixel centres a
 // triangle covers; the columns are cut from the ribbons placed the same way.
 constexpr float kSubpixels = 256.0f;
-inline float toSubpixel (float v) noexcept { return std::nearbyint (v * kSubpixels) / kSubpixels; }
+// (Adding 1.5 * 2^23 leaves no bits below the point: below 2^22 that rounds to the nearest integer,
+// ties to even, as nearbyint does in the default rounding mode, without a library call.)
+constexpr float kRoundingOffset = 12582912.0f, kExactlyRounded = 4194304.0f;
+inline float roundToNearest (float v) noexcept
+{
+    const float magnitude = std::fabs (v);
+    if (! (magnitude < kExactlyRounded))
+        return std::nearbyint (v);
+    return std::copysign ((magnitude + kRoundingOffset) - kRoundingOffset, v);
+}
+inline float toSubpixel (float v) noexcept { return roundToNearest (v * kSubpixels) / kSubpixels; }
 
 // A column that a ribbon misses.
 constexpr float kEmptyLo = 1.0e30f, kEmptyHi = -1.0e30f;
@@ -62,9 +72,8 @@ inline std::uint32_t packRows (float lo, float hi) noexcept
 // the nearest step (ties to even). (Adding 1.5 * 2^23 leaves no bits below the point.)
 inline std::uint32_t toUnorm8 (float v) noexcept
 {
-    constexpr float kRound = 12582912.0f;
     const float scaled = std::clamp (v, 0.0f, 1.0f) * 255.0f;
-    return (std::uint32_t) ((scaled + kRound) - kRound);
+    return (std::uint32_t) ((scaled + kRoundingOffset) - kRoundingOffset);
 }
 } // namespace
 
@@ -95,7 +104,7 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
     bands.clear();
     intervals.clear();
     rows.clear();
-    pixels.clear();
+    pixelCount = 0;
     firstColumn = columnCount = 0;
 
     if (! (w >= 2.0f) || ! (h >= 2.0f) || (traces.empty() && gridLines.empty()))
@@ -166,6 +175,15 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         }
     }
 
+    if (columnCount > 0)
+    {
+        // Room for every trace's columns at once, so the lists grow to the largest frame (not beyond).
+        const auto columns = (size_t) columnCount * (size_t) n;
+        if (intervals.capacity() < columns * kIntervalFloats)
+            intervals.reserve (columns * kIntervalFloats);
+        if (rows.capacity() < columns * kRowWords)
+            rows.reserve (columns * kRowWords);
+    }
     for (int j = 0; j < n && columnCount > 0; ++j)
     {
         const auto& trace = traces[(size_t) j];
@@ -216,16 +234,15 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             points[(size_t) k * 4 + 3] = dy;
         }
 
-        // Two rows of columns for this trace, every ribbon empty to begin with.
+        // A row of columns for this trace, every ribbon empty to begin with.
         const auto t = (std::int32_t) columnTraces.size();
-        const auto rowFloats = (size_t) columnCount * 4;
-        intervals.resize (intervals.size() + 2 * rowFloats);
-        float* const rowA = intervals.data() + (size_t) t * 2 * rowFloats;
-        float* const rowB = rowA + rowFloats;
-        for (size_t i = 0; i < 2 * rowFloats; i += 2)
+        const auto rowFloats = (size_t) columnCount * kIntervalFloats;
+        intervals.resize (intervals.size() + rowFloats);
+        float* const row = intervals.data() + (size_t) t * rowFloats;
+        for (size_t i = 0; i < rowFloats; i += 2)
         {
-            rowA[i] = kEmptyLo;
-            rowA[i + 1] = kEmptyHi;
+            row[i] = kEmptyLo;
+            row[i + 1] = kEmptyHi;
         }
 
         const float coreHalf = kCoreHalfWidth * (trace.width > 0.0f ? trace.width : 1.0f) * s;
@@ -233,7 +250,9 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         {
             float halfWidth;
             float* lo;
-        } passes[] = { { kHalo.halfWidth * s, rowA + 2 }, { kGlow.halfWidth * s, rowB }, { coreHalf, rowB + 2 } };
+        } passes[] = { { kHalo.halfWidth * s, row + 2 * (int) Ribbon::Halo },
+                       { kGlow.halfWidth * s, row + 2 * (int) Ribbon::Glow },
+                       { coreHalf, row + 2 * (int) Ribbon::Core } };
         for (const auto& pass : passes)
         {
             // The ribbon as a triangle strip: a pair of vertices across the trace at every point.
@@ -252,34 +271,28 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
             coverColumns (pass.lo, pass.lo + 1);
         }
 
-        // All three together, and the trace's extent.
+        // The rows the pixel centres of which the stretches hold: all three together, then each;
+        // and the trace's extent.
         float minLo = kEmptyLo, maxHi = kEmptyHi;
         int firstCovered = -1, lastCovered = -1;
-        for (int i = 0; i < columnCount; ++i)
-        {
-            float* const any = rowA + (size_t) i * 4;
-            const float* const glowCore = rowB + (size_t) i * 4;
-            any[0] = std::min ({ any[2], glowCore[0], glowCore[2] });
-            any[1] = std::max ({ any[3], glowCore[1], glowCore[3] });
-            if (any[0] <= any[1])
-            {
-                minLo = std::min (minLo, any[0]);
-                maxHi = std::max (maxHi, any[1]);
-                firstCovered = firstCovered < 0 ? i : firstCovered;
-                lastCovered = i;
-            }
-        }
-
-        // The rows the pixel centres of which the stretches hold.
         rows.resize (rows.size() + (size_t) columnCount * kRowWords);
         std::uint32_t* const words = rows.data() + (size_t) t * (size_t) columnCount * kRowWords;
         for (int i = 0; i < columnCount; ++i)
         {
-            const float* const a = rowA + (size_t) i * 4;
-            const float* const b = rowB + (size_t) i * 4;
-            const float stretches[][2] = { { a[0], a[1] }, { a[2], a[3] }, { b[0], b[1] }, { b[2], b[3] } };
-            for (int k = 0; k < kRowWords; ++k)
-                words[(size_t) i * kRowWords + (size_t) k] = packRows (stretches[k][0], stretches[k][1]);
+            const float* const r = row + (size_t) i * kIntervalFloats;
+            const float anyLo = std::min ({ r[0], r[2], r[4] });
+            const float anyHi = std::max ({ r[1], r[3], r[5] });
+            if (anyLo <= anyHi)
+            {
+                minLo = std::min (minLo, anyLo);
+                maxHi = std::max (maxHi, anyHi);
+                firstCovered = firstCovered < 0 ? i : firstCovered;
+                lastCovered = i;
+            }
+            std::uint32_t* const w = words + (size_t) i * kRowWords;
+            w[0] = packRows (anyLo, anyHi);
+            for (int k = 0; k < 3; ++k)
+                w[k + 1] = packRows (r[2 * k], r[2 * k + 1]);
         }
 
         ColumnTrace paint;
@@ -312,21 +325,76 @@ bool LayerScopeRenderer::buildDrawList (float x, float y, float w, float h,
         band.traceCount = t + 1 - band.firstTrace;
     }
 
+    // Every band's pixels in one go: the buffer is sized once per frame, and grows only to the
+    // largest frame seen (not to twice it).
+    std::size_t total = 0;
+    for (auto& band : bands)
+    {
+        band.pixelOffset = (std::int64_t) total;
+        total += bandPixelCount (band);
+    }
+    if (total > pixels.size())
+    {
+        // Their old pixels need no copying: a larger buffer starts empty.
+        if (total > pixels.capacity())
+        {
+            pixels = {};
+            pixels.reserve (total);
+        }
+        pixels.resize (total);
+    }
+    pixelCount = total;
     for (auto& band : bands)
         compositeBand (band);
 
     return ! items.empty() || ! bands.empty();
 }
 
+std::size_t LayerScopeRenderer::bandPixelCount (const ColumnBand& band) const noexcept
+{
+    const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
+    const int height = (int) band.y1 - (int) band.y0;
+    if (from < 0 || to > columnCount || from >= to || height <= 0 || band.traceCount < 1)
+        return 0;
+    return (std::size_t) (to - from) * (std::size_t) height;
+}
+
+namespace
+{
+using Composite = std::array<float, 4>; // premultiplied colour, then the transmittance
+
+// What a trace's run of a ribbon does to a stretch it covers: halo and glow add (the fourth
+// channel adds 0 to the transmittance), the core is blended over as dst * (1 - a) + rgb * a.
+inline void addRibbon (Composite& v, const float* add) noexcept
+{
+    for (int c = 0; c < 4; ++c)
+        v[(size_t) c] += add[c];
+}
+inline void blendCore (Composite& v, const LayerScopeRenderer::ColumnTrace& paint) noexcept
+{
+    const float a = paint.core[3], keep = 1.0f - a;
+    const Composite over { paint.core[0] * a, paint.core[1] * a, paint.core[2] * a, 0.0f };
+    for (int c = 0; c < 4; ++c)
+        v[(size_t) c] = v[(size_t) c] * keep + over[(size_t) c];
+}
+inline std::uint32_t packComposite (const Composite& v) noexcept
+{
+    return toUnorm8 (v[0]) | toUnorm8 (v[1]) << 8 | toUnorm8 (v[2]) << 16 | toUnorm8 (1.0f - v[3]) << 24;
+}
+constexpr Composite kClearComposite { 0.0f, 0.0f, 0.0f, 1.0f };
+} // namespace
+
 void LayerScopeRenderer::compositeBand (ColumnBand& band)
 {
     const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
     const int top = (int) band.y0, height = (int) band.y1 - top;
-    band.pixelOffset = (std::int64_t) pixels.size();
-    if (from < 0 || to > columnCount || from >= to || height <= 0 || band.traceCount < 1)
+    if (bandPixelCount (band) == 0)
         return;
-    // (Every pixel is written below: the stretches of a column cover all its rows.)
-    pixels.resize (pixels.size() + (size_t) (to - from) * (size_t) height);
+    if (band.traceCount == 1)
+    {
+        compositeSingleTrace (band);
+        return;
+    }
     breaks.resize ((size_t) height / 64 + 1);
     stretchOf.resize ((size_t) height + 1);
     stretchStart.resize ((size_t) height + 1);
@@ -369,34 +437,91 @@ void LayerScopeRenderer::compositeBand (ColumnBand& band)
                 stretchStart[(size_t) count++] = row;
             }
         const int numStretches = count - 1;
-        std::fill (stretches.begin(), stretches.begin() + numStretches, std::array<float, 4> { 0.0f, 0.0f, 0.0f, 1.0f });
+        std::fill (stretches.begin(), stretches.begin() + numStretches, kClearComposite);
 
-        // Each trace in turn: halo and glow added, the core blended over (as dst * (1 - a) + rgb * a).
+        // Each trace in turn: halo and glow added, the core blended over.
         for (int t = 0; t < band.traceCount; ++t)
         {
             const auto& paint = columnTraces[(size_t) (band.firstTrace + t)];
             const auto* const run = runs.data() + (size_t) t * 3;
             for (int k = 0; k < 2; ++k)
-            {
-                // (The fourth channel adds 0 to the transmittance.)
-                const float* const add = k == 0 ? paint.halo : paint.glow;
                 for (int j = stretchOf[(size_t) run[k][0]], last = stretchOf[(size_t) run[k][1]]; j < last; ++j)
-                    for (int c = 0; c < 4; ++c)
-                        stretches[(size_t) j][(size_t) c] += add[c];
-            }
-            const float a = paint.core[3], keep = 1.0f - a;
-            const std::array<float, 4> over { paint.core[0] * a, paint.core[1] * a, paint.core[2] * a, 0.0f };
+                    addRibbon (stretches[(size_t) j], k == 0 ? paint.halo : paint.glow);
             for (int j = stretchOf[(size_t) run[2][0]], last = stretchOf[(size_t) run[2][1]]; j < last; ++j)
-                for (int c = 0; c < 4; ++c)
-                    stretches[(size_t) j][(size_t) c] = stretches[(size_t) j][(size_t) c] * keep + over[(size_t) c];
+                blendCore (stretches[(size_t) j], paint);
         }
 
         for (int j = 0; j < numStretches; ++j)
+            std::fill (out + stretchStart[(size_t) j], out + stretchStart[(size_t) j + 1], packComposite (stretches[(size_t) j]));
+    }
+}
+
+void LayerScopeRenderer::compositeSingleTrace (const ColumnBand& band) noexcept
+{
+    // With one trace a stretch's composite depends only on which of the three ribbons cover it:
+    // the eight composites are worked out once, exactly as a stretch of the general case is.
+    const auto& paint = columnTraces[(size_t) band.firstTrace];
+    std::uint32_t packed[8];
+    for (int covered = 0; covered < 8; ++covered)
+    {
+        auto v = kClearComposite;
+        if ((covered & 1) != 0)
+            addRibbon (v, paint.halo);
+        if ((covered & 2) != 0)
+            addRibbon (v, paint.glow);
+        if ((covered & 4) != 0)
+            blendCore (v, paint);
+        packed[covered] = packComposite (v);
+    }
+
+    const int from = (int) band.x0 - firstColumn, to = (int) band.x1 - firstColumn;
+    const int top = (int) band.y0, height = (int) band.y1 - top;
+    std::uint32_t* out = pixels.data() + band.pixelOffset;
+    const std::uint32_t* words = rows.data() + ((size_t) band.firstTrace * (size_t) columnCount + (size_t) from) * kRowWords;
+    for (int i = from; i < to; ++i, out += height, words += kRowWords)
+    {
+        // The column splits at the rows where a run starts or ends (an empty run's rows split
+        // nothing that matters: both sides have the same cover); each stretch takes the composite
+        // of the runs that cover its first row.
+        int first[3], end[3], cuts[8];
+        for (int k = 0; k < 3; ++k)
         {
-            const auto& v = stretches[(size_t) j];
-            const std::uint32_t packed = toUnorm8 (v[0]) | toUnorm8 (v[1]) << 8 | toUnorm8 (v[2]) << 16 | toUnorm8 (1.0f - v[3]) << 24;
-            std::fill (out + stretchStart[(size_t) j], out + stretchStart[(size_t) j + 1], packed);
+            const std::uint32_t word = words[k + 1];
+            first[k] = std::clamp ((int) (word & 0xffffu) - top, 0, height);
+            end[k] = std::max (first[k], std::clamp ((int) (word >> 16) + 1 - top, 0, height));
+            cuts[2 * k] = first[k];
+            cuts[2 * k + 1] = end[k];
         }
+        cuts[6] = 0;
+        cuts[7] = height;
+        // In order by a sorting network of eight, written out so that the rows stay in registers
+        // and no branch is mispredicted.
+        const auto order = [&cuts] (int a, int b) {
+            const int low = std::min (cuts[a], cuts[b]);
+            cuts[b] = std::max (cuts[a], cuts[b]);
+            cuts[a] = low;
+        };
+        order (0, 2), order (1, 3), order (4, 6), order (5, 7);
+        order (0, 4), order (1, 5), order (2, 6), order (3, 7);
+        order (0, 1), order (2, 3), order (4, 5), order (6, 7);
+        order (2, 4), order (3, 5);
+        order (1, 4), order (3, 6);
+        order (1, 2), order (3, 4), order (5, 6);
+        const auto fillStretch = [&] (int row, int next) {
+            if (row == next)
+                return;
+            int covered = 0;
+            for (int k = 0; k < 3; ++k)
+                covered |= (first[k] <= row && row < end[k]) ? 1 << k : 0;
+            std::fill (out + row, out + next, packed[covered]);
+        };
+        fillStretch (cuts[0], cuts[1]);
+        fillStretch (cuts[1], cuts[2]);
+        fillStretch (cuts[2], cuts[3]);
+        fillStretch (cuts[3], cuts[4]);
+        fillStretch (cuts[4], cuts[5]);
+        fillStretch (cuts[5], cuts[6]);
+        fillStretch (cuts[6], cuts[7]);
     }
 }
 
@@ -438,8 +563,8 @@ void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept
                 for (int c = from; c <= to; ++c)
                 {
                     const float y = std::clamp (ay + ((float) (firstColumn + c) + 0.5f - ax) * slope, yMin, yMax);
-                    float& l = lo[(size_t) c * 4];
-                    float& h = hi[(size_t) c * 4];
+                    float& l = lo[(size_t) c * kIntervalFloats];
+                    float& h = hi[(size_t) c * kIntervalFloats];
                     l = std::min (l, y);
                     h = std::max (h, y);
                 }
@@ -449,8 +574,8 @@ void LayerScopeRenderer::coverColumns (float* lo, float* hi) noexcept
                 // An upright edge on a column centre: the column meets all of it.
                 for (int c = from; c <= to; ++c)
                 {
-                    float& l = lo[(size_t) c * 4];
-                    float& h = hi[(size_t) c * 4];
+                    float& l = lo[(size_t) c * kIntervalFloats];
+                    float& h = hi[(size_t) c * kIntervalFloats];
                     l = std::min ({ l, ay, by });
                     h = std::max ({ h, ay, by });
                 }
@@ -463,10 +588,7 @@ LayerScopeRenderer::Interval LayerScopeRenderer::getInterval (int trace, Ribbon 
     const int i = column - firstColumn;
     if (trace < 0 || trace >= (int) columnTraces.size() || i < 0 || i >= columnCount)
         return {};
-    const auto rowFloats = (size_t) columnCount * 4;
-    const float* const rowA = intervals.data() + (size_t) trace * 2 * rowFloats;
-    const float* const at = which == Ribbon::Halo ? rowA + (size_t) i * 4 + 2
-                                                  : rowA + rowFloats + (size_t) i * 4 + (which == Ribbon::Glow ? 0 : 2);
+    const float* const at = intervals.data() + ((size_t) trace * (size_t) columnCount + (size_t) i) * kIntervalFloats + 2 * (size_t) which;
     return { at[0], at[1] };
 }
 } // namespace lumenoid

@@ -161,7 +161,7 @@ public:
         its traces (dst' = dst * t + c, a blend ONE, ONE_MINUS_SRC_ALPHA) as 8-bit channels, r in
         the low byte to a in the high one (the bytes of RGBA8 in memory). */
     const std::uint32_t* getBandPixels() const noexcept { return pixels.data(); }
-    std::size_t getBandPixelCount() const noexcept { return pixels.size(); }
+    std::size_t getBandPixelCount() const noexcept { return pixelCount; }
 
     /** The stretch [lo, hi] of pixel column `column` that ribbon `ribbon` of column trace `trace`
         covers: the pixels of the column whose centres (row + 0.5) lie in it are lit. lo > hi when
@@ -177,7 +177,9 @@ private:
     void addQuad (float x0, float y0, float x1, float y1, float r, float g, float b, float a);
     void alignVertices();
     void coverColumns (float* lo, float* hi) noexcept;
+    std::size_t bandPixelCount (const ColumnBand& band) const noexcept;
     void compositeBand (ColumnBand& band);
+    void compositeSingleTrace (const ColumnBand& band) noexcept;
 
     std::vector<float> points;
     std::vector<float> ribbon;
@@ -186,9 +188,9 @@ private:
     std::vector<DrawItem> items;
     std::vector<ColumnTrace> columnTraces;
     std::vector<ColumnBand> bands;
-    std::vector<float> intervals; // per column trace two groups of four floats a column: (all, halo), (glow, core)
     std::vector<std::uint32_t> rows;
-    // (Grown without zeroing: every pixel of a band is written when it is composited.)
+    // (Grown without zeroing: every pixel of a band is written when it is composited, and every
+    // stretch before the ribbons are laid over it.)
     template <typename T>
     struct Uninitialised : std::allocator<T>
     {
@@ -209,7 +211,11 @@ private:
             ::new ((void*) p) U (std::forward<Args> (args)...);
         }
     };
-    std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels;
+    // Per column trace and column the stretches of the halo, the glow and the core, as (lo, hi) pairs.
+    static constexpr int kIntervalFloats = 6;
+    std::vector<float, Uninitialised<float>> intervals;
+    std::vector<std::uint32_t, Uninitialised<std::uint32_t>> pixels; // the first pixelCount are this list's
+    std::size_t pixelCount = 0;
     // Compositing one column: the rows where a run starts or ends (a bit per row of the band), the
     // stretches between them, and each stretch's colour and transmittance.
     std::vector<std::uint64_t> breaks;

@@ -90,9 +90,9 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
     const HubReader reader (hub);
     for (int slot = 0; slot < LumenoidInstanceHub::kNumSlots; ++slot)
     {
-        if (reader.isActive (slot) && hub.readSnapshot (slot, laneSnapshots[0]))
+        if (reader.isActive (slot) && hub.readSnapshot (slot, laneSnapshot))
         {
-            isFrozen = ! laneSnapshots[0].isPlaying;
+            isFrozen = ! laneSnapshot.isPlaying;
             break;
         }
     }
@@ -121,7 +121,7 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
             // brought up to date, another slot's cache is taken over and filled from its ring.
             std::array<int, kMaxLanes> captured {};
             int capturedCount = 0;
-            frozen.capture (hub, laneSnapshots[0], [&] (int slot, double rate) -> const ScopeLaneColumnCache* {
+            frozen.capture (hub, laneSnapshot, [&] (int slot, double rate) -> const ScopeLaneColumnCache* {
                 auto* cache = capturedCount < kMaxLanes ? cacheFor (slot, captured, capturedCount) : nullptr;
                 if (cache == nullptr)
                     return nullptr;
@@ -255,7 +255,7 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
     {
         const int slot = laneSlotList[(size_t) l];
         const int e = built;
-        auto& snap = laneSnapshots[(size_t) e];
+        auto& snap = laneSnapshot; // (each lane's block is needed only while that lane is built)
         if (! hub.readSnapshot (slot, snap) || ! hasBlock (snap))
             continue;
 

@@ -185,7 +185,7 @@ private:
     ScopeLanes lanes;
     ScopeFrozenCapture frozen;
     AlignTraceSnapshot alignSnapshot;
-    std::array<AudioDataSnapshot, kMaxLanes> laneSnapshots;
+    AudioDataSnapshot laneSnapshot; // the block of the lane (or slot) being read
     std::array<std::vector<float>, kMaxLanes> laneHistory;
     std::array<ScopeLaneColumnCache, kMaxLanes> caches;
     std::array<int, kMaxLanes> cacheSlots;

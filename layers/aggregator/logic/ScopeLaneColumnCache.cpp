@@ -18,9 +18,8 @@ constexpr std::uint64_t kEnvelopeBlock = ScopeLaneColumnCache::kEnvelopeBlockSiz
 constexpr int kEnvelopeSpans = ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kEnvelopeSpanSize;
 constexpr std::uint64_t kBlocksPerSpan = ScopeLaneColumnCache::kEnvelopeSpanSize / ScopeLaneColumnCache::kEnvelopeBlockSize;
 
-/** The first of the n samples at x whose magnitude is the largest (NaNs never are), or 0 when
-    every one is NaN. */
-float firstLargest (const float* x, int n) noexcept
+/** The largest magnitude among the n values at x (NaNs never are), or -1 when there is none. */
+float largestMagnitude (const float* x, int n) noexcept
 {
     float largest = -1.0f;
     int j = 0;
@@ -37,11 +36,76 @@ float firstLargest (const float* x, int n) noexcept
     for (; j < n; ++j)
         if (std::fabs (x[j]) > largest)
             largest = std::fabs (x[j]);
-    if (largest >= 0.0f)
-        for (j = 0; j < n; ++j)
-            if (std::fabs (x[j]) == largest)
-                return x[j];
-    return 0.0f;
+    return largest;
+}
+
+/** Takes the n values at x, in order, into a running peak: the earliest value of largest
+    magnitude replaces it when that magnitude is strictly greater than the running one (as a scan
+    comparing each value in turn does). */
+inline void mergeLargest (const float* x, int n, float& value, float& magnitude) noexcept
+{
+    const float largest = largestMagnitude (x, n);
+    if (! (largest > magnitude))
+        return;
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 sign = _mm_set1_ps (-0.0f), wanted = _mm_set1_ps (largest);
+    for (; j + 4 <= n; j += 4)
+        if (const int found = _mm_movemask_ps (_mm_cmpeq_ps (_mm_andnot_ps (sign, _mm_loadu_ps (x + j)), wanted)); found != 0)
+        {
+            j += __builtin_ctz ((unsigned) found);
+            break;
+        }
+#endif
+    for (; j < n; ++j)
+        if (std::fabs (x[j]) == largest)
+        {
+            value = x[j];
+            magnitude = largest;
+            return;
+        }
+}
+
+/** The first of the n samples at x whose magnitude is the largest (NaNs never are), or 0 when
+    every one is NaN. */
+float firstLargest (const float* x, int n) noexcept
+{
+    float value = 0.0f, magnitude = -1.0f;
+    mergeLargest (x, n, value, magnitude);
+    return value;
+}
+
+/** The largest of `running` and the n values at x (NaNs never are; as std::max taken in turn). */
+inline float mergeMax (const float* x, int n, float running) noexcept
+{
+    int j = 0;
+#if defined(__SSE2__)
+    // (max (a, b) keeps b when a is NaN, as std::max (b, a) does.)
+    __m128 m = _mm_set1_ps (running);
+    for (; j + 4 <= n; j += 4)
+        m = _mm_max_ps (_mm_loadu_ps (x + j), m);
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2)));
+    m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1)));
+    running = _mm_cvtss_f32 (m);
+#endif
+    for (; j < n; ++j)
+        running = std::max (running, x[j]);
+    return running;
+}
+
+/** Runs fn (pointer, count) over the summaries [first, end) of a ring of `size` summaries, in
+    order, as at most two contiguous pieces. */
+template <typename Fn>
+inline void forEachRingPiece (const float* ring, std::uint64_t size, std::uint64_t first, std::uint64_t end, Fn&& fn) noexcept
+{
+    if (first >= end)
+        return;
+    const auto begin = first % size;
+    const auto n = end - first;
+    const auto head = std::min (n, size - begin);
+    fn (ring + begin, (int) head);
+    if (head < n)
+        fn (ring, (int) (n - head));
 }
 
 /** An inner column boundary moved to the nearest multiple of `grid`; both neighbours round alike. */
@@ -56,9 +120,8 @@ struct ColumnRange
 {
     std::uint64_t begin = 0, end = 0;
 };
-ColumnRange columnRange (std::uint64_t firstSample, int sampleCount, int columnCount, int i, std::uint64_t grid) noexcept
+ColumnRange columnRange (std::uint64_t firstSample, ColumnSpan span, int columnCount, int i, std::uint64_t grid) noexcept
 {
-    const auto span = columnSpanOf (i, sampleCount, columnCount);
     ColumnRange r { firstSample + (std::uint64_t) span.begin, firstSample + (std::uint64_t) span.end };
     if (grid != 0)
     {
@@ -69,6 +132,33 @@ ColumnRange columnRange (std::uint64_t firstSample, int sampleCount, int columnC
     }
     return r;
 }
+
+/** The spans of columnSpanOf for columns 0, 1, 2... in turn, stepping the quotient and remainder
+    of i * N / M instead of dividing for every column. */
+class ColumnWalk
+{
+public:
+    ColumnWalk (int sampleCount, int columnCount) noexcept
+        : n ((std::uint64_t) sampleCount), m ((std::uint64_t) columnCount), quotient (n / m), remainder (n % m) {}
+
+    ColumnSpan next() noexcept
+    {
+        auto end = start + quotient;
+        startRemainder += remainder;
+        if (startRemainder >= m)
+        {
+            startRemainder -= m;
+            ++end;
+        }
+        const ColumnSpan span { (std::int64_t) start, (std::int64_t) std::min (std::max (start + 1, end), n) };
+        start = end;
+        return span;
+    }
+
+private:
+    std::uint64_t n, m, quotient, remainder;
+    std::uint64_t start = 0, startRemainder = 0; // floor (i * N / M) and its remainder, for the next column i
+};
 } // namespace
 
 void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
@@ -100,40 +190,63 @@ std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
     return std::max (resetIndex, windowStart);
 }
 
-inline void ScopeLaneColumnCache::push (float v) noexcept
+template <typename ValueAt>
+inline void ScopeLaneColumnCache::pushAll (ValueAt&& valueAt, int n) noexcept
 {
-    const auto pos = (size_t) (nextIndex % kCapacity);
-    float& peak = peakBlocks[pos / kBlockSize];
-    float& lowPassPeak = lowPassBlocks[pos / kBlockSize];
-    if (pos % kBlockSize == 0)
+    if (n <= 0)
+        return;
+    // The running state in locals for the loop (the stores into the summaries could otherwise
+    // alias it and force it through memory at every sample).
+    auto run = filter;
+    float blockMag = blockMagnitude, lowPassMag = lowPassMagnitude;
+    auto pos = (size_t) (nextIndex % kCapacity);
+    float* const peaks = peakBlocks.data();
+    float* const lowPasses = lowPassBlocks.data();
+    float* const envelopes = envelopeBlocks.data();
+    float* const spans = envelopeSpans.data();
+    auto* const states = checkpoints.data();
+
+    for (int i = 0; i < n; ++i)
     {
-        peak = 0.0f;
-        blockMagnitude = -1.0f;
-        lowPassPeak = 0.0f;
-        lowPassMagnitude = -1.0f;
-    }
-    // Strictly greater: among equal magnitudes the earliest sample keeps the block. NaN never wins.
-    const float magnitude = std::fabs (v);
-    if (magnitude > blockMagnitude)
-    {
-        blockMagnitude = magnitude;
-        peak = v;
+        const float v = valueAt (i);
+        float& peak = peaks[pos / kBlockSize];
+        float& lowPassPeak = lowPasses[pos / kBlockSize];
+        if (pos % kBlockSize == 0)
+        {
+            peak = 0.0f;
+            blockMag = -1.0f;
+            lowPassPeak = 0.0f;
+            lowPassMag = -1.0f;
+        }
+        // Strictly greater: among equal magnitudes the earliest sample keeps the block. NaN never wins.
+        const float magnitude = std::fabs (v);
+        if (magnitude > blockMag)
+        {
+            blockMag = magnitude;
+            peak = v;
+        }
+
+        if (pos % kCheckpointInterval == 0)
+            states[pos / kCheckpointInterval] = run.getState();
+        float lp = 0.0f;
+        const float e = run.process (v, lp);
+        if (std::fabs (lp) > lowPassMag)
+        {
+            lowPassMag = std::fabs (lp);
+            lowPassPeak = lp;
+        }
+        float& envelope = envelopes[pos / kEnvelopeBlockSize];
+        envelope = pos % kEnvelopeBlockSize == 0 ? e : std::max (envelope, e);
+        float& span = spans[pos / kEnvelopeSpanSize];
+        span = pos % kEnvelopeSpanSize == 0 ? e : std::max (span, e);
+        if (++pos == (size_t) kCapacity)
+            pos = 0;
     }
 
-    if (pos % kCheckpointInterval == 0)
-        checkpoints[pos / kCheckpointInterval] = filter.getState();
-    float lp = 0.0f;
-    const float e = filter.process (v, lp);
-    if (std::fabs (lp) > lowPassMagnitude)
-    {
-        lowPassMagnitude = std::fabs (lp);
-        lowPassPeak = lp;
-    }
-    float& envelope = envelopeBlocks[pos / kEnvelopeBlockSize];
-    envelope = pos % kEnvelopeBlockSize == 0 ? e : std::max (envelope, e);
-    float& span = envelopeSpans[pos / kEnvelopeSpanSize];
-    span = pos % kEnvelopeSpanSize == 0 ? e : std::max (span, e);
-    ++nextIndex;
+    filter = run;
+    blockMagnitude = blockMag;
+    lowPassMagnitude = lowPassMag;
+    nextIndex += (std::uint64_t) n;
 }
 
 void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, int n) noexcept
@@ -143,16 +256,14 @@ void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, 
     if (right == nullptr)
         appendMono (left, n);
     else
-        for (int i = 0; i < n; ++i)
-            push ((left[i] + right[i]) * 0.5f);
+        pushAll ([left, right] (int i) { return (left[i] + right[i]) * 0.5f; }, n);
 }
 
 void ScopeLaneColumnCache::appendMono (const float* v, int n) noexcept
 {
     if (! isReady() || v == nullptr)
         return;
-    for (int i = 0; i < n; ++i)
-        push (v[i]);
+    pushAll ([v] (int i) { return v[i]; }, n);
 }
 
 //==============================================================================
@@ -190,18 +301,8 @@ void ScopeLaneColumnCache::peakOfSpan (const SampleSource& source, std::uint64_t
     // Partial blocks from the samples, whole ones from their summaries, in order so that the
     // earliest of equal magnitudes wins. Every whole block inside the stretch has been completed.
     peakOfSamples (source, begin, firstFull, value, magnitude);
-    auto b = (size_t) ((firstFull / kPeakBlock) % (std::uint64_t) kPeakBlocks);
-    for (auto k = firstFull; k < lastFull; k += kPeakBlock)
-    {
-        const float v = peakBlocks[b];
-        if (std::fabs (v) > magnitude)
-        {
-            value = v;
-            magnitude = std::fabs (v);
-        }
-        if (++b == (size_t) kPeakBlocks)
-            b = 0;
-    }
+    forEachRingPiece (peakBlocks.data(), (std::uint64_t) kPeakBlocks, firstFull / kPeakBlock, lastFull / kPeakBlock,
+                      [&] (const float* blocks, int n) { mergeLargest (blocks, n, value, magnitude); });
     peakOfSamples (source, lastFull, end, value, magnitude);
 }
 
@@ -245,15 +346,16 @@ float ScopeLaneColumnCache::envelopeOfSpan (std::uint64_t begin, std::uint64_t e
     const auto endBlock = (end + kEnvelopeBlock - 1) / kEnvelopeBlock;
     float envelope = 0.0f;
     auto blocksUpTo = [&] (std::uint64_t stop) {
-        for (; k < stop; ++k)
-            envelope = std::max (envelope, envelopeBlocks[(size_t) (k % (std::uint64_t) kEnvelopeBlocks)]);
+        forEachRingPiece (envelopeBlocks.data(), (std::uint64_t) kEnvelopeBlocks, k, stop,
+                          [&] (const float* blocks, int n) { envelope = mergeMax (blocks, n, envelope); });
+        k = std::max (k, stop);
     };
     const auto firstSpan = (k + kBlocksPerSpan - 1) / kBlocksPerSpan, endSpan = endBlock / kBlocksPerSpan;
     if (firstSpan < endSpan)
     {
         blocksUpTo (firstSpan * kBlocksPerSpan);
-        for (auto sp = firstSpan; sp < endSpan; ++sp)
-            envelope = std::max (envelope, envelopeSpans[(size_t) (sp % (std::uint64_t) kEnvelopeSpans)]);
+        forEachRingPiece (envelopeSpans.data(), (std::uint64_t) kEnvelopeSpans, firstSpan, endSpan,
+                          [&] (const float* spans, int n) { envelope = mergeMax (spans, n, envelope); });
         k = endSpan * kBlocksPerSpan;
     }
     blocksUpTo (endBlock);
@@ -336,20 +438,14 @@ void ScopeLaneColumnCache::lowPassColumns (std::uint64_t firstSample, int sample
     // boundaries from the block grid, so that neighbours do not share a block. In block order, the
     // earliest of equal magnitudes wins, as in the peak columns.
     const bool onGrid = (std::uint64_t) sampleCount >= (std::uint64_t) columnCount * kPeakBlock;
+    ColumnWalk walk (sampleCount, columnCount);
     for (int i = 0; i < columnCount; ++i)
     {
-        const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, onGrid ? kPeakBlock : 0);
+        const auto [begin, end] = columnRange (firstSample, walk.next(), columnCount, i, onGrid ? kPeakBlock : 0);
         float value = 0.0f, magnitude = -1.0f;
-        const auto endBlock = (end + kPeakBlock - 1) / kPeakBlock;
-        for (auto k = begin / kPeakBlock; begin < end && k < endBlock; ++k)
-        {
-            const float v = lowPassBlocks[(size_t) (k % (std::uint64_t) kPeakBlocks)];
-            if (std::fabs (v) > magnitude)
-            {
-                value = v;
-                magnitude = std::fabs (v);
-            }
-        }
+        if (begin < end)
+            forEachRingPiece (lowPassBlocks.data(), (std::uint64_t) kPeakBlocks, begin / kPeakBlock, (end + kPeakBlock - 1) / kPeakBlock,
+                              [&] (const float* blocks, int n) { mergeLargest (blocks, n, value, magnitude); });
         lowPassOut[i] = value * gain;
     }
 }
@@ -377,9 +473,10 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
         {
             // Wide columns take their inner boundaries from the block grid: their samples are then
             // read only at the two ends of the stretch, and a frame touches little more than the summaries.
+            ColumnWalk walk (sampleCount, columnCount);
             for (int i = 0; i < columnCount; ++i)
             {
-                const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, kPeakBlock);
+                const auto [begin, end] = columnRange (firstSample, walk.next(), columnCount, i, kPeakBlock);
                 float value = 0.0f, magnitude = -1.0f;
                 if (begin < end)
                     peakOfSpan (source, begin, end, value, magnitude);
@@ -399,9 +496,10 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
         if (! onGrid && exactNarrowEnvelopes && exactEnvelopes (source, firstSample, sampleCount, gain, envelopeOut, columnCount))
             return true;
         const float envelopeGain = std::fabs (gain);
+        ColumnWalk walk (sampleCount, columnCount);
         for (int i = 0; i < columnCount; ++i)
         {
-            const auto [begin, end] = columnRange (firstSample, sampleCount, columnCount, i, onGrid ? kEnvelopeBlock : 0);
+            const auto [begin, end] = columnRange (firstSample, walk.next(), columnCount, i, onGrid ? kEnvelopeBlock : 0);
             envelopeOut[i] = begin < end ? envelopeOfSpan (begin, end) * envelopeGain : 0.0f;
         }
     }

@@ -158,7 +158,8 @@ public:
     static constexpr int kMaxFreshEnvelopeSamples = 2047;
 
 private:
-    void push (float v) noexcept;
+    template <typename ValueAt>
+    void pushAll (ValueAt&& valueAt, int n) noexcept;
     void peakOfSamples (const SampleSource& source, std::uint64_t begin, std::uint64_t end, float& value, float& magnitude) const noexcept;
     void peakOfSpan (const SampleSource& source, std::uint64_t begin, std::uint64_t end, float& value, float& magnitude) const noexcept;
     void exactPeaks (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
