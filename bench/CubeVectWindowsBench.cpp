@@ -134,6 +134,14 @@ double threadCpuSeconds (const char* prefix)
     return total;
 }
 
+/** CPU seconds so far of the whole process. */
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
 double median (std::vector<double> v)
 {
     if (v.empty())
@@ -164,11 +172,13 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
     pump (2500); // a full history of loud rows
 
     std::vector<double> frameMs;
-    double frames = 0, seconds = 0, rasterSeconds = 0, frameThreadSeconds = 0;
+    double frames = 0, pictures = 0, seconds = 0, rasterSeconds = 0, frameThreadSeconds = 0, processSeconds = 0;
     for (auto _ : state)
     {
         const auto f0 = view->getFramesDrawn();
+        const auto p0 = controller->getPicturesDrawn();
         const double raster0 = threadCpuSeconds ("llvmpipe"), thread0 = threadCpuSeconds ("lumenoid-frame");
+        const double process0 = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 50; ++i)
         {
@@ -177,8 +187,10 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
         }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         frames += (double) (view->getFramesDrawn() - f0);
+        pictures += (double) (controller->getPicturesDrawn() - p0);
         rasterSeconds += threadCpuSeconds ("llvmpipe") - raster0;
         frameThreadSeconds += threadCpuSeconds ("lumenoid-frame") - thread0;
+        processSeconds += processCpuSeconds() - process0;
     }
     state.counters["cube_frame_ms_median"] = median (frameMs);
     // CPU per frame drawn: the frame thread's own (draw list, triangles, GL calls, present) and
@@ -186,6 +198,12 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
     state.counters["frame_thread_cpu_ms"] = frames > 0 ? 1000.0 * frameThreadSeconds / frames : 0.0;
     state.counters["raster_cpu_ms"] = frames > 0 ? 1000.0 * rasterSeconds / frames : 0.0;
     state.counters["cube_fps"] = frames / seconds;
+    // The whole process's CPU per frame shown and per second (the frame thread, llvmpipe's
+    // threads and the message thread's tick), and the pictures drawn anew per second (on a
+    // software renderer the others show the last picture again).
+    state.counters["process_cpu_ms"] = frames > 0 ? 1000.0 * processSeconds / frames : 0.0;
+    state.counters["process_cpu_per_s"] = processSeconds / seconds;
+    state.counters["cube_pictures_per_s"] = pictures / seconds;
     cube.releaseWindow();
 }
 BENCHMARK (BM_CubeVectGlCubeFrame)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);
