@@ -28,16 +28,7 @@ void CubePictureRule::pictureDrawn (const CubeFrameInputs& in, int width, int he
 {
     lastScale = scale;
     valid = true;
-    last.palette.background = in.palette.background;
-    last.palette.low = in.palette.low;
-    last.palette.mid = in.palette.mid;
-    last.palette.high = in.palette.high;
-    last.palette.edge = in.palette.edge;
-    last.palette.grid = in.palette.grid;
-    last.palette.label = in.palette.label;
-    last.angle = in.angle;
-    last.pulse = in.pulse;
-    last.history = in.history;
+    last.copyDrawnFrom (in);
     lastWidth = width;
     lastHeight = height;
     lastAtlasVersion = atlasVersion;
