@@ -31,6 +31,11 @@
 // llvmpipe's threads shade whole 4 x 4 blocks for every triangle that touches them: the fills'
 // triangles touch 2.65 M pixels' worth of blocks for 1.48 M pixels of area, the strokes' 1.18 M
 // for 0.24 M; at about 8 ns per pixel of a block that is most of the frame's raster CPU.
+// Cube frame after a software renderer began to show its kept picture again until the picture
+// has moved (a row arrives about every other frame), the two builds by turns, four runs each, at
+// a load average of 41-47 (the window made 33-46 fps there): pictures drawn 19-28 a second;
+// frame thread + rasteriser CPU per frame 24.3-28.1 -> 14.8-18.4 ms (medians 26.1 -> 17.2), per second 0.81-1.23 -> 0.56-0.78 cores;
+// frame median 18.0-24.5 -> 6.0-14.2 ms.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
