@@ -31,6 +31,11 @@
 // llvmpipe's threads shade whole 4 x 4 blocks for every triangle that touches them: the fills'
 // triangles touch 2.65 M pixels' worth of blocks for 1.48 M pixels of area, the strokes' 1.18 M
 // for 0.24 M; at about 8 ns per pixel of a block that is most of the frame's raster CPU.
+// Cube frame after a software renderer began to show its kept picture again until the picture
+// has moved (a row arrives about every other frame), the two builds by turns, four runs each, at
+// a load average of 41-47 (the window made 33-46 fps there): pictures drawn 19-28 a second;
+// frame thread + rasteriser CPU per frame 24.3-28.1 -> 14.8-18.4 ms (medians 26.1 -> 17.2), per second 0.81-1.23 -> 0.56-0.78 cores;
+// frame median 18.0-24.5 -> 6.0-14.2 ms.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
@@ -135,6 +140,14 @@ double threadCpuSeconds (const char* prefix)
     return total;
 }
 
+/** CPU seconds so far of the whole process. */
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
 double median (std::vector<double> v)
 {
     if (v.empty())
@@ -165,11 +178,13 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
     pumpMessages (2500); // a full history of loud rows
 
     std::vector<double> frameMs;
-    double frames = 0, seconds = 0, rasterSeconds = 0, frameThreadSeconds = 0;
+    double frames = 0, pictures = 0, seconds = 0, rasterSeconds = 0, frameThreadSeconds = 0, processSeconds = 0;
     for (auto _ : state)
     {
         const auto f0 = view->getFramesDrawn();
+        const auto p0 = controller->getPicturesDrawn();
         const double raster0 = threadCpuSeconds ("llvmpipe"), thread0 = threadCpuSeconds ("lumenoid-frame");
+        const double process0 = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 50; ++i)
         {
@@ -178,8 +193,10 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
         }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         frames += (double) (view->getFramesDrawn() - f0);
+        pictures += (double) (controller->getPicturesDrawn() - p0);
         rasterSeconds += threadCpuSeconds ("llvmpipe") - raster0;
         frameThreadSeconds += threadCpuSeconds ("lumenoid-frame") - thread0;
+        processSeconds += processCpuSeconds() - process0;
     }
     state.counters["cube_frame_ms_median"] = median (frameMs);
     // CPU per frame drawn: the frame thread's own (draw list, triangles, GL calls, present) and
@@ -187,6 +204,12 @@ void BM_CubeVectGlCubeFrame (benchmark::State& state)
     state.counters["frame_thread_cpu_ms"] = frames > 0 ? 1000.0 * frameThreadSeconds / frames : 0.0;
     state.counters["raster_cpu_ms"] = frames > 0 ? 1000.0 * rasterSeconds / frames : 0.0;
     state.counters["cube_fps"] = frames / seconds;
+    // The whole process's CPU per frame shown and per second (the frame thread, llvmpipe's
+    // threads and the message thread's tick), and the pictures drawn anew per second (on a
+    // software renderer the others show the last picture again).
+    state.counters["process_cpu_ms"] = frames > 0 ? 1000.0 * processSeconds / frames : 0.0;
+    state.counters["process_cpu_per_s"] = processSeconds / seconds;
+    state.counters["cube_pictures_per_s"] = pictures / seconds;
     cube.releaseWindow();
 }
 BENCHMARK (BM_CubeVectGlCubeFrame)->Iterations (3)->UseRealTime()->Unit (benchmark::kMillisecond);

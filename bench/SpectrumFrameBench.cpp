@@ -11,6 +11,10 @@
 // Mixing and windowing four samples at a time as one vector (same run, one core, load average
 // 29, three alternating runs each): ratio 2.01-2.23 before, 1.75-1.79 after (live 442-481 us ->
 // 375-389 us against 209-228 us of bare transforms).
+// Each column's peak frequency found with one walk per slope and one refinement per peak instead
+// of a walk from every column (the columns over a tone's skirt each walked down it), the two
+// builds by turns, four runs each, load average 41-47: ratio 4.53-5.10 -> 3.05-3.38 (live
+// 297-352 us -> 176-269 us against 58-86 us of bare transforms).
 
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "platform/Fft.h"

@@ -7,6 +7,7 @@
 #include "layers/cube/logic/CubeTessellation.h"
 #include "layers/cube/view/CubeGlRenderer.h"
 #include "platform/GlRenderTarget.h"
+#include "platform/linux/GlHeaders.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,36 @@ TEST_F (CubeGlFrame, ANewPaletteOrSizeRedrawsTheBackground)
         ASSERT_EQ (px.size(), (size_t) step.width * (size_t) step.height) << step.what;
         EXPECT_GE (expectCubeGradient (px, step.width, step.height, list, step.what), 150) << step.what;
     }
+}
+TEST_F (CubeGlFrame, AKeptPictureShownAgainIsTheFrameDrawnStraight)
+{
+    // A loud history: fills, strokes and peak dots over the whole cube.
+    auto in = quietCubeFrame (4);
+    for (int r = 0; r < CubeWaterfallEngine::kNumRows; ++r)
+        for (int k = 0; k < CubeWaterfallEngine::kNumBands; ++k)
+            in.history[(size_t) r][(size_t) k] = 0.5f + 0.45f * std::sin (0.37f * (float) k + 0.2f * (float) r);
+    constexpr int kW = 420, kH = 300;
+    std::vector<std::uint32_t> straight, kept, shownAgain;
+    bool shown = false, shownAtAnotherSize = true;
+    ASSERT_TRUE (renderer.run ([&] {
+        renderer.gl.setKeepsPicture (false);
+        straight = renderer.frame (in, kW, kH);
+        renderer.gl.setKeepsPicture (true);
+        kept = renderer.frame (in, kW, kH);
+        // Over a frame cleared to magenta, the kept picture shown again.
+        renderer.target.bind();
+        glClearColor (1.0f, 0.0f, 1.0f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+        shown = renderer.gl.showKeptPicture (kW, kH);
+        renderer.target.read (shownAgain);
+        shownAtAnotherSize = renderer.gl.showKeptPicture (kW + 1, kH);
+        renderer.gl.setKeepsPicture (false);
+    }));
+    ASSERT_EQ (straight.size(), (size_t) kW * kH);
+    EXPECT_TRUE (kept == straight) << "the frame drawn through the kept picture";
+    EXPECT_TRUE (shown);
+    EXPECT_TRUE (shownAgain == straight) << "the kept picture shown again";
+    EXPECT_FALSE (shownAtAnotherSize) << "no kept picture at another size";
 }
 } // namespace
 } // namespace lumenoid

@@ -1,10 +1,12 @@
 // The Cube viewport's draw list, built without a display: order, geometry, colours and alphas.
 #include "layers/cube/logic/ArgbColour.h"
 #include "layers/cube/logic/CubeDrawList.h"
+#include "layers/cube/logic/CubePictureRule.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -289,6 +291,84 @@ TEST (CubeDrawList, BackgroundGlowsWithTheLowColour)
     EXPECT_EQ (bg.colour, argb::overlaid (0xff04080a, argb::withAlpha (0xff0c3b2b, 0.35f)));
     EXPECT_FLOAT_EQ (bg.a.y, 310.0f - 62.0f);
     EXPECT_FLOAT_EQ (bg.b.y, 310.0f + 310.0f);
+}
+//==============================================================================
+// When the Cube on a software renderer draws a new picture and when it shows the last one again.
+constexpr int kPictureWidth = 1100, kPictureHeight = 686;
+constexpr std::uint64_t kPictureAtlas = 3;
+
+CubeFrameInputs drawnFrame()
+{
+    CubeFrameInputs in;
+    in.palette = CubePaletteCatalog::at (0);
+    in.angle = 0.4f;
+    in.pulse = 0.5f;
+    in.history[43][10] = 0.7f;
+    return in;
+}
+
+TEST (CubePictureRule, AFreshRuleDrawsAndTheSamePictureIsNeverDrawnTwice)
+{
+    CubePictureRule rule;
+    const auto in = drawnFrame();
+    EXPECT_TRUE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 0.0));
+    rule.pictureDrawn (in, kPictureWidth, kPictureHeight, kPictureAtlas, 0.0);
+    EXPECT_FALSE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 0.001));
+    EXPECT_FALSE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 5.0)) << "nothing moved";
+    rule.forget();
+    EXPECT_TRUE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 5.0)) << "no picture kept";
+}
+
+TEST (CubePictureRule, RowsBeatsSizesPalettesAndTextsAreDrawnInTheFrameTheyArriveIn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (CubeFrameInputs&)> change;
+        int width, height;
+        std::uint64_t atlas;
+    };
+    const Case cases[] = {
+        { "a new row", [] (CubeFrameInputs& in) { in.history[0][0] = 0.01f; }, kPictureWidth, kPictureHeight, kPictureAtlas },
+        { "a beat raising the pulse", [] (CubeFrameInputs& in) { in.pulse = 0.9f; }, kPictureWidth, kPictureHeight, kPictureAtlas },
+        { "another palette", [] (CubeFrameInputs& in) { in.palette = CubePaletteCatalog::at (3); }, kPictureWidth, kPictureHeight, kPictureAtlas },
+        { "another width", [] (CubeFrameInputs&) {}, kPictureWidth + 1, kPictureHeight, kPictureAtlas },
+        { "another height", [] (CubeFrameInputs&) {}, kPictureWidth, kPictureHeight - 1, kPictureAtlas },
+        { "new texts", [] (CubeFrameInputs&) {}, kPictureWidth, kPictureHeight, kPictureAtlas + 1 },
+    };
+    {
+        CubePictureRule rule;
+        const auto in = drawnFrame();
+        rule.pictureDrawn (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.0, 1.0f);
+        EXPECT_TRUE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.0001, 2.0f)) << "another scale";
+    }
+    for (const auto& c : cases)
+    {
+        CubePictureRule rule;
+        auto in = drawnFrame();
+        rule.pictureDrawn (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.0);
+        c.change (in);
+        EXPECT_TRUE (rule.needsNewPicture (in, c.width, c.height, c.atlas, 10.0001)) << c.what;
+    }
+}
+
+TEST (CubePictureRule, TheTurnAndAFadingPulseWaitForTheFrameAfterNext)
+{
+    for (const bool turn : { true, false })
+    {
+        CubePictureRule rule;
+        auto in = drawnFrame();
+        rule.pictureDrawn (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.0);
+        if (turn)
+            in.angle += 0.001f;
+        else
+            in.pulse -= 0.05f;
+        EXPECT_FALSE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.0 + 1.0 / 60.0)) << (turn ? "turn" : "pulse");
+        EXPECT_TRUE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.0 + 2.0 / 60.0))
+            << (turn ? "turn" : "pulse");
+        rule.pictureDrawn (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.04);
+        EXPECT_FALSE (rule.needsNewPicture (in, kPictureWidth, kPictureHeight, kPictureAtlas, 10.05)) << "the picture drawn last counts";
+    }
 }
 } // namespace
 } // namespace lumenoid

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace lumenoid
 {
@@ -322,6 +325,77 @@ TEST (SpectrumHoverPick, RefinedPeakBinOfAHannWindowedSine)
     EXPECT_LT (SpectrumAnalyser::refinedPeakBin (silent, 3, 1), 0.0f);
     const float infinite[3] = { 1, INFINITY, 1 };
     EXPECT_LT (SpectrumAnalyser::refinedPeakBin (infinite, 3, 1), 0.0f);
+}
+/** Each column's peak frequency the plain way: the column's first loudest bin, uphill bin by bin
+    to its peak, refined there. The analyser's own walk shares slopes between columns and must
+    give the same frequencies bit for bit. */
+void plainColumnPeakFrequencies (const SpectrumAnalyser& analyser, double rate, SpectrumAnalyser::Levels& hz)
+{
+    constexpr int kBins = SpectrumColumnTable::kBins;
+    SpectrumColumnTable table;
+    table.build (rate);
+    const float* power = analyser.getBinPower();
+    for (int l = 0; l < SpectrumAnalyser::kColumns; ++l)
+    {
+        const auto& c = table.getColumn (l);
+        hz[l] = 0.0f;
+        if (c.silent || c.first >= kBins)
+            continue;
+        int m = c.first;
+        const int last = c.narrow ? std::min ((int) c.end, kBins - 1) : std::min ((int) c.end, kBins) - 1;
+        for (int b = c.first + 1; b <= last; ++b)
+            if (power[b] > power[m])
+                m = b;
+        m = std::max (m, 1);
+        while (m + 1 < kBins && power[m + 1] > power[m])
+            ++m;
+        while (m - 1 >= 1 && power[m - 1] > power[m])
+            --m;
+        const float bin = SpectrumAnalyser::refinedPeakBin (power, kBins, m);
+        if (bin > 0.0f)
+            hz[l] = (float) ((double) bin * (table.getSampleRate() / (double) SpectrumAnalyser::kFftSize));
+    }
+}
+
+TEST (SpectrumHoverPick, ColumnPeakFrequenciesMatchAPlainWalkBitForBit)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::function<float (int)> sample;
+    };
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> noise ((size_t) SpectrumAnalyser::kFftSize);
+    for (auto& x : noise)
+        x = uniform (random);
+    const auto sine = [] (double hz, double rate, double amplitude) {
+        return [=] (int n) { return (float) (amplitude * std::sin (2.0 * M_PI * hz * n / rate)); };
+    };
+    const Case cases[] = {
+        { "silence", 48000.0, [] (int) { return 0.0f; } },
+        { "an off-bin sine, whose skirt falls over hundreds of columns", 48000.0, sine (1003.7, 48000.0, 0.5) },
+        { "two tones and quiet noise", 44100.0,
+          [&] (int n) { return sine (80.0, 44100.0, 0.5) (n) + sine (5210.3, 44100.0, 0.3) (n) + 1e-4f * noise[(size_t) n]; } },
+        { "a low tone at 96 kHz", 96000.0, sine (31.1, 96000.0, 1.0) },
+        { "noise", 48000.0, [&] (int n) { return noise[(size_t) n]; } },
+        { "a click", 48000.0, [] (int n) { return n == 2048 ? 1.0f : 0.0f; } },
+        { "an infinite sample", 48000.0, [&] (int n) { return n == 100 ? INFINITY : sine (440.0, 48000.0, 0.5) (n); } },
+    };
+    for (const auto& c : cases)
+    {
+        SpectrumAnalyser analyser;
+        ASSERT_TRUE (analyser.isReady());
+        for (int n = 0; n < SpectrumAnalyser::kFftSize; ++n)
+            analyser.getInput()[n] = c.sample (n);
+        SpectrumAnalyser::Levels levels {}, hz {}, expected {};
+        analyser.analyse (c.rate, levels);
+        analyser.columnPeakFrequencies (hz);
+        plainColumnPeakFrequencies (analyser, c.rate, expected);
+        for (int l = 0; l < SpectrumAnalyser::kColumns; ++l)
+            ASSERT_EQ (hz[l], expected[l]) << c.name << ", column " << l;
+    }
 }
 } // namespace
 } // namespace lumenoid

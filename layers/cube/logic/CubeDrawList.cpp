@@ -72,6 +72,20 @@ void CubeFrameInputs::copyFrom (const CubeWaterfallEngine& engine)
     history = engine.getHistory();
 }
 
+void CubeFrameInputs::copyDrawnFrom (const CubeFrameInputs& other) noexcept
+{
+    palette.background = other.palette.background;
+    palette.low = other.palette.low;
+    palette.mid = other.palette.mid;
+    palette.high = other.palette.high;
+    palette.edge = other.palette.edge;
+    palette.grid = other.palette.grid;
+    palette.label = other.palette.label;
+    angle = other.angle;
+    pulse = other.pulse;
+    history = other.history;
+}
+
 CubeRowLook lookOfRow (const CubeWaterfallEngine::Row& row, const CubePalette& palette) noexcept
 {
     CubeRowLook look;

@@ -120,6 +120,10 @@ struct CubeFrameInputs
     /** Copies what the viewport draws from the engine. Copies the palette's name too, so it may
         allocate; take it where the hand-over happens. */
     void copyFrom (const CubeWaterfallEngine& engine);
+
+    /** Copies what the viewport draws (the palette's colours, angle, pulse, history) from other
+        inputs; not the palette's name, so it never allocates. */
+    void copyDrawnFrom (const CubeFrameInputs& other) noexcept;
 };
 
 /** Row colour, peak band and loudest value of one history row. */

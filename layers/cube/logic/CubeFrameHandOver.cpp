@@ -30,16 +30,7 @@ void CubeFrameHandOver::publishAtlas (std::vector<std::uint32_t>&& pixels, int w
 bool CubeFrameHandOver::take (CubeFrameInputs& in, std::vector<std::uint32_t>& atlas, int& width, int& height, std::uint64_t& atlasVersion)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    in.palette.background = shared.palette.background;
-    in.palette.low = shared.palette.low;
-    in.palette.mid = shared.palette.mid;
-    in.palette.high = shared.palette.high;
-    in.palette.edge = shared.palette.edge;
-    in.palette.grid = shared.palette.grid;
-    in.palette.label = shared.palette.label;
-    in.angle = shared.angle;
-    in.pulse = shared.pulse;
-    in.history = shared.history;
+    in.copyDrawnFrom (shared);
     if (sharedAtlasVersion == atlasVersion)
         return false;
     atlas.assign (sharedAtlas.begin(), sharedAtlas.end());

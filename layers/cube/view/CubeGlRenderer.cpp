@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace lumenoid
 {
@@ -52,7 +53,84 @@ bool CubeGlRenderer::create()
     bgInnerLocation = background.program.getUniformLocation ("bgInner");
     bgOuterLocation = background.program.getUniformLocation ("bgOuter");
     labelsLocation = label.program.getUniformLocation ("labels");
+    software = isSoftwareRendererName (reinterpret_cast<const char*> (glGetString (GL_RENDERER)));
+    setKeepsPicture (software);
     return true;
+}
+
+bool CubeGlRenderer::isSoftwareRendererName (const char* name) noexcept
+{
+    if (name == nullptr)
+        return false;
+    for (const char* software : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer" })
+        if (std::strstr (name, software) != nullptr)
+            return true;
+    return false;
+}
+
+void CubeGlRenderer::setKeepsPicture (bool keep)
+{
+    keepPicture = keep;
+    pictureKept = false;
+    if (! keep)
+        picture.release();
+}
+
+namespace
+{
+/** Copies width x height pixels from one framebuffer into another and leaves the second bound
+    for drawing and reading. */
+void copyFramebuffer (GLuint from, GLuint to, int width, int height)
+{
+    glDisable (GL_SCISSOR_TEST);
+    glBindFramebuffer (GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer (GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer (0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer (GL_FRAMEBUFFER, to);
+}
+} // namespace
+
+bool CubeGlRenderer::showKeptPicture (int dw, int dh)
+{
+    if (! pictureKept || picture.getWidth() != dw || picture.getHeight() != dh)
+        return false;
+    GLint target = 0;
+    glGetIntegerv (GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    copyFramebuffer (picture.getFramebuffer(), (GLuint) target, dw, dh);
+    glViewport (0, 0, dw, dh);
+    return true;
+}
+
+void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, int dw, int dh, float scale)
+{
+    pictureKept = false;
+    if (! keepPicture || ! hasPipelines() || dw < 2 || dh < 2)
+    {
+        drawList (list, clearColour, dw, dh, scale);
+        return;
+    }
+    GLint target = 0; // before the picture is made: making it binds the default framebuffer
+    glGetIntegerv (GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (picture.getWidth() != dw || picture.getHeight() != dh)
+    {
+        if ((pictureFailedWidth == dw && pictureFailedHeight == dh) || ! picture.create (dw, dh))
+        {
+            picture.release();
+            pictureFailedWidth = dw;
+            pictureFailedHeight = dh;
+            glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) target);
+            drawList (list, clearColour, dw, dh, scale);
+            return;
+        }
+        glBindFramebuffer (GL_FRAMEBUFFER, (GLuint) target);
+    }
+    // The same draws into the kept picture, then one copy: what the framebuffer receives is the
+    // picture drawn straight into it, pixel for pixel.
+    picture.bind();
+    drawList (list, clearColour, dw, dh, scale);
+    copyFramebuffer (picture.getFramebuffer(), (GLuint) target, dw, dh);
+    glViewport (0, 0, dw, dh);
+    pictureKept = true;
 }
 
 void CubeGlRenderer::uploadLabels (const std::uint32_t* argb, int width, int height)
@@ -172,7 +250,7 @@ void CubeGlRenderer::drawRuns (int from, int to, float w, float h)
     }
 }
 
-void CubeGlRenderer::draw (const CubeDrawList& list, std::uint32_t clearColour, int dw, int dh, float scale)
+void CubeGlRenderer::drawList (const CubeDrawList& list, std::uint32_t clearColour, int dw, int dh, float scale)
 {
     // The background's gradient ends in its rim colour, which covers what its octagon leaves.
     const CubeDrawItem* backgroundItem = nullptr;
@@ -260,6 +338,9 @@ void CubeGlRenderer::release()
     labels.release();
     backgroundCache.release();
     cachedBackground = false;
+    picture.release();
+    pictureKept = false;
+    pictureFailedWidth = pictureFailedHeight = 0;
     cacheFailedWidth = cacheFailedHeight = 0;
     for (auto* buffer : { &vertexBuffer, &indexBuffer })
     {

@@ -31,8 +31,27 @@ public:
 
     /** Clears the drawable to the colour (ARGB; the background item's rim colour when the list has
         one) and draws the list over it; the list is in points, the drawable `pixelScale` pixels
-        per point. Without a program only the clear happens. */
+        per point. Without a program only the clear happens. While the renderer keeps its
+        picture, the frame is drawn into the kept picture and copied from there into the
+        framebuffer bound for drawing. */
     void draw (const CubeDrawList& list, std::uint32_t clearColour, int drawableWidth, int drawableHeight, float pixelScale);
+
+    /** True when the context renders in software (llvmpipe and the like): there every pixel of
+        every frame costs processor time. Known after create(). */
+    bool isSoftware() const noexcept { return software; }
+
+    /** Whether draw() keeps its picture so that showKeptPicture() can show it again; create()
+        turns it on for software renderers. A hardware GPU draws a frame for less than the copy
+        would save. */
+    void setKeepsPicture (bool keep);
+    bool keepsPicture() const noexcept { return keepPicture; }
+
+    /** Copies the picture the last draw() kept into the framebuffer bound for drawing. False (and
+        nothing drawn) when there is none at that size. */
+    bool showKeptPicture (int drawableWidth, int drawableHeight);
+
+    /** True for the GL_RENDERER names of software rasterisers. */
+    static bool isSoftwareRendererName (const char* name) noexcept;
 
     /** Deletes the GL objects. */
     void release();
@@ -64,6 +83,9 @@ private:
         }
     };
 
+    /** draw() into the framebuffer bound for drawing. */
+    void drawList (const CubeDrawList& list, std::uint32_t clearColour, int drawableWidth, int drawableHeight, float pixelScale);
+
     /** Selects the background's program with the item's gradient. */
     void useBackground (const CubeDrawItem& item, float width, float height);
     /** Draws the indices [first, first + count) with the program in use. */
@@ -90,6 +112,10 @@ private:
     BackgroundKey cachedKey;
     bool cachedBackground = false;
     int cacheFailedWidth = 0, cacheFailedHeight = 0; // a size the cache could not be made at
+    bool software = false, keepPicture = false;
+    GlRenderTarget picture; // the last frame, where it is kept
+    bool pictureKept = false;
+    int pictureFailedWidth = 0, pictureFailedHeight = 0; // a size the picture could not be made at
     unsigned int vertexBuffer = 0, indexBuffer = 0;
     std::size_t vertexBytes = 0, indexBytes = 0;
     int labelsLocation = -1, bgCentreLocation = -1, bgRadiusLocation = -1, bgInnerLocation = -1, bgOuterLocation = -1;

@@ -7,6 +7,7 @@
 #include "ui/LookFonts.h"
 #include "layers/cube/logic/ArgbColour.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace lumenoid
@@ -168,8 +169,17 @@ void CubeWindowController::drawFrame (int width, int height, float scale)
     if (handOver.take (frameInputs, frameAtlas, frameAtlasWidth, frameAtlasHeight, frameAtlasVersion))
         renderer->uploadLabels (frameAtlas.data(), frameAtlasWidth, frameAtlasHeight);
 
+    // A software renderer shows its last picture again until the picture has moved (see
+    // CubePictureRule); a GPU draws every frame.
     const float s = scale > 0.0f ? scale : 1.0f;
+    const double now = std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (renderer->keepsPicture() && ! pictureRule.needsNewPicture (frameInputs, width, height, frameAtlasVersion, now, s)
+        && renderer->showKeptPicture (width, height))
+        return;
+
     buildCubeDrawList (frameInputs, (float) width / s, (float) height / s, drawList);
     renderer->draw (drawList, frameInputs.palette.background, width, height, s);
+    picturesDrawn.fetch_add (1, std::memory_order_relaxed);
+    pictureRule.pictureDrawn (frameInputs, width, height, frameAtlasVersion, now, s);
 }
 } // namespace lumenoid

@@ -2,9 +2,11 @@
 
 #include "layers/cube/logic/CubeDrawList.h"
 #include "layers/cube/logic/CubeFrameHandOver.h"
+#include "layers/cube/logic/CubePictureRule.h"
 #include "platform/DeferredCall.h"
 #include "platform/GpuView.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +57,10 @@ public:
     /** Clears `alive` and stops the frame thread without touching JUCE (process exit). */
     void stopFrameThread();
 
+    /** Pictures the frame thread drew anew; the other frames showed the last one again
+        (software renderers only, see CubePictureRule). [any thread] */
+    std::uint64_t getPicturesDrawn() const noexcept { return picturesDrawn.load (std::memory_order_relaxed); }
+
     CubePanelComponent* getPanel() const noexcept { return panel; }
     GpuView* getGpuView() const noexcept;
     LayerWindow* getWindow() const noexcept;
@@ -88,5 +94,7 @@ private:
     std::vector<std::uint32_t> frameAtlas;
     int frameAtlasWidth = 0, frameAtlasHeight = 0;
     std::uint64_t frameAtlasVersion = 0;
+    CubePictureRule pictureRule;
+    std::atomic<std::uint64_t> picturesDrawn { 0 };
 };
 } // namespace lumenoid

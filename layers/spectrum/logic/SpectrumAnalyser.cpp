@@ -153,6 +153,31 @@ float SpectrumAnalyser::refinedPeakBin (const float* power, int bins, int m) noe
     return (float) k + std::clamp (d, 0.0f, 1.0f);
 }
 
+namespace
+{
+/** The first of the loudest bins in [first, last] (no NaN among them): the largest power in four
+    running maxima, then the first bin that holds it. */
+int firstLoudestBin (const float* power, int first, int last) noexcept
+{
+    float m0 = power[first], m1 = m0, m2 = m0, m3 = m0;
+    int b = first + 1;
+    for (; b + 3 <= last; b += 4)
+    {
+        m0 = std::max (m0, power[b]);
+        m1 = std::max (m1, power[b + 1]);
+        m2 = std::max (m2, power[b + 2]);
+        m3 = std::max (m3, power[b + 3]);
+    }
+    for (; b <= last; ++b)
+        m0 = std::max (m0, power[b]);
+    const float loudest = std::max (std::max (m0, m1), std::max (m2, m3));
+    int m = first;
+    while (power[m] != loudest)
+        ++m;
+    return m;
+}
+} // namespace
+
 void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
 {
     constexpr int kBins = SpectrumColumnTable::kBins;
@@ -162,6 +187,16 @@ void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
         return;
     }
     const double binHz = lastTable->getSampleRate() / (double) kFftSize;
+    const float* power = binPower.data();
+
+    // Neighbouring columns mostly climb the same slope to the same peak (a tone's skirt falls
+    // steadily over many columns): every bin of the last slope climbed, [slopeFrom, slopeTo],
+    // leads to slopePeak, and a walk that steps onto that slope the same way ends there too. The
+    // last peak's frequency is kept, so each slope is walked and each peak refined once.
+    int slopeFrom = 1, slopeTo = 0, slopePeak = 0;
+    bool slopeRises = false; // climbed up the bins (else down them)
+    int lastPeak = -1;
+    float lastHz = 0.0f;
     for (int l = 0; l < kColumns; ++l)
     {
         const auto& c = lastTable->getColumn (l);
@@ -169,20 +204,47 @@ void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
         if (c.silent || c.first >= kBins)
             continue;
         // The loudest bin the column reads.
-        int m = c.first;
         const int last = c.narrow ? std::min ((int) c.end, kBins - 1) : std::min ((int) c.end, kBins) - 1;
-        for (int b = c.first + 1; b <= last; ++b)
-            if (binPower[(size_t) b] > binPower[(size_t) m])
-                m = b;
-        // Uphill to the peak it belongs to (bin 0 holds DC and Nyquist: never a peak here).
-        m = std::max (m, 1);
-        while (m + 1 < kBins && binPower[(size_t) m + 1] > binPower[(size_t) m])
-            ++m;
-        while (m - 1 >= 1 && binPower[(size_t) m - 1] > binPower[(size_t) m])
-            --m;
-        const float bin = refinedPeakBin (binPower.data(), kBins, m);
-        if (bin > 0.0f)
-            hzOut[l] = (float) ((double) bin * binHz);
+        // Uphill to the peak it belongs to (bin 0 holds DC and Nyquist: never a peak here): up
+        // the bins while the next is louder, else down them while the one before is louder.
+        const int m = std::max (firstLoudestBin (power, c.first, last), 1);
+        if (m < slopeFrom || m > slopeTo)
+        {
+            const auto onSlope = [&] (int b, bool rises) { return rises == slopeRises && b >= slopeFrom && b <= slopeTo; };
+            int p = m;
+            while (p + 1 < kBins && power[p + 1] > power[p])
+                if (onSlope (++p, true))
+                {
+                    p = slopePeak;
+                    break;
+                }
+            if (p > m)
+            {
+                slopeFrom = m;
+                slopeTo = p;
+                slopeRises = true;
+            }
+            else
+            {
+                while (p - 1 >= 1 && power[p - 1] > power[p])
+                    if (onSlope (--p, false))
+                    {
+                        p = slopePeak;
+                        break;
+                    }
+                slopeFrom = p;
+                slopeTo = m;
+                slopeRises = false;
+            }
+            slopePeak = p;
+        }
+        if (slopePeak != lastPeak)
+        {
+            lastPeak = slopePeak;
+            const float bin = refinedPeakBin (power, kBins, slopePeak);
+            lastHz = bin > 0.0f ? (float) ((double) bin * binHz) : 0.0f;
+        }
+        hzOut[l] = lastHz;
     }
 }
 

@@ -73,6 +73,10 @@ public:
         v(l - 3) .. v(l + 3), the edge columns repeated; row 2 holds v and falls 1/300 per frame. */
     static void advanceRows (const Levels& v, Rows& rows) noexcept LUMENOID_NONBLOCKING;
 
+    /** The last analysis's squared bin magnitudes (SpectrumColumnTable::kBins of them; bin 0 DC
+        and Nyquist together, non-finite ones made infinite). */
+    const float* getBinPower() const noexcept { return binPower.data(); }
+
     /** The window sum the amplitude scale divides by (2048 for the periodic Hann window). */
     float getWindowSum() const noexcept { return windowSum; }
 
