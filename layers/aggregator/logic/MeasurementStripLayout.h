@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Look.h"
 #include "layers/aggregator/logic/ScenarioReadoutEngine.h"
 
 #include <array>
@@ -12,13 +13,13 @@ namespace lumenoid
 struct MeasurementStripColours
 {
     // clang-format off
-    static constexpr std::uint32_t kInk   = 0xffcdeede; ///< current tab, chosen chip, active button text
-    static constexpr std::uint32_t kDim   = 0x8ccdeede; ///< idle tab text, secondary body text
-    static constexpr std::uint32_t kMute  = 0x52cdeede; ///< hints, labels, idle chip text, the clear button
-    static constexpr std::uint32_t kPanel = 0xff04080a; ///< header band
-    static constexpr std::uint32_t kRule  = 0x14b4e6c8; ///< header rule, idle outlines, the snap separator
+    static constexpr std::uint32_t kInk   = Look::kInk; ///< current tab, chosen chip, active button text
+    static constexpr std::uint32_t kDim   = Look::withAlpha (Look::kInk, 0x8c); ///< idle tab text, secondary body text
+    static constexpr std::uint32_t kMute  = Look::withAlpha (Look::kInk, 0x52); ///< hints, labels, idle chip text, the clear button
+    static constexpr std::uint32_t kPanel = Look::kPanel; ///< header band
+    static constexpr std::uint32_t kRule  = Look::withAlpha (Look::kRule, 0x14); ///< header rule, idle outlines, the snap separator
     static constexpr std::uint32_t kBg    = 0xff070a09; ///< strip background
-    static constexpr std::uint32_t kPh    = 0xff6ee5a0; ///< accent green: selections, high correlation, "copied"
+    static constexpr std::uint32_t kPh    = Look::kGreen; ///< accent green: selections, high correlation, "copied"
     // clang-format on
 };
 

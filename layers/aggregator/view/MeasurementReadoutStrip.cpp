@@ -15,11 +15,11 @@ using C = MeasurementStripColours;
 using L = MeasurementStripLayout;
 
 // clang-format off
-constexpr std::uint32_t kTabFill     = 0x296ee5a0; // the current tab
-constexpr std::uint32_t kChosenFill  = 0x246ee5a0; // the chosen DAW chip
-constexpr std::uint32_t kChosenRule  = 0x28b4e6c8; // outline of the current tab and chosen chip
-constexpr std::uint32_t kAmberFill   = 0x28ffb547; // snap on, polarity inverted
-constexpr std::uint32_t kAmberRule   = 0x48ffb547;
+constexpr std::uint32_t kTabFill     = Look::withAlpha (Look::kGreen, 0x29); // the current tab
+constexpr std::uint32_t kChosenFill  = Look::withAlpha (Look::kGreen, 0x24); // the chosen DAW chip
+constexpr std::uint32_t kChosenRule  = Look::withAlpha (Look::kRule, 0x28); // outline of the current tab and chosen chip
+constexpr std::uint32_t kAmberFill   = Look::withAlpha (Look::kAmber, 0x28); // snap on, polarity inverted
+constexpr std::uint32_t kAmberRule   = Look::withAlpha (Look::kAmber, 0x48);
 constexpr std::uint32_t kMeterTrack  = 0xff0a0f0e;
 constexpr std::uint32_t kTickWhite   = 0x40ffffff;
 constexpr std::uint32_t kScaleWhite  = 0x73ffffff;

@@ -20,8 +20,6 @@ constexpr float kMinDb = -114.0f, kDbRange = 120.0f;
 float bandGain (float energy) noexcept { return energy * 0.55f + 0.65f; }
 } // namespace
 
-double layerClockSeconds() noexcept { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
-
 CubeWaterfallEngine::CubeWaterfallEngine (SecondsClock c)
     : clock (std::move (c)),
       palette (CubePaletteCatalog::at (0)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Look.h"
 #include <cstdint>
 
 namespace lumenoid
@@ -21,8 +22,8 @@ struct PanelHeaderLayout
 {
     static constexpr int kBarHeight = 34;
     static constexpr std::uint32_t kTopColour = 0xff0a1110, kBottomColour = 0xff070d0c;
-    static constexpr std::uint32_t kDotColour = 0xff6ee5a0;
-    static constexpr std::uint32_t kBodyColour = 0xff04080a;
+    static constexpr std::uint32_t kDotColour = Look::kGreen;
+    static constexpr std::uint32_t kBodyColour = Look::kPanel;
     static constexpr float kTitleFontHeight = 11.0f;
 
     PanelRect bar;   ///< (0, 0, w, min (h, 34)), a vertical gradient top to bottom colour
