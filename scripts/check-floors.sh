@@ -131,20 +131,32 @@ forbidden='/juce_gui_[a-z_]+/|/juce_graphics/|/juce_opengl/|/GL/|/GLES[0-9]*/|/E
 mapfile -t files < <(find layers gate plugin -type f \( -name '*.cpp' -o -name '*.h' \) \( -path '*/logic/*' -o -path 'plugin/hub/*' \) 2>/dev/null | sort)
 [ ${#files[@]} -gt 0 ] || { echo "no logic files found under $root"; exit 1; }
 
+# One preprocessor run over all of them first (-M only preprocesses, so the files need not compile
+# together); only when that reaches display code is each file listed alone, to name the culprits.
+listDeps() {
+    "$cxx" -std=c++17 -x c++ -M -I"$root" -I"$juce_modules" -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 "$@" 2>&1
+}
+all="$(mktemp --suffix=.cpp)"
+trap 'rm -f "$all"' EXIT
+printf '#include "%s"\n' "${files[@]}" >"$all"
 logicBad=0
-for f in "${files[@]}"; do
-    deps="$("$cxx" -std=c++17 -x c++ -M -I"$root" -I"$juce_modules" -DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 "$f" 2>&1)" || {
-        echo "FAIL: $f: the compiler could not list its includes:"
-        echo "$deps" | head -n 5
-        logicBad=1
-        continue
-    }
-    hits="$(tr -s ' \\' '\n' <<<"$deps" | grep -E "$forbidden" | sort -u || true)"
-    if [ -n "$hits" ]; then
-        echo "FAIL: $f reaches display code:"
-        sed 's/^/    /' <<<"$hits" | head -n 10
-        logicBad=1
-    fi
-done
+if deps="$(listDeps "$all")" && ! tr -s ' \\' '\n' <<<"$deps" | grep -E "$forbidden" >/dev/null; then
+    :
+else
+    for f in "${files[@]}"; do
+        deps="$(listDeps "$f")" || {
+            echo "FAIL: $f: the compiler could not list its includes:"
+            echo "$deps" | head -n 5
+            logicBad=1
+            continue
+        }
+        hits="$(tr -s ' \\' '\n' <<<"$deps" | grep -E "$forbidden" | sort -u || true)"
+        if [ -n "$hits" ]; then
+            echo "FAIL: $f reaches display code:"
+            sed 's/^/    /' <<<"$hits" | head -n 10
+            logicBad=1
+        fi
+    done
+fi
 [ "$logicBad" -eq 0 ] && echo "ok: ${#files[@]} logic files reach no GUI, graphics or OpenGL headers"
 [ "$bad" -eq 0 ] && [ "$logicBad" -eq 0 ]

@@ -32,8 +32,8 @@ juce::Font readoutFont (float height, int style = juce::Font::plain, float kerni
     return LookFonts::monoFont (height, style, kerning);
 }
 
-juce::Rectangle<float> rect (const StripBox& b) { return { (float) b.x, (float) b.y, (float) b.w, (float) b.h }; }
-juce::Rectangle<int> irect (const StripBox& b) { return { b.x, b.y, b.w, b.h }; }
+juce::Rectangle<float> rect (const PtRect& b) { return { (float) b.x, (float) b.y, (float) b.w, (float) b.h }; }
+juce::Rectangle<int> irect (const PtRect& b) { return { b.x, b.y, b.w, b.h }; }
 
 void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> box, juce::Justification j, std::uint32_t colour, const juce::Font& f)
 {
@@ -51,7 +51,7 @@ void fittedReadoutText (juce::Graphics& g, const juce::String& s, juce::Rectangl
 }
 
 /** A rounded control: optional fill, a 1-pixel outline and a centred label. */
-void roundedControl (juce::Graphics& g, const StripBox& b, float corner, bool filled, std::uint32_t fill,
+void roundedControl (juce::Graphics& g, const PtRect& b, float corner, bool filled, std::uint32_t fill,
                      std::uint32_t outline, const juce::String& label, std::uint32_t labelColour, const juce::Font& f)
 {
     if (filled)

@@ -1,21 +1,11 @@
 #pragma once
 
+#include "layers/common/logic/Rects.h"
 #include "ui/Look.h"
 #include <cstdint>
 
 namespace lumenoid
 {
-/** A rectangle in pixels (integer layout boxes are held exactly). */
-struct PanelRect
-{
-    float x = 0, y = 0, width = 0, height = 0;
-
-    bool operator== (const PanelRect& o) const noexcept
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
-};
-
 /** The 34-pixel header bar of the Cube and Vectorscope panels: its gradient box, the green dot
     and the title box (the 120 pixels at the right are left to the swatches). */
 struct PanelHeaderLayout
