@@ -10,7 +10,7 @@
 #include "BenchToneHub.h"
 #include "layers/cube/logic/CubeDrawList.h"
 #include "layers/cube/logic/CubeWaterfallEngine.h"
-#include "layers/cube/logic/LayerMix.h"
+#include "layers/common/logic/LayerMix.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
 #include <benchmark/benchmark.h>

@@ -22,8 +22,27 @@ struct Look
     static constexpr std::uint32_t kAmber = 0xffffb547;
     /** Red: bad states. */
     static constexpr std::uint32_t kRed = 0xffff5a55;
-    /** Ink: neutral measurement values. */
+    /** Ink: neutral measurement values, panel titles (at lower alpha). */
     static constexpr std::uint32_t kInk = 0xffcdeede;
+    /** Mist: the light grey-green of labels, row texts and idle button texts, at many alphas. */
+    static constexpr std::uint32_t kMist = 0xffd6e8dc;
+    /** Gold: the hot marks (alignment bracket, loudest row, clipping). */
+    static constexpr std::uint32_t kGold = 0xffffe27a;
+    /** Ice blue: the Spectrum's tile and the "ice" palette's trace. */
+    static constexpr std::uint32_t kIce = 0xff5ed4ff;
+    /** The pale green of rules and outlines, only ever at a low alpha. */
+    static constexpr std::uint32_t kRule = 0xffb4e6c8;
+
+    //==============================================================================
+    /** The near-black body of the Cube and Vectorscope panels and windows, the measurement
+        strip's header band and the labels laid over the scope (at an alpha). */
+    static constexpr std::uint32_t kPanel = 0xff04080a;
+    /** The Spectrum window's and panel's background. */
+    static constexpr std::uint32_t kDeepBackground = 0xff05090b;
+    /** A sidebar button's face, and the empty colour chip. */
+    static constexpr std::uint32_t kButton = 0xff0c100f;
+    /** A sidebar button's face while it is on. */
+    static constexpr std::uint32_t kButtonOn = 0xff142018;
 
     //==============================================================================
     /** The monospaced typeface of the texts the program paints itself. */

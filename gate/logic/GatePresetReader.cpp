@@ -1,6 +1,6 @@
 #include "gate/logic/GatePresetReader.h"
 
-#include "plugin/state/StateXmlGuard.h"
+#include "layers/common/logic/Utf8Check.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -141,7 +141,7 @@ int GatePresetReader::measureDepth (const char* text, std::size_t numBytes) noex
 
 GatePresetReader::Result GatePresetReader::checkBeforeParsing (const char* text, std::size_t numBytes) noexcept
 {
-    if (! StateXmlGuard::isWellFormedUtf8 (text, numBytes))
+    if (! isWellFormedUtf8 (text, numBytes))
         return fail ("not UTF-8");
     if (measureDepth (text, numBytes) > kMaxDepth)
         return fail ("too deep");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/editor/ColourPickerBox.h"
+#include "layers/common/view/ColourPickerBox.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -15,7 +15,7 @@ constexpr double kFirstLineY = 7.0, kLineStep = 11.5;
 
 const juce::Colour kPanel (0xe0040806);
 const juce::Colour kOverlayOutline (Look::withAlpha (Look::kGreen, 0x59));
-const juce::Colour kInk (0xd1d6e8dc);
+const juce::Colour kInk (Look::withAlpha (Look::kMist, 0xd1));
 const juce::Colour kWarning (Look::kAmber);
 
 const juce::String& separator()

@@ -8,7 +8,7 @@ using Kind = ListenerLauncherTile::Kind;
 
 ListenerLauncherRail::ListenerLauncherRail()
     : tiles { ListenerLauncherTile (Kind::Aggregator, juce::Colour (Look::kGreen)),
-              ListenerLauncherTile (Kind::Spectrum, juce::Colour (0xff5ed4ff)),
+              ListenerLauncherTile (Kind::Spectrum, juce::Colour (Look::kIce)),
               ListenerLauncherTile (Kind::Vectorscope, juce::Colour (0xffb547ff)),
               ListenerLauncherTile (Kind::Cube, juce::Colour (0xffc08cff)) }
 {

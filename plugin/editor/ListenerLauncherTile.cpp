@@ -17,8 +17,8 @@ constexpr float kLabelKerning = 0.12f;
 
 const juce::Colour kIdleFill (0x66080c0c);
 const juce::Colour kIdleBorder (0x1fffffff);
-const juce::Colour kIdleInk (0x8cd6e8dc);
-const juce::Colour kActiveLabel (0xebd6e8dc);
+const juce::Colour kIdleInk (Look::withAlpha (Look::kMist, 0x8c));
+const juce::Colour kActiveLabel (Look::withAlpha (Look::kMist, 0xeb));
 } // namespace
 
 juce::String ListenerLauncherTile::labelFor (Kind kind)

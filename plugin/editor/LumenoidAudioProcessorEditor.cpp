@@ -91,7 +91,7 @@ LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcess
                                   : juce::String::fromUTF8 ("\xe2\x80\x94"), // "—"
                         juce::dontSendNotification);
     nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff04070a));
-    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (0xebd6e8dc));
+    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (Look::withAlpha (Look::kMist, 0xeb)));
     nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x1fffffff));
     nameEditor.applyFontToAllText (juce::Font (13.0f));
     nameFromHub = nameEditor.getText();
@@ -103,7 +103,7 @@ LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcess
     addAndMakeVisible (meters);
 
     lufsLabel.setFont (DidizaWidgets::monoFont (12.0f));
-    lufsLabel.setColour (juce::Label::textColourId, juce::Colour (0x8cd6e8dc));
+    lufsLabel.setColour (juce::Label::textColourId, juce::Colour (Look::withAlpha (Look::kMist, 0x8c)));
     lufsLabel.setText (initialLoudnessLine(), juce::dontSendNotification);
     addAndMakeVisible (lufsLabel);
 

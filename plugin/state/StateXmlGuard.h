@@ -33,8 +33,8 @@ public:
         counting (and returns a value above kMaxDepth) once the depth exceeds kMaxDepth. */
     static int measureDepth (const char* text, std::size_t numBytes) noexcept;
 
-    /** True when the bytes up to the first NUL (or numBytes) are well-formed UTF-8: no stray
-        continuation bytes, no cut or overlong sequences, no surrogates, nothing above U+10FFFF. */
+    /** True when the bytes up to the first NUL (or numBytes) are well-formed UTF-8
+        (lumenoid::isWellFormedUtf8, layers/common/logic/Utf8Check.h). */
     static bool isWellFormedUtf8 (const char* text, std::size_t numBytes) noexcept;
 
     /** True when the text is well-formed UTF-8 and measureDepth gives 1..kMaxDepth, i.e. the

@@ -5,7 +5,7 @@
 // (0, 34, 620, 620)). Probes and captures are taken several times while the waterfall turns.
 #include "AggregatorKickBassProbe.h"
 #include "IntegrationSupport.h"
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 #include "layers/cube/logic/CubeDrawList.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "support/XTestDisplay.h"

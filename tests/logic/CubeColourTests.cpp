@@ -1,6 +1,6 @@
 // Palette colours: the colour texts, the derived palette values and the ARGB arithmetic the
 // Cube and Vectorscope draw lists use instead of juce::Colour.
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 #include "layers/cube/logic/CubePalette.h"
 #include "layers/vectorscope/logic/VectPalette.h"
 

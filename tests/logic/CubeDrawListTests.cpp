@@ -1,5 +1,5 @@
 // The Cube viewport's draw list, built without a display: order, geometry, colours and alphas.
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 #include "layers/cube/logic/CubeDrawList.h"
 #include "layers/cube/logic/CubePictureRule.h"
 

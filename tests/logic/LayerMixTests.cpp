@@ -1,7 +1,7 @@
 // The Cube's and the Vectorscope's mix of the shown tracks on a real hub, and the Cube's rows
 // from it.
 #include "layers/cube/logic/CubeWaterfallEngine.h"
-#include "layers/cube/logic/LayerMix.h"
+#include "layers/common/logic/LayerMix.h"
 #include "logic/CubeTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -260,9 +260,9 @@ TEST (PhaseMeterLayout, BoxesAtW300)
     const auto g = phaseMeterGeometry (300, 0.0f);
     EXPECT_EQ (g.valueWidth, 120);
     EXPECT_EQ (g.valueBoxWidth, 88);
-    EXPECT_EQ (g.track, (StripBox { 128, 68, 164, 14 }));
-    EXPECT_EQ (g.tick, (StripBox { 128 + 82, 68, 1, 14 }));
-    EXPECT_EQ (g.needle, (StripBox { 127 + 82, 66, 2, 18 }));
+    EXPECT_EQ (g.track, (PtRect { 128, 68, 164, 14 }));
+    EXPECT_EQ (g.tick, (PtRect { 128 + 82, 68, 1, 14 }));
+    EXPECT_EQ (g.needle, (PtRect { 127 + 82, 66, 2, 18 }));
 }
 
 TEST (StripCopyButton, CopiedReadsInTheAccentGreen)

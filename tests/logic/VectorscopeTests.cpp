@@ -1,6 +1,6 @@
 // The goniometer engine on a clock the tests move, and the Vectorscope panel's layout, plot
 // geometry and correlation readout.
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 #include "layers/vectorscope/logic/VectPanelLayout.h"
 #include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
 #include "logic/CubeTestSignals.h"

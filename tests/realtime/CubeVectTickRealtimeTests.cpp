@@ -2,7 +2,7 @@
 
 #include "layers/cube/logic/CubeDrawList.h"
 #include "layers/cube/logic/CubeWaterfallEngine.h"
-#include "layers/cube/logic/LayerMix.h"
+#include "layers/common/logic/LayerMix.h"
 #include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
 #include "logic/CubeTestSignals.h"
 

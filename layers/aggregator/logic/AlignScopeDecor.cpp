@@ -13,10 +13,10 @@ namespace lumenoid
 namespace
 {
 // clang-format off
-constexpr std::uint32_t kGoldBracket    = 0xffffe27a; // bracket, its label text, glow and outline
+constexpr std::uint32_t kGoldBracket    = Look::kGold; // bracket, its label text, glow and outline
 constexpr std::uint32_t kCursorWhite    = 0xffffffff; // a marker whose slot has no lane colour
-constexpr std::uint32_t kMarkerLabelBg  = 0xe004080a;
-constexpr std::uint32_t kBracketLabelBg = 0xd904080a;
+constexpr std::uint32_t kMarkerLabelBg  = Look::withAlpha (Look::kPanel, 0xe0);
+constexpr std::uint32_t kBracketLabelBg = Look::withAlpha (Look::kPanel, 0xd9);
 constexpr std::uint8_t  kTextAlpha      = 0xf0;       // handle ring and label texts, on white
 constexpr std::uint8_t  kLineAlpha      = 0xf2;
 constexpr std::uint8_t  kHandleAlpha    = 0xfa;

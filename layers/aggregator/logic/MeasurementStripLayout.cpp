@@ -38,7 +38,7 @@ juce::String snapToggleLabel()
     return juce::String::fromUTF8 (u8"\u2299 snap low-end");
 }
 
-StripBox MeasurementStripLayout::headerHint (int W, MeasurementScenario scenario) noexcept
+PtRect MeasurementStripLayout::headerHint (int W, MeasurementScenario scenario) noexcept
 {
     // Room the header keeps on the right for the snap toggle and DAW chips (ALIGN) or the
     // polarity buttons (PHASE), and the left edge of the hint after the tabs.
@@ -54,10 +54,10 @@ StripBox MeasurementStripLayout::headerHint (int W, MeasurementScenario scenario
     return { kHintLeft, 0, w > kMinWidth ? w : 0, kHeaderHeight };
 }
 
-std::vector<StripBox> StripHeaderLayout::shownBoxes() const
+std::vector<PtRect> StripHeaderLayout::shownBoxes() const
 {
-    std::vector<StripBox> out;
-    auto add = [&] (const StripBox& b) {
+    std::vector<PtRect> out;
+    auto add = [&] (const PtRect& b) {
         if (b.w > 0)
             out.push_back (b);
     };
@@ -85,7 +85,7 @@ StripHeaderLayout MeasurementStripLayout::header (int W, MeasurementScenario sce
     const int step = std::clamp ((W - kTabsLeft) / 4, 0, kTabStep);
     for (int i = 0; i < 4; ++i)
     {
-        h.tabs[(size_t) i] = step == kTabStep ? tab (i) : StripBox { kTabsLeft + step * i, 8, std::max (step - kTabGap, 0), 28 };
+        h.tabs[(size_t) i] = step == kTabStep ? tab (i) : PtRect { kTabsLeft + step * i, 8, std::max (step - kTabGap, 0), 28 };
         const auto& t = h.tabs[(size_t) i];
         h.tabLabels[(size_t) i] = { t.x + kTabLabelInset, t.y, std::max (t.w - 2 * kTabLabelInset, 0), t.h };
     }
@@ -184,7 +184,7 @@ StripHit hitTestMeasurementStrip (int x, int y, int W, MeasurementScenario scena
     using K = StripHit::Kind;
     using L = MeasurementStripLayout;
     const auto header = L::header (W, scenario);
-    auto hits = [&] (const StripBox& b) { return b.w > 0 && b.contains (x, y); };
+    auto hits = [&] (const PtRect& b) { return b.w > 0 && b.contains (x, y); };
     if (x >= 12)
         for (int i = 0; i < 4; ++i)
             if (hits (header.tabs[(size_t) i]))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layers/common/logic/Rects.h"
+#include "ui/Look.h"
 #include "layers/aggregator/logic/ScenarioReadoutEngine.h"
 
 #include <array>
@@ -12,23 +14,14 @@ namespace lumenoid
 struct MeasurementStripColours
 {
     // clang-format off
-    static constexpr std::uint32_t kInk   = 0xffcdeede; ///< current tab, chosen chip, active button text
-    static constexpr std::uint32_t kDim   = 0x8ccdeede; ///< idle tab text, secondary body text
-    static constexpr std::uint32_t kMute  = 0x52cdeede; ///< hints, labels, idle chip text, the clear button
-    static constexpr std::uint32_t kPanel = 0xff04080a; ///< header band
-    static constexpr std::uint32_t kRule  = 0x14b4e6c8; ///< header rule, idle outlines, the snap separator
+    static constexpr std::uint32_t kInk   = Look::kInk; ///< current tab, chosen chip, active button text
+    static constexpr std::uint32_t kDim   = Look::withAlpha (Look::kInk, 0x8c); ///< idle tab text, secondary body text
+    static constexpr std::uint32_t kMute  = Look::withAlpha (Look::kInk, 0x52); ///< hints, labels, idle chip text, the clear button
+    static constexpr std::uint32_t kPanel = Look::kPanel; ///< header band
+    static constexpr std::uint32_t kRule  = Look::withAlpha (Look::kRule, 0x14); ///< header rule, idle outlines, the snap separator
     static constexpr std::uint32_t kBg    = 0xff070a09; ///< strip background
-    static constexpr std::uint32_t kPh    = 0xff6ee5a0; ///< accent green: selections, high correlation, "copied"
+    static constexpr std::uint32_t kPh    = Look::kGreen; ///< accent green: selections, high correlation, "copied"
     // clang-format on
-};
-
-/** A box in strip pixels (origin top-left); hit when x0 <= x < x0 + w and y0 <= y < y0 + h. */
-struct StripBox
-{
-    int x = 0, y = 0, w = 0, h = 0;
-
-    bool contains (int px, int py) const noexcept { return px >= x && px < x + w && py >= y && py < y + h; }
-    bool operator== (const StripBox& o) const noexcept { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
 
 /** What a mouse release on the measurement strip lands on. index: the tab (0 TIMING .. 3 PHASE),
@@ -59,17 +52,17 @@ struct StripHeaderLayout
     int height = 44;   ///< the header band: one row, or two when the controls do not fit beside the tabs
     int bodyShift = 0; ///< how far the readout body moves down for the second row (height - 44)
     bool twoRows = false;
-    std::array<StripBox, 4> tabs {};      ///< tab outlines
-    std::array<StripBox, 4> tabLabels {}; ///< tab label boxes
-    StripBox hint;                        ///< the header hint
-    StripBox snap;                        ///< ALIGN snap toggle
-    StripBox separator;                   ///< ALIGN rule between the toggle and the DAW chips
-    StripBox dawLabel;                    ///< "DAW"
-    std::array<StripBox, 4> dawChips {};  ///< Ableton, Logic, Bitwig, FL (not in PHASE)
-    std::array<StripBox, 2> flips {};     ///< PHASE polarity buttons A and B
+    std::array<PtRect, 4> tabs {};      ///< tab outlines
+    std::array<PtRect, 4> tabLabels {}; ///< tab label boxes
+    PtRect hint;                        ///< the header hint
+    PtRect snap;                        ///< ALIGN snap toggle
+    PtRect separator;                   ///< ALIGN rule between the toggle and the DAW chips
+    PtRect dawLabel;                    ///< "DAW"
+    std::array<PtRect, 4> dawChips {};  ///< Ableton, Logic, Bitwig, FL (not in PHASE)
+    std::array<PtRect, 2> flips {};     ///< PHASE polarity buttons A and B
 
     /** Every box laid out, for tests of overlap. */
-    std::vector<StripBox> shownBoxes() const;
+    std::vector<PtRect> shownBoxes() const;
 };
 
 /** The measurement strip's pixel layout, shared by its painting and its hit test. Pure values;
@@ -81,17 +74,17 @@ struct MeasurementStripLayout
     /** Body heights: a value or meter, and a hint. */
     static constexpr int kValueBodyHeight = 120, kHintBodyHeight = 74;
 
-    static StripBox tab (int i) noexcept { return { 12 + 72 * i, 8, 68, 28 }; }
-    static StripBox dawChip (int W, int i) noexcept { return { W - 250 + 60 * i, 10, 58, 24 }; }
-    static StripBox flipButton (int W, int i) noexcept { return { W - 160 + 76 * i, 10, 72, 24 }; }
-    static StripBox snapToggle (int W) noexcept { return { W - 390, 10, 112, 24 }; }
-    static StripBox laneChip (int i) noexcept { return { 16 + 82 * i, 62, 76, 22 }; }
-    static StripBox copyButton (int W) noexcept { return { W - 88, 128, 72, 24 }; }
-    static StripBox clearButton (int W) noexcept { return { W - 100, 86, 88, 24 }; }
+    static PtRect tab (int i) noexcept { return { 12 + 72 * i, 8, 68, 28 }; }
+    static PtRect dawChip (int W, int i) noexcept { return { W - 250 + 60 * i, 10, 58, 24 }; }
+    static PtRect flipButton (int W, int i) noexcept { return { W - 160 + 76 * i, 10, 72, 24 }; }
+    static PtRect snapToggle (int W) noexcept { return { W - 390, 10, 112, 24 }; }
+    static PtRect laneChip (int i) noexcept { return { 16 + 82 * i, 62, 76, 22 }; }
+    static PtRect copyButton (int W) noexcept { return { W - 88, 128, 72, 24 }; }
+    static PtRect clearButton (int W) noexcept { return { W - 100, 86, 88, 24 }; }
 
     /** The header hint box (x 308, full header height) in ALIGN and PHASE; width 0 when the strip
         is too narrow for it (the hint needs more than 40 pixels) or the scenario shows none. */
-    static StripBox headerHint (int W, MeasurementScenario scenario) noexcept;
+    static PtRect headerHint (int W, MeasurementScenario scenario) noexcept;
 
     /** The header at width W for a scenario. Where the scenario's controls fit right of the tabs,
         everything sits on one 44-pixel row at the boxes above. Otherwise the controls move to a
@@ -137,10 +130,10 @@ struct PhaseMeterGeometry
 {
     int valueWidth = 0;    ///< V
     int valueBoxWidth = 0; ///< max(V - 32, 0)
-    StripBox track;        ///< V + 8, 68, M, 14
-    StripBox fill;         ///< V + 8, 68, F, 14
-    StripBox tick;         ///< V + 8 + M / 2, 68, 1, 14
-    StripBox needle;       ///< V + 7 + F, 66, 2, 18
+    PtRect track;          ///< V + 8, 68, M, 14
+    PtRect fill;           ///< V + 8, 68, F, 14
+    PtRect tick;           ///< V + 8 + M / 2, 68, 1, 14
+    PtRect needle;         ///< V + 7 + F, 66, 2, 18
     std::uint32_t bandColour = 0;
 };
 PhaseMeterGeometry phaseMeterGeometry (int W, float correlation) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Look.h"
 #include "layers/aggregator/logic/AlignMarkers.h"
 #include "layers/aggregator/logic/MeasurementScenarioTypes.h"
 
@@ -15,10 +16,10 @@ namespace lumenoid
 /** One ALIGN lane as the measurement strip shows it (a lane chip). */
 struct ReadoutMarkLane
 {
-    std::int32_t slot = -1;            ///< hub slot of the lane's trace
-    juce::String name;                 ///< short lane label (its first word)
-    std::uint32_t colour = 0xff6ee5a0; ///< trace colour (ARGB), alpha always 0xff
-    bool hasMarker = false;            ///< the slot has a set alignment marker
+    std::int32_t slot = -1;              ///< hub slot of the lane's trace
+    juce::String name;                   ///< short lane label (its first word)
+    std::uint32_t colour = Look::kGreen; ///< trace colour (ARGB), alpha always 0xff
+    bool hasMarker = false;              ///< the slot has a set alignment marker
 };
 
 /** One PHASE polarity button of the measurement strip. */
@@ -72,7 +73,7 @@ struct MeasurementReadoutModel
     juce::String verdict;   ///< sentence under the value
     juce::String dawAdvice; ///< compensation advice for the chosen DAW
     juce::String copyValue; ///< the bare amount the copy button offers; empty: none
-    std::uint32_t valueColour = 0xffcdeede;
+    std::uint32_t valueColour = Look::kInk;
     float correlation = 0.0f;       ///< PHASE meter value
     bool correlationSilent = false; ///< PHASE: a lane is silent, the meter shows no value and no verdict
     juce::String markNote;          ///< ALIGN: markers the view does not show (still measured); empty when none

@@ -3,21 +3,13 @@
 // The Aggregator sidebar's arithmetic, apart from its components so that it can be checked
 // without a display: where every control sits for a size, the row's meter and hold ballistics,
 // the gain wheel and the name commit.
+#include "layers/common/logic/Rects.h"
+
 #include <cstdint>
 #include <string>
 
 namespace lumenoid
 {
-/** An integer rectangle in points: x, y, width, height. */
-struct PtRect
-{
-    int x = 0, y = 0, w = 0, h = 0;
-
-    bool isEmpty() const noexcept { return w <= 0 || h <= 0; }
-    bool contains (int px, int py) const noexcept { return px >= x && py >= y && px < x + w && py < y + h; }
-    bool operator== (const PtRect& o) const noexcept { return x == o.x && y == o.y && w == o.w && h == o.h; }
-};
-
 //==============================================================================
 /** Where the sidebar's controls go for a sidebar of W x H points. */
 struct SidebarLayout

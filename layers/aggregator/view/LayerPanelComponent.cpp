@@ -1,6 +1,6 @@
 #include "layers/aggregator/view/LayerPanelComponent.h"
 
-#include "gate/GateLauncher.h"
+#include "layers/common/view/GateOpener.h"
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
 #include "plugin/hub/HubReader.h"
@@ -31,10 +31,10 @@ bool slotIsActive (const LumenoidInstanceHub& hub, int slot)
 void colourButtons (juce::TextButton& b, juce::LookAndFeel& laf)
 {
     b.setLookAndFeel (&laf);
-    b.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff0c100f));
-    b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff142018));
-    b.setColour (juce::TextButton::textColourOffId, juce::Colour (0x8cd6e8dc));
-    b.setColour (juce::TextButton::textColourOnId, juce::Colour (0xeb6ee5a0));
+    b.setColour (juce::TextButton::buttonColourId, juce::Colour (Look::kButton));
+    b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (Look::kButtonOn));
+    b.setColour (juce::TextButton::textColourOffId, juce::Colour (Look::withAlpha (Look::kMist, 0x8c)));
+    b.setColour (juce::TextButton::textColourOnId, juce::Colour (Look::withAlpha (Look::kGreen, 0xeb)));
 }
 } // namespace
 
@@ -54,7 +54,7 @@ LayerPanelComponent::LayerPanelComponent (AggregatorDisplaySettings& s, Lumenoid
     modeSegment->onChange = [this] (LayerDisplayMode m) { setModeFromSegment (m); };
     addAndMakeVisible (*modeSegment);
 
-    sumToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xc7d6e8dc));
+    sumToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (Look::withAlpha (Look::kMist, 0xc7)));
     sumToggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (Look::kGreen));
     sumToggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0x59808080));
     sumToggle.onClick = [this] { settings.sum = sumToggle.getToggleState(); };
@@ -74,7 +74,7 @@ LayerPanelComponent::LayerPanelComponent (AggregatorDisplaySettings& s, Lumenoid
         if (onGate)
             onGate();
         else
-            GateLauncher::get().toggle (this);
+            toggleTheGate (this);
     };
     addAndMakeVisible (gateButton);
 
@@ -205,7 +205,7 @@ void LayerPanelComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff121212));
 
     g.setFont (layerPanelMono (13.0f, juce::Font::bold, 0.06f));
-    g.setColour (juce::Colour (0xe6d6e8dc));
+    g.setColour (juce::Colour (Look::withAlpha (Look::kMist, 0xe6)));
     g.drawText (juce::String::fromUTF8 ("LUMENOID \xc2\xb7 AGGREGATOR"), toLayerPanelRect (SidebarLayout::title (getWidth(), getHeight())),
                 juce::Justification::centredLeft, false);
 
@@ -235,13 +235,13 @@ void LayerPanelComponent::paint (juce::Graphics& g)
             else if (i == 1)
                 b = slot;
         }
-        g.setColour (juce::Colour (0xe0ffe27a));
+        g.setColour (juce::Colour (Look::withAlpha (Look::kGold, 0xe0)));
         g.drawText (juce::String::fromUTF8 (pickStripHint (a, b).c_str()), t, juce::Justification::centredRight, false);
     }
     else
     {
         g.setFont (layerPanelMono (10.5f));
-        g.setColour (juce::Colour (0xd96ee5a0));
+        g.setColour (juce::Colour (Look::withAlpha (Look::kGreen, 0xd9)));
         g.drawText (juce::String (hub.countActive()), t, juce::Justification::centredRight, false);
     }
 }
@@ -263,7 +263,7 @@ void LayerPanelComponent::ViewModeSegment::paint (juce::Graphics& g)
 {
     const juce::Rectangle<float> r (0.5f, 0.5f, (float) std::max (getWidth() - 1, 0), (float) std::max (getHeight() - 1, 0));
     const float rw = r.getWidth(), rh = r.getHeight();
-    g.setColour (juce::Colour (0xff0c100f));
+    g.setColour (juce::Colour (Look::kButton));
     g.fillRoundedRectangle (r, 5.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (r, 5.0f, 1.0f);
@@ -279,12 +279,12 @@ void LayerPanelComponent::ViewModeSegment::paint (juce::Graphics& g)
         const bool selected = (i == 0) == (mode == 0);
         if (selected)
         {
-            g.setColour (juce::Colour (0x1a6ee5a0));
+            g.setColour (juce::Colour (Look::withAlpha (Look::kGreen, 0x1a)));
             g.fillRoundedRectangle (cells[i], 4.0f);
-            g.setColour (juce::Colour (0x8c6ee5a0));
+            g.setColour (juce::Colour (Look::withAlpha (Look::kGreen, 0x8c)));
             g.drawRoundedRectangle (cells[i], 4.0f, 1.0f);
         }
-        g.setColour (juce::Colour (selected ? 0xf26ee5a0u : 0x6bd6e8dcu));
+        g.setColour (juce::Colour (selected ? Look::withAlpha (Look::kGreen, 0xf2) : Look::withAlpha (Look::kMist, 0x6b)));
         g.drawText (labels[i], cells[i], juce::Justification::centred, false);
     }
 }
@@ -303,7 +303,7 @@ LayerPanelComponent::LayerRow::LayerRow (LumenoidInstanceHub& h, int s) : hub (h
     setOpaque (false);
 
     nameLabel.setEditable (false, true, false);
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xebd6e8dc));
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (Look::withAlpha (Look::kMist, 0xeb)));
     nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff1a1a1a));
     nameLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (Look::kGreen));
     nameLabel.setFont (layerPanelMono (13.0f, juce::Font::plain, 0.04f));
@@ -501,7 +501,7 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
         {
             const auto b = toLayerPanelRect (layout.badge).toFloat();
             const bool picked = pickIndex >= 0;
-            g.setColour (picked ? colour.withAlpha ((juce::uint8) 0xeb) : juce::Colour (0xff0c100f));
+            g.setColour (picked ? colour.withAlpha ((juce::uint8) 0xeb) : juce::Colour (Look::kButton));
             g.fillRoundedRectangle (b, 6.0f);
             g.setColour (picked ? colour : juce::Colours::white.withAlpha ((juce::uint8) 0x2e));
             g.drawRoundedRectangle (b, 6.0f, 1.0f);
@@ -515,7 +515,7 @@ void LayerPanelComponent::LayerRow::paint (juce::Graphics& g)
     else if (! layout.gain.isEmpty())
     {
         g.setFont (juce::Font (11.0f));
-        g.setColour (gainIsAccented (gain) ? juce::Colour (0xf26ee5a0) : juce::Colours::white.withAlpha ((juce::uint8) 0x59));
+        g.setColour (gainIsAccented (gain) ? juce::Colour (Look::withAlpha (Look::kGreen, 0xf2)) : juce::Colours::white.withAlpha ((juce::uint8) 0x59));
         g.drawText (juce::String::fromUTF8 (gainText (gain).c_str()), toLayerPanelRect (layout.gain), juce::Justification::centred, false);
     }
 }

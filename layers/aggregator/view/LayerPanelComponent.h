@@ -3,7 +3,7 @@
 #include "gate/LumenoidGateButton.h"
 #include "layers/aggregator/logic/AggregatorDisplaySettings.h"
 #include "layers/aggregator/logic/SidebarLayout.h"
-#include "plugin/editor/ColourPickerBox.h"
+#include "layers/common/view/ColourPickerBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

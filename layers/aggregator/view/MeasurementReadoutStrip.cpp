@@ -15,11 +15,11 @@ using C = MeasurementStripColours;
 using L = MeasurementStripLayout;
 
 // clang-format off
-constexpr std::uint32_t kTabFill     = 0x296ee5a0; // the current tab
-constexpr std::uint32_t kChosenFill  = 0x246ee5a0; // the chosen DAW chip
-constexpr std::uint32_t kChosenRule  = 0x28b4e6c8; // outline of the current tab and chosen chip
-constexpr std::uint32_t kAmberFill   = 0x28ffb547; // snap on, polarity inverted
-constexpr std::uint32_t kAmberRule   = 0x48ffb547;
+constexpr std::uint32_t kTabFill     = Look::withAlpha (Look::kGreen, 0x29); // the current tab
+constexpr std::uint32_t kChosenFill  = Look::withAlpha (Look::kGreen, 0x24); // the chosen DAW chip
+constexpr std::uint32_t kChosenRule  = Look::withAlpha (Look::kRule, 0x28); // outline of the current tab and chosen chip
+constexpr std::uint32_t kAmberFill   = Look::withAlpha (Look::kAmber, 0x28); // snap on, polarity inverted
+constexpr std::uint32_t kAmberRule   = Look::withAlpha (Look::kAmber, 0x48);
 constexpr std::uint32_t kMeterTrack  = 0xff0a0f0e;
 constexpr std::uint32_t kTickWhite   = 0x40ffffff;
 constexpr std::uint32_t kScaleWhite  = 0x73ffffff;
@@ -32,8 +32,8 @@ juce::Font readoutFont (float height, int style = juce::Font::plain, float kerni
     return LookFonts::monoFont (height, style, kerning);
 }
 
-juce::Rectangle<float> rect (const StripBox& b) { return { (float) b.x, (float) b.y, (float) b.w, (float) b.h }; }
-juce::Rectangle<int> irect (const StripBox& b) { return { b.x, b.y, b.w, b.h }; }
+juce::Rectangle<float> rect (const PtRect& b) { return { (float) b.x, (float) b.y, (float) b.w, (float) b.h }; }
+juce::Rectangle<int> irect (const PtRect& b) { return { b.x, b.y, b.w, b.h }; }
 
 void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<int> box, juce::Justification j, std::uint32_t colour, const juce::Font& f)
 {
@@ -51,7 +51,7 @@ void fittedReadoutText (juce::Graphics& g, const juce::String& s, juce::Rectangl
 }
 
 /** A rounded control: optional fill, a 1-pixel outline and a centred label. */
-void roundedControl (juce::Graphics& g, const StripBox& b, float corner, bool filled, std::uint32_t fill,
+void roundedControl (juce::Graphics& g, const PtRect& b, float corner, bool filled, std::uint32_t fill,
                      std::uint32_t outline, const juce::String& label, std::uint32_t labelColour, const juce::Font& f)
 {
     if (filled)

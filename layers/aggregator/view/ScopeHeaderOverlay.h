@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Look.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,8 +24,8 @@ public:
     /** The header's typeface: "JetBrains Mono" 11, plain, extra kerning 0.16. */
     static juce::Font headerFont();
 
-    static constexpr juce::uint32 kTitleColour = 0x5cd6e8dc, kStatusColour = 0x9ed6e8dc, kLiveColour = 0xff6ee5a0,
-                                  kChipTextColour = 0xffd6e8dc, kSumCoreColour = 0xffeafff3;
+    static constexpr juce::uint32 kTitleColour = Look::withAlpha (Look::kMist, 0x5c), kStatusColour = Look::withAlpha (Look::kMist, 0x9e), kLiveColour = Look::kGreen,
+                                  kChipTextColour = Look::kMist, kSumCoreColour = 0xffeafff3;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeHeaderOverlay)
 };

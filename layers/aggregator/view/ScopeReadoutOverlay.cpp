@@ -170,7 +170,7 @@ void ScopeReadoutOverlay::paint (juce::Graphics& g)
     }
 
     const juce::Rectangle<float> box (r.boxX, r.boxY, r.boxW, r.boxH);
-    g.setColour (juce::Colour (0xd10a0c0b));
+    g.setColour (juce::Colour (Look::withAlpha (Look::kBackground, 0xd1)));
     g.fillRoundedRectangle (box, 4.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
     g.drawRoundedRectangle (box, 4.0f, 1.0f);

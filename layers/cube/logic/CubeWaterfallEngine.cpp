@@ -1,5 +1,7 @@
 #include "layers/cube/logic/CubeWaterfallEngine.h"
 
+#include "layers/common/logic/FrequencyAxis.h"
+
 #include "platform/Fft.h"
 
 #include <juce_core/juce_core.h>
@@ -19,8 +21,6 @@ constexpr float kMinDb = -114.0f, kDbRange = 120.0f;
 
 float bandGain (float energy) noexcept { return energy * 0.55f + 0.65f; }
 } // namespace
-
-double layerClockSeconds() noexcept { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 
 CubeWaterfallEngine::CubeWaterfallEngine (SecondsClock c)
     : clock (std::move (c)),
@@ -99,8 +99,8 @@ void CubeWaterfallEngine::prepareBands (float sr) noexcept
     for (int k = 0; k < kNumBands; ++k)
     {
         const float eLo = (float) k / kNumBands, eHi = (float) (k + 1) / kNumBands;
-        const float fLo = 20.0f * std::pow (1000.0f, eLo);
-        const float fHi = eHi > 1.0f ? 20000.0f : 20.0f * std::pow (1000.0f, eHi);
+        const float fLo = FrequencyAxis::hzAt (eLo);
+        const float fHi = eHi > 1.0f ? 20000.0f : FrequencyAxis::hzAt (eHi);
         const int lo = binOf (fLo);
         bandLo[(size_t) k] = lo;
         bandHi[(size_t) k] = std::min (std::max (binOf (fHi), lo + 1), kTopBin);
@@ -142,7 +142,7 @@ void CubeWaterfallEngine::computeSpectrumRow (const AudioDataSnapshot& mixed) no
         float v = 0.0f;
         for (int b = bandLo[(size_t) k]; b < bandHi[(size_t) k] && b < kFftSize / 2; ++b)
             v = std::max (v, magnitudes[(size_t) b]);
-        const float db = 20.0f * std::log10 (std::max (v, 1.0e-6f));
+        const float db = dbOfAmplitude (v, 1.0e-6f);
         const float norm = std::clamp ((db - kMinDb) / kDbRange, 0.0f, 1.0f);
         row[(size_t) k] = std::clamp (norm * gain, 0.0f, 1.0f);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/common/logic/SecondsClock.h"
 #include "layers/cube/logic/CubePalette.h"
 #include "platform/Realtime.h"
 #include "plugin/hub/AudioDataSnapshot.h"
@@ -13,12 +14,6 @@
 namespace lumenoid
 {
 class RealFft;
-
-/** A clock in seconds, read afresh on every call. */
-using SecondsClock = std::function<double()>;
-
-/** The layer windows' clock: juce::Time::getMillisecondCounterHiRes() / 1000. */
-double layerClockSeconds() noexcept;
 
 //==============================================================================
 /** The state behind the Cube picture: palette, rotation, eased energy, beat pulse and the last 44

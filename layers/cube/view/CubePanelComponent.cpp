@@ -1,6 +1,8 @@
 #include "layers/cube/view/CubePanelComponent.h"
 
-#include "layers/cube/logic/LayerPanelLayout.h"
+#include "ui/Look.h"
+
+#include "layers/common/logic/LayerPanelLayout.h"
 
 namespace lumenoid
 {
@@ -63,6 +65,6 @@ void CubePanelComponent::resized()
 void CubePanelComponent::paint (juce::Graphics& g)
 {
     // The body under the viewport shows only where the GPU area does not cover it.
-    paintLayerPanelHeader (g, getWidth(), getHeight(), juce::CharPointer_UTF8 ("LUMENOID \xc2\xb7 CUBE"), 0x8ccdeede);
+    paintLayerPanelHeader (g, getWidth(), getHeight(), juce::CharPointer_UTF8 ("LUMENOID \xc2\xb7 CUBE"), Look::withAlpha (Look::kInk, 0x8c));
 }
 } // namespace lumenoid

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "layers/cube/logic/CubeWaterfallEngine.h"
-#include "layers/cube/logic/LayerMix.h"
-#include "ui/LayerPanelChrome.h"
+#include "layers/common/logic/LayerMix.h"
+#include "layers/common/view/LayerPanelChrome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,11 +1,13 @@
 #include "layers/cube/view/CubeWindowController.h"
 
+#include "ui/Look.h"
+
 #include "layers/cube/logic/CubeTessellation.h"
 #include "layers/cube/view/CubeGlRenderer.h"
 #include "layers/cube/view/CubePanelComponent.h"
 #include "platform/GpuWindow.h"
 #include "ui/LookFonts.h"
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 
 #include <chrono>
 #include <cstring>
@@ -15,7 +17,7 @@ namespace lumenoid
 namespace
 {
 constexpr double kCubeFramesPerSecond = 60.0;
-constexpr std::uint32_t kCubeWindowBackground = 0xff04080a; // 0.016, 0.031, 0.039
+constexpr std::uint32_t kCubeWindowBackground = Look::kPanel; // 0.016, 0.031, 0.039
 } // namespace
 
 CubeWindowController::CubeWindowController() : alive (makeAliveToken()), renderer (std::make_unique<CubeGlRenderer>()) {}

@@ -1,5 +1,7 @@
 #include "layers/spectrum/logic/SpectrumColumns.h"
 
+#include "layers/common/logic/FrequencyAxis.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,7 @@ constexpr float kMinAmplitude = 1.0e-6f; // -120 dB: below the floor in any case
 double edgeHz (double exponentColumns) noexcept
 {
     const double e = std::min (exponentColumns / (double) SpectrumColumns::kColumns, 1.0);
-    return SpectrumColumns::kLowestHz * std::pow (SpectrumColumns::kDecadeSpan, e);
+    return FrequencyAxis::hzAt (e);
 }
 
 // Bin index of a frequency, rounded half away from zero and kept within 0..bins.
@@ -50,7 +52,7 @@ float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
 {
     if (! std::isfinite (amplitude))
         return 1.0f;
-    const float db = 20.0f * std::log10 (std::max (amplitude, kMinAmplitude));
+    const float db = dbOfAmplitude (amplitude, kMinAmplitude);
     if (db < kFloorDb)
         return 0.0f;
     if (db > kCeilingDb)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/common/logic/FrequencyAxis.h"
 #include "platform/Realtime.h"
 
 #include <algorithm>
@@ -12,13 +13,11 @@ namespace lumenoid
 /** The Spectrum's frequency and level axes: 256 logarithmic columns from 20 Hz to 20 kHz, and
     levels 0 to 1 standing for -114 dB to +6 dB, linear in dB.
 
-    Column l spans 20 * 1000^(l / 256) Hz to 20 * 1000^((l + 1) / 256) Hz; its centre is
+    The columns divide the shared FrequencyAxis evenly: column l spans 20 * 1000^(l / 256) Hz to 20 * 1000^((l + 1) / 256) Hz; its centre is
     20 * 1000^((l + 0.5) / 256) Hz. */
 struct SpectrumColumns
 {
     static constexpr int kColumns = 256;
-    static constexpr double kLowestHz = 20.0;
-    static constexpr double kDecadeSpan = 1000.0; ///< 20 Hz times 1000 is 20 kHz
     static constexpr float kFloorDb = -114.0f;
     static constexpr float kCeilingDb = 6.0f;
     static constexpr float kRangeDb = kCeilingDb - kFloorDb; // 120 dB

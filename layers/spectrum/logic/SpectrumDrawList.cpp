@@ -1,5 +1,7 @@
 #include "layers/spectrum/logic/SpectrumDrawList.h"
 
+#include "layers/common/logic/FrequencyAxis.h"
+
 #include "layers/spectrum/logic/SpectrumHoverStrip.h"
 
 #include <algorithm>
@@ -64,7 +66,7 @@ void hzText (int index, char (&out)[SpectrumDrawList::kLabelTextBytes]) noexcept
 
 float dbLabelAlpha (int index) noexcept { return kDbGrid[index] == 0.0f ? kDbAlphaZero : kDbAlpha; }
 
-SpectrumDrawList::Label makeLabel (int entry, const char* text, LayoutRect box, float size, Rgb c, float a, LabelAlign align) noexcept
+SpectrumDrawList::Label makeLabel (int entry, const char* text, PanelRect box, float size, Rgb c, float a, LabelAlign align) noexcept
 {
     SpectrumDrawList::Label l;
     l.entry = entry;
@@ -94,7 +96,7 @@ SpectrumPlotLayout SpectrumPlotLayout::forArea (float x, float y, float width, f
 
 float SpectrumPlotLayout::xOfHz (double hz) const noexcept
 {
-    return plotX + plotWidth * (float) (std::log10 (std::max (hz, 20.0) / 20.0) / 3.0);
+    return plotX + plotWidth * (float) FrequencyAxis::positionOf (hz);
 }
 
 //==============================================================================
@@ -275,7 +277,7 @@ void SpectrumDrawList::addDashes (const std::vector<spectrum_curve::Point>& pts,
     });
 }
 
-void SpectrumDrawList::addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept
+void SpectrumDrawList::addLabel (int entry, const char* text, PanelRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept
 {
     labels.push_back (makeLabel (entry, text, box, size, { r, g, b }, a, align));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/common/logic/Rects.h"
 #include "layers/spectrum/logic/LayerSpectrumRenderer.h"
 #include "layers/spectrum/logic/SpectrumSettings.h"
 #include "platform/Realtime.h"
@@ -9,12 +10,6 @@
 
 namespace lumenoid
 {
-/** A rectangle in drawable pixels, origin top-left, y downwards. */
-struct LayoutRect
-{
-    float x = 0, y = 0, width = 0, height = 0;
-};
-
 /** Where a label's text sits inside its box. */
 enum class LabelAlign : std::int32_t
 {
@@ -135,7 +130,7 @@ public:
     {
         std::int32_t entry = 0;
         char text[kLabelTextBytes] {};
-        LayoutRect box;
+        PanelRect box;
         float size = 0;
         float red = 0, green = 0, blue = 0, alpha = 0;
         LabelAlign align = LabelAlign::Left;
@@ -194,7 +189,7 @@ private:
     void addLine (float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) noexcept;
     void addGlowAndCore (const std::vector<spectrum_curve::Point>& points, float glowWidth, float coreWidth, float r, float g, float b, float glowAlpha, float coreAlpha) noexcept;
     void addDashes (const std::vector<spectrum_curve::Point>& points, float dash, float r, float g, float b, float a) noexcept;
-    void addLabel (int entry, const char* text, LayoutRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept;
+    void addLabel (int entry, const char* text, PanelRect box, float size, float r, float g, float b, float a, LabelAlign align) noexcept;
     void smoothRow (const float* levels, int samples, std::vector<spectrum_curve::Point>& out) noexcept;
     void addFill (const TraceSpectrum& t, float scale) noexcept;
     void addFillRuns (const float* tops, int firstColumn, int lastColumn, int row, const TraceSpectrum& t, float scale) noexcept;

@@ -1,5 +1,7 @@
 #include "layers/spectrum/logic/SpectrumFreezeMetrics.h"
 
+#include "layers/common/logic/FrequencyAxis.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -37,7 +39,7 @@ struct ColumnTable
     {
         for (int i = 0; i < kMetricColumns; ++i)
         {
-            hz[i] = (float) (20.0 * std::pow (1000.0, (i + 0.5) / kMetricColumns));
+            hz[i] = (float) FrequencyAxis::hzAt ((i + 0.5) / kMetricColumns);
             const long n = std::lround (12.0f * std::log2 (hz[i] / 440.0f) + 69.0f);
             pitchClass[i] = (int) (((n % 12) + 12) % 12);
         }
@@ -55,7 +57,7 @@ float frequencyAt (float position) noexcept
 {
     if (position < 0.0f)
         return 20.0f;
-    return 20.0f * std::pow (1000.0f, std::min (1.0f, position / (float) kMetricColumns));
+    return FrequencyAxis::hzAt (std::min (1.0f, position / (float) kMetricColumns));
 }
 
 /** The parabola through three neighbours: the peak's offset from the middle, within -0.5..0.5. */

@@ -1,5 +1,7 @@
 #include "layers/spectrum/logic/SpectrumHoverPick.h"
 
+#include "layers/common/logic/FrequencyAxis.h"
+
 #include "layers/spectrum/logic/SpectrumColumns.h"
 #include "layers/spectrum/logic/SpectrumFreezeMetrics.h"
 
@@ -20,7 +22,7 @@ constexpr float kFloorAmplitude = 1.9952631e-6f; // -114 dB
 float amplitudeOf (float level) noexcept
 {
     const float db = level < 0.0f ? SpectrumColumns::kFloorDb : std::min (level, 1.0f) * SpectrumColumns::kRangeDb + SpectrumColumns::kFloorDb;
-    return db < SpectrumColumns::kFloorDb ? kFloorAmplitude : std::pow (10.0f, std::min (db, SpectrumColumns::kCeilingDb) / 20.0f);
+    return db < SpectrumColumns::kFloorDb ? kFloorAmplitude : amplitudeOfDb (std::min (db, SpectrumColumns::kCeilingDb));
 }
 } // namespace
 
@@ -46,8 +48,8 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
 
     const float pw = plot.plotWidth;
     const float fx = pw < 4.0f ? 0.0f : std::clamp ((pointerX - SpectrumHoverGeometry::kPlotLeft) / pw, 0.0f, 1.0f);
-    const float f = 20.0f * std::pow (1000.0f, fx);
-    const int b = (int) std::lround (std::log10 (f / 20.0f) / 3.0f * 255.0f);
+    const float f = FrequencyAxis::hzAt (fx);
+    const int b = (int) std::lround (FrequencyAxis::positionOf (f) * 255.0f); // f >= 20 Hz: fx >= 0
     const int from = std::max (b - kSearchColumns, 0), to = std::min (b + kSearchColumns, kPickColumns - 1);
 
     float best = -1.0f;
@@ -84,7 +86,7 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
     // (about 47 cents), so the estimate from the columns alone serves only where that is unknown.
     const float binPeakHz = tr.peakHz[column];
     p.hz = binPeakHz > 0.0f && std::isfinite (binPeakHz) ? binPeakHz
-                                                         : 20.0f * std::pow (1000.0f, std::min ((refined + 0.5f) / (float) kPickColumns, 1.0f));
+                                                         : FrequencyAxis::hzAt (std::min ((refined + 0.5f) / (float) kPickColumns, 1.0f));
     p.db = std::min (SpectrumColumns::dbOfLevel (tr.levels[column]), SpectrumColumns::kCeilingDb);
     if (p.hz > 0.0f)
     {
@@ -98,7 +100,7 @@ SpectrumHoverPick SpectrumHoverPick::pick (const SpectrumHoverSnapshot& snapshot
     p.blue = tr.blue;
     std::memcpy (p.track, tr.name, sizeof (p.track) - 1);
     p.track[sizeof (p.track) - 1] = 0;
-    p.markerX = SpectrumHoverGeometry::kPlotLeft + pw * std::log10 (std::max (p.hz, 20.0f) / 20.0f) / 3.0f;
+    p.markerX = SpectrumHoverGeometry::kPlotLeft + pw * FrequencyAxis::decadesOf (p.hz) / (float) FrequencyAxis::kDecades;
     p.markerY = plot.plotBottom() - std::min (best, 1.0f) * plot.span();
     return p;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Look.h"
 #include "layers/spectrum/logic/SpectrumHoverSnapshot.h"
 
 #include <cstdint>
@@ -58,11 +59,11 @@ struct SpectrumHoverTexts
     static constexpr std::uint32_t kInk = 0xffd4f0e2;
     static constexpr std::uint32_t kInkDim = 0x8fd4f0e2;
     static constexpr std::uint32_t kInkMute = 0x52d4f0e2;
-    static constexpr std::uint32_t kInTune = 0xff6ee5a0;   ///< |cents| below 6
-    static constexpr std::uint32_t kNearTune = 0xffffb547; ///< |cents| below 11
+    static constexpr std::uint32_t kInTune = Look::kGreen;   ///< |cents| below 6
+    static constexpr std::uint32_t kNearTune = Look::kAmber; ///< |cents| below 11
     static constexpr std::uint32_t kOffTune = 0x80d4f0e2;
     static constexpr std::uint32_t kStripBg = 0xff0a1010;
-    static constexpr std::uint32_t kStripRule = 0x1eb4e6c8;
+    static constexpr std::uint32_t kStripRule = Look::withAlpha (Look::kRule, 0x1e);
 
     std::string hz, db, note, cents;
     std::uint32_t tuneColour = kOffTune; ///< of the note and the cents

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layers/cube/logic/LayerPanelLayout.h"
+#include "layers/common/logic/LayerPanelLayout.h"
 
 namespace lumenoid
 {

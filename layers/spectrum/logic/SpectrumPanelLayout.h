@@ -1,6 +1,7 @@
 #pragma once
 
-#include "layers/cube/logic/LayerPanelLayout.h"
+#include "ui/Look.h"
+#include "layers/common/logic/LayerPanelLayout.h"
 #include "layers/spectrum/logic/SpectrumSettings.h"
 
 #include <cstdint>
@@ -41,8 +42,8 @@ struct SpectrumPanelLayout
 struct SpectrumSubZoneTexts
 {
     static constexpr float kHotAboveDb = -12.0f;
-    static constexpr std::uint32_t kHotColour = 0xffffe27a;
-    static constexpr std::uint32_t kOkColour = 0x61d6e8dc;
+    static constexpr std::uint32_t kHotColour = Look::kGold;
+    static constexpr std::uint32_t kOkColour = Look::withAlpha (Look::kMist, 0x61);
 
     const char* value = nullptr; ///< points into valueText
     char valueText[24] {};       ///< "-7.0 dB", or "—" without a live track

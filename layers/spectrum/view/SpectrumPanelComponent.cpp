@@ -1,5 +1,7 @@
 #include "layers/spectrum/view/SpectrumPanelComponent.h"
 
+#include "ui/Look.h"
+
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "ui/LookFonts.h"
 #include "ui/LookSymbols.h"
@@ -13,17 +15,17 @@ namespace
 using Button = SpectrumPanelButtons::Button;
 
 // clang-format off
-constexpr std::uint32_t kSpectrumPanelBackground = 0xff05090b;
-constexpr std::uint32_t kTitleDot        = 0x8c6ee5a0;
-constexpr std::uint32_t kTitleText       = 0x8fd6e8dc;
-constexpr std::uint32_t kLabelText       = 0x4cd6e8dc;
+constexpr std::uint32_t kSpectrumPanelBackground = Look::kDeepBackground;
+constexpr std::uint32_t kTitleDot        = Look::withAlpha (Look::kGreen, 0x8c);
+constexpr std::uint32_t kTitleText       = Look::withAlpha (Look::kMist, 0x8f);
+constexpr std::uint32_t kLabelText       = Look::withAlpha (Look::kMist, 0x4c);
 constexpr std::uint32_t kRule            = 0x0affffff;
 constexpr std::uint32_t kMeterFill       = 0x0fff7ad0;
 constexpr std::uint32_t kMeterOutline    = 0x38ff7ad0;
 constexpr std::uint32_t kMeterTitle      = 0xe0ff7ad0;
-constexpr std::uint32_t kMeterValue      = 0xebd6e8dc;
-constexpr std::uint32_t kRowText         = 0xe0d6e8dc;
-constexpr std::uint32_t kRowEyeHidden    = 0x47d6e8dc;
+constexpr std::uint32_t kMeterValue      = Look::withAlpha (Look::kMist, 0xeb);
+constexpr std::uint32_t kRowText         = Look::withAlpha (Look::kMist, 0xe0);
+constexpr std::uint32_t kRowEyeHidden    = Look::withAlpha (Look::kMist, 0x47);
 // clang-format on
 
 juce::Rectangle<int> toSpectrumPanelRect (const SpectrumPanelRect& r)
@@ -96,10 +98,10 @@ SpectrumPanelComponent::SpectrumPanelComponent (LumenoidInstanceHub& h) : hub (h
     for (auto [b, which] : buttons)
     {
         b->setLookAndFeel (&buttonLaf);
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff0c100f));
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff142018));
-        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0x8cd6e8dc));
-        b->setColour (juce::TextButton::textColourOnId, juce::Colour (0xeb6ee5a0));
+        b->setColour (juce::TextButton::buttonColourId, juce::Colour (Look::kButton));
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (Look::kButtonOn));
+        b->setColour (juce::TextButton::textColourOffId, juce::Colour (Look::withAlpha (Look::kMist, 0x8c)));
+        b->setColour (juce::TextButton::textColourOnId, juce::Colour (Look::withAlpha (Look::kGreen, 0xeb)));
         // The mode buttons light themselves through the state; the three toggles flip on a click.
         const bool toggles = which == Button::PeakHold || which == Button::SubZone || which == Button::Freeze;
         b->setClickingTogglesState (toggles);

@@ -1,5 +1,7 @@
 #include "layers/spectrum/view/SpectrumWindowController.h"
 
+#include "ui/Look.h"
+
 #include "layers/spectrum/view/SpectrumGlRenderer.h"
 #include "layers/spectrum/view/SpectrumHoverOverlay.h"
 #include "layers/spectrum/view/SpectrumPanelComponent.h"
@@ -16,7 +18,7 @@ namespace lumenoid
 namespace
 {
 constexpr std::uint32_t kSpectrumWindowBackground = 0xff0a1628;
-constexpr std::uint32_t kPlaceholderBackground = 0xff05090b;
+constexpr std::uint32_t kPlaceholderBackground = Look::kDeepBackground;
 constexpr float kSpectrumClearR = 10.0f / 255.0f, kSpectrumClearG = 22.0f / 255.0f, kSpectrumClearB = 40.0f / 255.0f;
 constexpr double kSpectrumFramesPerSecond = 60.0;
 

@@ -1,6 +1,8 @@
 #include "layers/vectorscope/logic/VectPalette.h"
 
-#include "layers/cube/logic/ArgbColour.h"
+#include "ui/Look.h"
+
+#include "layers/common/logic/ArgbColour.h"
 
 namespace lumenoid
 {
@@ -25,10 +27,10 @@ const std::array<VectPalette, VectPaletteCatalog::kNumPalettes>& VectPaletteCata
         };
         // clang-format off
         return std::array<VectPalette, kNumPalettes> {
-            make ("phosphor", 0xff04080a, 0xff6ee5a0, 0xffe6fff2, "rgba(110,229,160,0.16)", "rgba(110,229,160,0.34)", 0xffff5a55, 0xff6ee5a0, 0xff46e6a0),
-            make ("ice",      0xff03060c, 0xff5ed4ff, 0xffeafcff, "rgba(94,212,255,0.16)",  "rgba(94,212,255,0.34)",  0xffff5a55, 0xff5ed4ff, 0xff5ed4ff),
+            make ("phosphor", Look::kPanel, Look::kGreen, 0xffe6fff2, "rgba(110,229,160,0.16)", "rgba(110,229,160,0.34)", Look::kRed, Look::kGreen, 0xff46e6a0),
+            make ("ice",      0xff03060c, Look::kIce, 0xffeafcff, "rgba(94,212,255,0.16)",  "rgba(94,212,255,0.34)",  Look::kRed, Look::kIce, Look::kIce),
             make ("ember",    0xff0a0503, 0xffff8a3c, 0xfffff0d6, "rgba(255,138,60,0.16)",  "rgba(255,138,60,0.34)",  0xffff3b6b, 0xffff8a3c, 0xffff8a3c),
-            make ("violet",   0xff06030e, 0xffa98cff, 0xfff1ebff, "rgba(169,140,255,0.18)", "rgba(169,140,255,0.36)", 0xffff5a55, 0xffa98cff, 0xffa98cff),
+            make ("violet",   0xff06030e, 0xffa98cff, 0xfff1ebff, "rgba(169,140,255,0.18)", "rgba(169,140,255,0.36)", Look::kRed, 0xffa98cff, 0xffa98cff),
             make ("magma",    0xff0a0408, 0xffff4d8d, 0xffffe0ec, "rgba(255,77,141,0.18)",  "rgba(255,77,141,0.36)",  0xffffd23c, 0xffff4d8d, 0xffff4d8d),
         };
         // clang-format on

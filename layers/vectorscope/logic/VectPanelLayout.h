@@ -1,6 +1,7 @@
 #pragma once
 
-#include "layers/cube/logic/LayerPanelLayout.h"
+#include "ui/Look.h"
+#include "layers/common/logic/LayerPanelLayout.h"
 #include "layers/vectorscope/logic/VectPalette.h"
 
 #include <juce_core/juce_core.h>
@@ -55,9 +56,9 @@ struct VectReadout
     PanelRect badgeBox;                        ///< the badge at font 9, with an ellipsis
     bool drawn = false;                        ///< false for a box without width or height
 
-    static constexpr std::uint32_t kLabelColour = 0x80d6e8dc, kScaleColour = 0x52d6e8dc;
+    static constexpr std::uint32_t kLabelColour = Look::withAlpha (Look::kMist, 0x80), kScaleColour = Look::withAlpha (Look::kMist, 0x52);
     static constexpr std::uint32_t kTrackColour = 0x0fffffff, kMarkColour = 0x33ffffff;
-    static constexpr std::uint32_t kWatchColour = 0xffffb547;
+    static constexpr std::uint32_t kWatchColour = Look::kAmber;
 
     static VectReadout forCorrelation (float c, const VectPalette& palette, PanelRect box);
 };

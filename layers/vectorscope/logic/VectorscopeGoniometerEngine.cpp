@@ -1,6 +1,6 @@
 #include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
 
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 
 #include <algorithm>
 #include <cmath>

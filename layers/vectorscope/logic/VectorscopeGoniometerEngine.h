@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layers/cube/logic/CubeWaterfallEngine.h"
+#include "layers/common/logic/SecondsClock.h"
 #include "layers/vectorscope/logic/VectPalette.h"
 #include "platform/Realtime.h"
 #include "plugin/hub/AudioDataSnapshot.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "layers/cube/logic/LayerMix.h"
+#include "layers/common/logic/LayerMix.h"
 #include "layers/vectorscope/logic/VectPanelLayout.h"
 #include "layers/vectorscope/logic/VectorscopeGoniometerEngine.h"
-#include "ui/LayerPanelChrome.h"
+#include "layers/common/view/LayerPanelChrome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

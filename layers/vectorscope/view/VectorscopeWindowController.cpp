@@ -1,5 +1,7 @@
 #include "layers/vectorscope/view/VectorscopeWindowController.h"
 
+#include "ui/Look.h"
+
 namespace lumenoid
 {
 std::vector<PlacementRect> screensStartingWith (const juce::Component* parent)
@@ -25,7 +27,7 @@ VectorscopeWindowController::VectorscopeWindowController (juce::Component* paren
 {
     panel = std::make_unique<VectorscopePanelComponent>();
     panel->setSize (kWidth, kHeight);
-    window = std::make_unique<LayerWindow> (juce::CharPointer_UTF8 ("Lumenoid \xc2\xb7 VECT"), juce::Colour (0xff04080a), kMinWidth, kMinHeight);
+    window = std::make_unique<LayerWindow> (juce::CharPointer_UTF8 ("Lumenoid \xc2\xb7 VECT"), juce::Colour (Look::kPanel), kMinWidth, kMinHeight);
     window->setContent (panel.get());
     window->onCloseButton = [this] {
         if (onCloseButton)

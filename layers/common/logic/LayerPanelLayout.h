@@ -1,28 +1,19 @@
 #pragma once
 
+#include "layers/common/logic/Rects.h"
+#include "ui/Look.h"
 #include <cstdint>
 
 namespace lumenoid
 {
-/** A rectangle in pixels (integer layout boxes are held exactly). */
-struct PanelRect
-{
-    float x = 0, y = 0, width = 0, height = 0;
-
-    bool operator== (const PanelRect& o) const noexcept
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
-};
-
 /** The 34-pixel header bar of the Cube and Vectorscope panels: its gradient box, the green dot
     and the title box (the 120 pixels at the right are left to the swatches). */
 struct PanelHeaderLayout
 {
     static constexpr int kBarHeight = 34;
     static constexpr std::uint32_t kTopColour = 0xff0a1110, kBottomColour = 0xff070d0c;
-    static constexpr std::uint32_t kDotColour = 0xff6ee5a0;
-    static constexpr std::uint32_t kBodyColour = 0xff04080a;
+    static constexpr std::uint32_t kDotColour = Look::kGreen;
+    static constexpr std::uint32_t kBodyColour = Look::kPanel;
     static constexpr float kTitleFontHeight = 11.0f;
 
     PanelRect bar;   ///< (0, 0, w, min (h, 34)), a vertical gradient top to bottom colour

@@ -1,4 +1,4 @@
-#include "layers/cube/logic/ArgbColour.h"
+#include "layers/common/logic/ArgbColour.h"
 
 #include <juce_core/juce_core.h>
 

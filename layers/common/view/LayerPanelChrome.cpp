@@ -1,6 +1,6 @@
-#include "ui/LayerPanelChrome.h"
+#include "layers/common/view/LayerPanelChrome.h"
 
-#include "layers/cube/logic/LayerPanelLayout.h"
+#include "layers/common/logic/LayerPanelLayout.h"
 #include "ui/LookFonts.h"
 
 namespace lumenoid

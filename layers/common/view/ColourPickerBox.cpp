@@ -1,4 +1,4 @@
-#include "plugin/editor/ColourPickerBox.h"
+#include "layers/common/view/ColourPickerBox.h"
 
 namespace lumenoid
 {
