@@ -93,7 +93,7 @@ protected:
     }
 
     /** The centre of a header box of a strip `stripWidth` wide, in window points. */
-    static juce::Point<int> centreOf (const StripBox& b) { return { kSidebar + b.x + b.w / 2, b.y + b.h / 2 }; }
+    static juce::Point<int> centreOf (const PtRect& b) { return { kSidebar + b.x + b.w / 2, b.y + b.h / 2 }; }
 
     /** Clicks a scenario's tab at a strip width and waits for the strip to show it. */
     void chooseScenario (int scenario, int stripWidth = kWidth - kSidebar)
