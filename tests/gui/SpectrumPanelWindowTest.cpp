@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         ASSERT_TRUE (x.isOpen());
     }
 
