@@ -37,26 +37,18 @@ public:
 };
 
 //==============================================================================
-/** A per-window frame thread (the stand-in for a display link). One thread per running window, so
-    a slow window cannot stall another. It paces itself at a fixed rate, or, once
-    setPacedByPresent (true) says that the client's present blocks until the display's vertical
-    blank, runs each frame as soon as the previous one has returned.
-
-    The threads themselves are kept in a small process-wide pool: a stopped clock hands its thread
-    back, and the next start() of any clock with the same nice value takes it. A window opened and
-    closed many times therefore runs on the same few threads, and the allocator's per-thread
-    memory (glibc keeps one arena per thread that allocates) is reused rather than spread over a
-    new thread each time.
+/** A per-window frame thread (the stand-in for a display link). One thread per window, so a slow
+    window cannot stall another. It paces itself at a fixed rate, or, once setPacedByPresent (true)
+    says that the client's present blocks until the display's vertical blank, runs each frame as
+    soon as the previous one has returned.
 
     start() and stop() are called by the window's owner on the message thread (or any one thread).
-    stop() sets a flag, wakes the thread and waits at most kStopWaitMs for its loop to end (a
-    frame under way returns, then frameThreadStopping() runs); the thread then goes back to the
-    pool. A thread whose loop has not ended by then (stuck in a call to the X server or the GL
-    driver) is left behind: it finishes when that call returns, keeping the client alive while it
-    runs, and only then goes back to the pool. The pool's threads are joined, left-behind ones
-    after they have finished, at the latest when the program ends or the plug-in's library is
-    unloaded, so that none runs on inside code that is going. stop() called on the frame thread
-    itself only asks the loop to end: a thread never waits for itself.
+    stop() sets a flag, wakes the thread and waits at most kStopWaitMs for it to end (a frame under
+    way returns, then frameThreadStopping() runs); then it joins. A thread that has not ended by then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
+    that call returns, and it keeps the client alive while it runs. Threads the owner no longer
+    waits for are joined once they have ended, and at the latest when the program ends or the
+    plug-in's library is unloaded, so that none runs on inside code that is going. stop() called on
+    the frame thread itself only asks the thread to end: a thread never joins itself.
 
     While inactive (a hidden window) the thread sleeps without drawing; setActive (true) resumes
     frames at once. */
@@ -77,14 +69,12 @@ public:
     /** stop(). */
     ~FrameClock();
 
-    /** Starts the frame loop on a pooled thread (see the class comment); does nothing when it
-        already runs. False when the loop of an earlier start() is still finishing after
-        kStopWaitMs: nothing started. [owner thread] */
+    /** Starts the frame thread; does nothing when it already runs. False when the thread of an
+        earlier start() is still finishing after kStopWaitMs: nothing started. [owner thread] */
     bool start();
 
-    /** Flag, wake, wait at most waitMs (see the class comment). True when the loop has ended (or
-        never ran) and its thread is back in the pool; false when it was left behind or stop() ran
-        on the frame thread.
+    /** Flag, wake, wait at most waitMs, join (see the class comment). True when the thread has
+        ended (or never ran); false when it was left behind or stop() ran on the frame thread.
         Safe to call repeatedly and when the message manager is already gone (it touches nothing
         of JUCE). [owner thread, or the frame thread itself] */
     bool stop (int waitMs = kStopWaitMs);
@@ -95,14 +85,6 @@ public:
     /** True: the client's present blocks until the vertical blank, so frames follow each other
         without the clock's own wait. [any thread] */
     void setPacedByPresent (bool byPresent);
-
-    /** The CPU priority of the frame thread as a nice value, from 0 (normal: the thread keeps the
-        priority it was created with) to 19 (lowest). The loop takes it first, before
-        frameThreadStarted(), so threads its client starts there (a software rasteriser's) inherit
-        it. Only ever lowers a priority; where the system refuses, the thread runs on as it is. A
-        thread lowered once stays lowered, so the pool hands a clock only a thread whose nice value
-        is not above its own. Applies from the next start(). [owner thread] */
-    void setThreadNice (int nice);
 
     /** Wakes the thread for housekeeping (and a frame, when one is due). [any thread] */
     void wake();
@@ -136,7 +118,6 @@ private:
         bool stopRequested = false; // guarded by wakeMutex
         bool wakeRequested = false; // guarded by wakeMutex
         bool finished = false;      // guarded by wakeMutex
-        int nice = 0;               // set before the loop starts
 
         std::atomic<bool> active { true };
         std::atomic<bool> pacedByPresent { false };
@@ -151,9 +132,7 @@ private:
     std::uint64_t frameCountBefore = 0; // frames of earlier threads, owner thread
 
     std::atomic<bool> running { false };
-    std::atomic<int> threadNice { 0 };
-    bool loopStarted = false;   // owner thread: start() handed a loop to a thread, stop() not yet called
-    std::thread::id loopThread; // owner thread: the pooled thread running the loop
+    std::thread thread;
 
     FrameClock (const FrameClock&) = delete;
     FrameClock& operator= (const FrameClock&) = delete;

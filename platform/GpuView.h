@@ -63,8 +63,7 @@ public:
     most FrameClock::kStopWaitMs for the thread, and then only for a renderer call already under
     way (frame work on the CPU, never a call into the X server or the GLX driver). A thread that is
     still inside such a call is left behind; it no longer calls the renderer, reports nothing,
-    releases its own context and child window when the call returns, and goes back to the pool of
-    frame threads (see FrameClock).
+    releases its own context and child window when the call returns, and ends.
     [message thread unless said otherwise] */
 class GpuView
 {
@@ -115,7 +114,7 @@ public:
         on a software rasteriser with the processors busy its frames give way to the measuring
         windows and the message thread; with processors to spare it draws as fast as before. Only
         ever lowers a priority (a thread already nicer keeps its value); where the system refuses,
-        the thread runs on as it is. Applies from the next start() (FrameClock::setThreadNice). */
+        the thread runs on as it is. Applies from the next start(). */
     void setFrameThreadNice (int nice);
 
     /** Sends the area's geometry again and wakes the thread so that it applies it. */

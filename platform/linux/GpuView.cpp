@@ -1,6 +1,10 @@
 #include "platform/GpuView.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cctype>
 #include <cstdio>
@@ -9,6 +13,21 @@ namespace lumenoid
 {
 namespace
 {
+/** Gives the calling thread a nice value of at least `nice`. Linux keeps the nice value per
+    thread, and threads inherit their creator's when they start. Never raises a priority; a
+    refusal leaves the thread as it was. */
+void niceThisThread (int nice)
+{
+    if (nice <= 0)
+        return;
+    const auto self = (id_t) gettid();
+    errno = 0;
+    const int current = getpriority (PRIO_PROCESS, self);
+    if (errno != 0 || current >= nice)
+        return;
+    (void) setpriority (PRIO_PROCESS, self, nice);
+}
+
 /** Held by a frame thread while it makes or destroys its GL context. The GL driver's first
     context initialises the driver (a software rasteriser sets up its code generator), and the
     last connection to close may unload it: neither may overlap with another thread doing the
@@ -63,6 +82,8 @@ public:
 
     void frameThreadStarted() override
     {
+        // Before the context: the driver's threads start with it and take the thread's priority.
+        niceThisThread (nice.load (std::memory_order_acquire));
         waitWhileAttachHeld (quiet);
 
         bool ok = false;
@@ -214,6 +235,7 @@ public:
 
     std::atomic<bool> gpuReady { false }, pipelines { false }, vblank { false };
     std::atomic<bool> drawing { true };
+    std::atomic<int> nice { 0 };
     std::atomic<std::uint64_t> hiddenFrames { 0 };
     std::atomic<int> trapped { 0 };
     std::atomic<std::uint64_t> framesDrawn { 0 };
@@ -340,7 +362,10 @@ void GpuView::setActive (bool shouldDraw)
     clock.wake(); // apply the geometry (map or unmap the child window) now
 }
 
-void GpuView::setFrameThreadNice (int niceValue) { clock.setThreadNice (niceValue); }
+void GpuView::setFrameThreadNice (int niceValue)
+{
+    worker->nice.store (std::clamp (niceValue, 0, 19), std::memory_order_release);
+}
 
 void GpuView::updateGeometry()
 {

@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <set>
-#include <utility>
 #include <thread>
 #include <vector>
 
@@ -178,11 +172,8 @@ struct StuckClient : FrameClockClient
     std::atomic<bool> release { false }, inFrame { false };
     std::atomic<int> stopping { 0 };
 
-    std::atomic<std::thread::id> thread {};
-
     void renderFrame() override
     {
-        thread = std::this_thread::get_id();
         inFrame = true;
         while (! release.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -211,100 +202,6 @@ TEST (FrameClock, StopLeavesAStuckThreadBehindAfterItsBoundAndTheThreadEndsLater
     ASSERT_FALSE (watch.expired()) << "the left-behind thread owns the client";
     raw->release = true;
     ASSERT_TRUE (waitFor ([&] { return watch.expired(); })) << "the thread ended and let the client go";
-}
-
-/** Records the thread that runs the loop and its nice value when the loop starts. */
-struct ThreadRecordingClient : FrameClockClient
-{
-    std::mutex mutex;
-    std::thread::id thread;
-    int nice = -100;
-    std::atomic<int> started { 0 };
-
-    void frameThreadStarted() override
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            thread = std::this_thread::get_id();
-            nice = getpriority (PRIO_PROCESS, (id_t) gettid());
-        }
-        ++started;
-    }
-    void renderFrame() override {}
-
-    std::pair<std::thread::id, int> seen()
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        return { thread, nice };
-    }
-};
-
-/** Starts a clock with that nice value, waits for its loop, stops it; the loop's thread and nice. */
-std::pair<std::thread::id, int> runOnce (int nice)
-{
-    ThreadRecordingClient client;
-    FrameClock clock (client, 240.0);
-    clock.setThreadNice (nice);
-    EXPECT_TRUE (clock.start());
-    EXPECT_TRUE (waitFor ([&] { return client.started.load() == 1; })) << "the loop started";
-    EXPECT_TRUE (clock.stop()) << "the loop ended within the stop wait";
-    return client.seen();
-}
-
-TEST (FrameClock, AStoppedClockHandsItsThreadToTheNextOneThatStarts)
-{
-    const auto first = runOnce (0);
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ (runOnce (0).first, first.first) << "cycle " << i << " ran on a new thread";
-}
-
-TEST (FrameClock, AThreadWhosePriorityWasLoweredServesOnlyClocksAsLowOrLower)
-{
-    errno = 0;
-    const int own = getpriority (PRIO_PROCESS, (id_t) gettid());
-    ASSERT_EQ (errno, 0);
-    const int lowered = std::min (19, std::max (own, 0) + 5);
-
-    const auto low = runOnce (lowered);
-    EXPECT_EQ (low.second, lowered) << "the loop lowered its thread before the client started";
-
-    const auto normal = runOnce (0);
-    EXPECT_NE (normal.first, low.first) << "a clock at the normal priority never gets the lowered thread";
-    EXPECT_EQ (normal.second, own) << "it runs at the priority its thread was created with";
-
-    const auto lowAgain = runOnce (lowered);
-    EXPECT_EQ (lowAgain.first, low.first) << "the lowered thread serves the next clock that asks for it";
-    EXPECT_EQ (lowAgain.second, lowered);
-}
-
-TEST (FrameClock, ALeftBehindThreadGoesBackToThePoolOnceItsCallReturns)
-{
-    auto stuck = std::make_shared<StuckClient>();
-    {
-        FrameClock clock (stuck, 240.0);
-        clock.start();
-        ASSERT_TRUE (waitFor ([&] { return stuck->inFrame.load(); }));
-        EXPECT_FALSE (clock.stop (20)) << "the stuck loop was left behind";
-    }
-    const auto meanwhile = runOnce (0);
-    EXPECT_NE (meanwhile.first, stuck->thread.load()) << "a clock started meanwhile got a thread of its own";
-
-    stuck->release = true;
-    ASSERT_TRUE (waitFor ([&] { return stuck->stopping.load() == 1; })) << "the left-behind loop ended";
-    // Two clocks at once take both idle threads (which one is the likelier depends on which went
-    // idle last), the one of the left-behind loop among them once its loop has ended.
-    const auto twoAtOnce = [] {
-        ThreadRecordingClient a, b;
-        FrameClock clockA (a, 240.0), clockB (b, 240.0);
-        clockA.start();
-        clockB.start();
-        EXPECT_TRUE (waitFor ([&] { return a.started.load() == 1 && b.started.load() == 1; })) << "both loops started";
-        clockA.stop();
-        clockB.stop();
-        return std::set<std::thread::id> { a.seen().first, b.seen().first };
-    };
-    EXPECT_TRUE (waitFor ([&] { return twoAtOnce().count (stuck->thread.load()) == 1; }))
-        << "the thread of the left-behind loop serves a later clock";
 }
 
 /** A frame whose present waits a fixed time, as a swap waits for the vertical blank. */
