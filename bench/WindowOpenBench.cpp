@@ -8,8 +8,10 @@
 // (first_frame_ms, not a stall: the message thread is free meanwhile), the longest turn over the
 // next 500 ms while the window just draws (steady_turn_ms: what every turn may cost on the
 // machine at the time, for comparison with open_turn_ms), the click that hides the
-// window (hide_ms) and the release of the window with its frame thread (release_ms). Each counter
-// is the largest of the iterations.
+// window (hide_ms), the time from that click until the window is off the screen (gone_ms: at
+// once for the layer windows, after its fade for The Gate) with the longest turn of the loop
+// meanwhile (gone_turn_ms), and the release of the window with its frame thread (release_ms).
+// Each counter is the largest of the iterations.
 // BM_WindowCyclesRss: the resident memory before and after 20 and 200 cycles of opening the five
 // windows (each GPU window to its first frame) and releasing them (rss_growth_mb). Run it again
 // with MALLOC_ARENA_MAX=1 to see how much of the growth is glibc's per-thread arenas.
@@ -118,7 +120,7 @@ void BM_WindowOpenStall (benchmark::State& state)
     state.SetLabel (w.name);
     w.release();
 
-    double openMs = 0, openTurnMs = 0, firstFrameMs = 0, steadyTurnMs = 0, hideMs = 0, releaseMs = 0;
+    double openMs = 0, openTurnMs = 0, firstFrameMs = 0, steadyTurnMs = 0, hideMs = 0, goneMs = 0, goneTurnMs = 0, releaseMs = 0;
     for (auto _ : state)
     {
         auto t = Clock::now();
@@ -145,6 +147,15 @@ void BM_WindowOpenStall (benchmark::State& state)
         t = Clock::now();
         w.click();
         hideMs = std::max (hideMs, msSince (t));
+        bool gone = false;
+        goneTurnMs = std::max (goneTurnMs, pumpUntil ([&w] { return ! w.open(); }, kFirstFrameLimitMs, gone));
+        goneMs = std::max (goneMs, msSince (t));
+        if (! gone)
+        {
+            state.SkipWithError ((std::string (w.name) + ": still on screen after the click that closes it").c_str());
+            w.release();
+            return;
+        }
         bench::pumpMessages (50);
 
         t = Clock::now();
@@ -157,6 +168,8 @@ void BM_WindowOpenStall (benchmark::State& state)
     state.counters["first_frame_ms"] = firstFrameMs;
     state.counters["steady_turn_ms"] = steadyTurnMs;
     state.counters["hide_ms"] = hideMs;
+    state.counters["gone_ms"] = goneMs;
+    state.counters["gone_turn_ms"] = goneTurnMs;
     state.counters["release_ms"] = releaseMs;
 }
 BENCHMARK (BM_WindowOpenStall)->DenseRange (0, 4)->Iterations (5)->Unit (benchmark::kMillisecond);

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         LayerAggregator::get().releaseWindow();
         LayerAggregator::setWindowState ({ 40, 40, kWindowW, kWindowH });
     }

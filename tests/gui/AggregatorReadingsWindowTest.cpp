@@ -59,7 +59,7 @@ public:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         LayerAggregator::get().releaseWindow();
         LayerAggregator::setWindowState ({ 40, 40, 1100, 720 });
     }

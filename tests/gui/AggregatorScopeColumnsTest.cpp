@@ -188,7 +188,7 @@ class ScopeColumns : public ::testing::TestWithParam<ModeCase>
 TEST_P (ScopeColumns, LightTheRibbonsPixelsInTheirColours)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
     const auto& c = GetParam();
 
     auto hub = bench::sineHub (kTracks);

@@ -47,7 +47,7 @@ struct ListRenderer : GpuViewRenderer
 TEST (AggregatorScopeGl, ExecutesTheDrawListWithItsBlendModes)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     ListRenderer renderer;
     // Additive items carry premultiplied colours and add; the alpha item blends over them.
@@ -105,7 +105,7 @@ struct CompileRenderer : GpuViewRenderer
 TEST (AggregatorScopeGl, EveryAggregatorProgramCompilesAndFailuresAreReported)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     CompileRenderer renderer;
     TestGpuWindow w (renderer, 120, 80);

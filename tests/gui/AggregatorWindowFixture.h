@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         LayerAggregator::get().releaseWindow();
         LayerAggregator::setWindowState ({ -1, -1, 1100, 720 });
     }

@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         LayerAggregator::get().releaseWindow();
         LayerAggregator::setWindowState ({ 60, 40, 1100, 720 });
         AggregatorMeasurementPrefs prefs;

@@ -117,7 +117,7 @@ TEST (VectorscopePanel, ReadoutAndGuidesShowThroughAFadedTrail)
 TEST (CubeVectWindows, OpenHideShowResizeAndReleaseWhileTicksAndFramesRun)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
     auto& hub = LumenoidInstanceHub::get();
     const int slot = hub.claimSlot ("Track");
     publishTone (hub, slot, 0.5f, 0.25f);
@@ -174,7 +174,7 @@ TEST (CubeVectWindows, OpenHideShowResizeAndReleaseWhileTicksAndFramesRun)
 TEST (CubeVectWindows, ClosingHidesAndStopsTheTimer)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
     auto& vect = LayerVectorscope::get();
     vect.toggleVisibility (nullptr);
     ASSERT_TRUE (vect.isVisible());

@@ -45,8 +45,8 @@ class EditorWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
+        if (! desktopHasScreen())
+            FAIL() << "no display (run under xvfb-run)";
         processor = std::make_unique<LumenoidAudioProcessor>();
         processor->prepareToPlay (kSampleRate, kBlock);
         editor = static_cast<LumenoidAudioProcessorEditor*> (processor->createEditor());

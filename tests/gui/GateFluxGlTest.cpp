@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         window = std::make_unique<TestGpuWindow> (renderer, 64, 64);
         ASSERT_TRUE (window->start());
         window->view.setActive (true);

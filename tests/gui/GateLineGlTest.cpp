@@ -57,7 +57,7 @@ struct EngineRenderer : GpuViewRenderer
 TEST (GateLineGl, TriadRaysLandOnTheirRowsAtTheRightEdge)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     EngineRenderer renderer;
     renderer.patch = monochrome (3, 0.0f, 0.0f);
@@ -136,7 +136,7 @@ struct FadeRenderer : GpuViewRenderer
 TEST (GateLineGl, CanvasPictureFadesTowardTheBackgroundInPlace)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     FadeRenderer renderer;
     TestGpuWindow window (renderer, 200, 120);
@@ -164,7 +164,7 @@ TEST (GateLineGl, CanvasPictureFadesTowardTheBackgroundInPlace)
 TEST (GateLineGl, DirectModeClearsToTheBackgroundEveryFrame)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     EngineRenderer renderer;
     renderer.patch = monochrome (1, 0.02f, 0.5f);
@@ -257,7 +257,7 @@ struct MergedStripsRenderer : GpuViewRenderer
 TEST (GateLineGl, AGlowAndItsCoreInOneStripMatchTwoStripsWithinRounding)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     MergedStripsRenderer renderer;
     TestGpuWindow window (renderer, 1280, 720);

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         launcher().releaseNow();
     }
 

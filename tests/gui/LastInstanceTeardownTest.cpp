@@ -19,7 +19,7 @@ using namespace lumenoid::testing;
 TEST (LastInstanceTeardown, TheAggregatorWindowStaysWithAnInstanceLeftAndGoesWithTheLast)
 {
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
     XTestDisplay x;
     ASSERT_TRUE (x.isOpen());
     auto& layer = LayerAggregator::get();

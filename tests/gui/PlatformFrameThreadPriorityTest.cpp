@@ -42,33 +42,47 @@ std::map<int, TaskInfo> processThreads()
     return tasks;
 }
 
-/** Clears the drawable and notes whether the context renders in software. */
+/** Clears the drawable and notes the frame thread and whether the context renders in software. */
 struct RendererNoting : ClearRenderer
 {
     bool gpuStarted() override
     {
         const auto* name = (const char*) glGetString (GL_RENDERER);
         software = name != nullptr && std::strstr (name, "llvmpipe") != nullptr;
+        frameThread = (int) gettid();
         return ClearRenderer::gpuStarted();
     }
     std::atomic<bool> software { false };
+    std::atomic<int> frameThread { 0 };
 };
 
-/** Checks the threads that appeared since `before` and come from a frame thread: the frame thread
-    itself and what the GL driver started from it with the context, llvmpipe's rasteriser threads
-    and its other workers, which keep the frame thread's name. (JUCE may start threads of its own
-    meanwhile; a driver thread may lower its own priority further, as a shader cache's writer does.) */
-void expectNewThreadsAt (const std::map<int, TaskInfo>& before, int nice, bool softwareGl)
+/** Checks the frame thread (a new one, or one the pool of frame threads handed on) and the threads
+    that appeared since `before` from a frame thread: what the GL driver started with the context,
+    llvmpipe's rasteriser threads and its other workers, which keep the frame thread's name. (JUCE
+    may start threads of its own meanwhile; a driver thread may lower its own priority further, as
+    a shader cache's writer does.) With `frameThread` 0 the frame thread must be among the new ones. */
+void expectNewThreadsAt (const std::map<int, TaskInfo>& before, int nice, bool softwareGl, int frameThread = 0)
 {
     int frameThreads = 0, rasterThreads = 0;
-    for (const auto& [id, task] : processThreads())
+    const auto now = processThreads();
+    if (frameThread != 0)
+    {
+        ASSERT_EQ (now.count (frameThread), 1u) << "the frame thread runs";
+        EXPECT_EQ (now.at (frameThread).name, "lumenoid-frame");
+        EXPECT_EQ (now.at (frameThread).nice, nice) << "the frame thread";
+        ++frameThreads;
+    }
+    for (const auto& [id, task] : now)
     {
         const bool frame = task.name == "lumenoid-frame", raster = task.name.rfind ("llvmpipe", 0) == 0;
-        if (before.count (id) != 0 || ! (frame || raster))
+        if (before.count (id) != 0 || id == frameThread || ! (frame || raster))
             continue;
         frameThreads += frame ? 1 : 0;
         rasterThreads += raster ? 1 : 0;
-        EXPECT_EQ (task.nice, nice) << task.name;
+        if (raster)
+            EXPECT_EQ (task.nice, nice) << task.name;
+        else // a driver's worker with the frame thread's name, caught before it renamed itself
+            EXPECT_GE (task.nice, nice) << task.name << " (a driver thread: never above the frame thread)";
     }
     EXPECT_GE (frameThreads, 1);
     if (softwareGl)
@@ -117,7 +131,7 @@ TEST_F (FrameThreadPriorityTest, FrameThreadAndTheThreadsItStartsTakeTheViewsNic
         // machine (seen under AddressSanitizer with both cores busy): it gets a longer wait.
         ASSERT_TRUE (w.start());
         ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 2; }, 10000));
-        expectNewThreadsAt (before, c.expected, renderer.software);
+        expectNewThreadsAt (before, c.expected, renderer.software, renderer.frameThread);
         w.stop();
     }
 }

@@ -124,7 +124,7 @@ TEST (GpuFrameMemoryTest, FrameMemoryStaysMappedFromFrameToFrame)
     if (! kGlibcMalloc)
         GTEST_SKIP() << "a sanitizer's allocator stands in for glibc's malloc";
     if (! hasDisplay())
-        GTEST_SKIP() << "no X display";
+        FAIL() << "no X display";
 
     // In a fresh process of its own: a large free earlier in this test program would already
     // have kept the heap from shrinking and hide the fault.

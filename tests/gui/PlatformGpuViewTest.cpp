@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
     }
 };
 
@@ -118,10 +118,10 @@ TEST_F (GpuViewTest, ClearedTokenStopsFrameWork)
     ASSERT_TRUE (w.start());
     ASSERT_TRUE (pumpUntil ([&] { return w.view.getFramesDrawn() > 1; }, 2000));
     alive->store (false);
-    pumpMessages (20);
+    // A frame that read the token just before it was cleared may still finish: one at the most.
     const auto drawn = w.view.getFramesDrawn();
-    pumpMessages (100);
-    EXPECT_EQ (w.view.getFramesDrawn(), drawn);
+    pumpMessages (120);
+    EXPECT_LE (w.view.getFramesDrawn(), drawn + 1);
 }
 
 TEST_F (GpuViewTest, StopReleasesTheContextOnTheFrameThread)

@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         errorsBefore = xErrorsSeen();
     }
     void TearDown() override { EXPECT_EQ (xErrorsSeen(), errorsBefore) << "no X error reached the process's handler"; }

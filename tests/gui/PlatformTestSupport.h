@@ -48,11 +48,12 @@ inline void ensureJuceGui()
     (void) gui;
 }
 
-/** True when an X display with at least one screen is there (GL tests skip otherwise). */
+/** True when an X display with at least one screen is there (window tests fail otherwise). A
+    screen list that a busy X server answered empty is asked again (desktopHasScreen()). */
 inline bool hasDisplay()
 {
     ensureJuceGui();
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    return desktopHasScreen();
 }
 
 /** Runs the message loop until `done` returns true; returns done(). Waits at least the shared

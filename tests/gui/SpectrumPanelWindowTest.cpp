@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
         ASSERT_TRUE (x.isOpen());
     }
 

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
+            FAIL() << "no X display";
     }
 
     /** Opens the window; false (test failed) when it could not. */

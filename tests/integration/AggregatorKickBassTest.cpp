@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            FAIL() << "needs an X display (run under xvfb-run)";
     }
 
     TestHost::Format format() const { return GetParam().format; }

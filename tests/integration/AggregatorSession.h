@@ -94,11 +94,11 @@ protected:
     static constexpr std::int64_t kSamplesPerBar = 96000;
     static constexpr unsigned long kReturnKeysym = 0xff0d; // XK_Return
 
-    /** Skips without a display; loads the installed plug-in with one prepared track per generator. */
+    /** Fails without a display; loads the installed plug-in with one prepared track per generator. */
     void startSession (std::initializer_list<const SignalGenerator*> generators)
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            FAIL() << "needs an X display (run under xvfb-run)";
 
         juce::String error;
         ASSERT_TRUE (host.loadLumenoid (GetParam(), error, builtBundle (GetParam()))) << error;

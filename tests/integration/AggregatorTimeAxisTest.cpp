@@ -145,7 +145,7 @@ protected:
     void setUpTracks (TestHost::Format format, int kickTracks, int block)
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            FAIL() << "needs an X display (run under xvfb-run)";
         juce::String error;
         ASSERT_TRUE (host.loadLumenoid (format, error, builtTestVariantBundle (format))) << error;
         auto& transport = host.getTransport();

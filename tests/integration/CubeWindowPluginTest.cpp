@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            FAIL() << "needs an X display (run under xvfb-run)";
     }
 
     static LumenoidLayerProbeState layers (TestHost& host)

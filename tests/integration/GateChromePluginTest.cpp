@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            FAIL() << "needs an X display (run under xvfb-run)";
         ASSERT_TRUE (x.isOpen());
         bundle = fixtureBundle (GetParam(), temp.getFile());
         ASSERT_TRUE (bundle.isDirectory());

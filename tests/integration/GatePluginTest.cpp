@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         if (! haveDisplay())
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            FAIL() << "needs an X display (run under xvfb-run)";
         ASSERT_NE (x.display, nullptr);
     }
 
@@ -194,13 +194,10 @@ TEST_P (GatePlugin, AltGOnTheEditorOpensTheGateAndASecondAltGClosesIt)
     ASSERT_TRUE (x.pointerClick (editor, 6, 6, [] { pumpMessages (60); }));
     pumpMessages (200);
     ASSERT_TRUE (pressAlt (x.display, XK_g));
-    const auto pressed = juce::Time::getMillisecondCounterHiRes();
-    const bool gone = pumpUntil ([&] { return x.findTitled (kGatePluginWindowTitle) == 0; });
-    const double took = juce::Time::getMillisecondCounterHiRes() - pressed;
-    EXPECT_TRUE (gone);
-    // A fade, or the message thread's end of a stalled one after half a second; room for a loaded
-    // machine (speed itself is the benchmarks' business).
-    EXPECT_LT (took, 1500.0) << "The Gate went " << took << " ms after the second Alt+G";
+    // How fast it goes is the benchmarks' business (BM_WindowOpenStall's gone_ms): here only that
+    // it goes.
+    EXPECT_TRUE (pumpUntil ([&] { return x.findTitled (kGatePluginWindowTitle) == 0; }))
+        << "waited " << kLoadedWaitMs << " ms for The Gate's window to go after the second Alt+G";
 
     host.getTrack (0).closeEditor();
 }

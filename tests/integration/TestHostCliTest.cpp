@@ -110,7 +110,7 @@ TEST (TestHostCli, DemoWithADisplayThatRefusesConnectionsRunsWithoutWindows)
 TEST (TestHostCli, DemoWithADisplayEndsAfterItsSecondsWithTheTracksInOrder)
 {
     if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        FAIL() << "needs an X display (run under xvfb-run)";
     juce::uint32 code = 99;
     const auto out = run ({ LUMENOID_TESTHOST_PATH, "demo", "--plugin", LUMENOID_VST3_PATH, "--seconds", "2" }, code);
     ASSERT_EQ (code, 0u) << out;
@@ -129,7 +129,7 @@ double valueAfter (const juce::String& out, const juce::String& key)
 TEST (TestHostCli, GateModePrintsTheProbeAndScreenshotsTheWindow)
 {
     if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        FAIL() << "needs an X display (run under xvfb-run)";
     const auto shot = juce::File::createTempFile (".png");
     juce::uint32 code = 99;
     const auto out = run ({ LUMENOID_TESTHOST_PATH, "gate", "--plugin", LUMENOID_VST3_TEST_VARIANT_PATH, "--track", "sine:187.5:0", "--seconds", "2",
@@ -153,7 +153,7 @@ TEST (TestHostCli, GateModePrintsTheProbeAndScreenshotsTheWindow)
 TEST (TestHostCli, GateModeWithoutAGl32ContextSaysSoAndEnds)
 {
     if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        FAIL() << "needs an X display (run under xvfb-run)";
     juce::uint32 code = 99;
     const auto out = run ({ "/usr/bin/env", "MESA_GL_VERSION_OVERRIDE=3.1", LUMENOID_TESTHOST_PATH, "gate", "--plugin",
                             LUMENOID_VST3_TEST_VARIANT_PATH, "--track", "dc:0.5", "--seconds", "1" },
