@@ -1,6 +1,6 @@
 #include "plugin/LumenoidAudioProcessor.h"
 
-#include "gate/GateLauncher.h"
+#include "layers/gate/GateLauncher.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
 #include "layers/spectrum/LayerSpectrum.h"

@@ -1,6 +1,6 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 
-#include "gate/GateLauncher.h"
+#include "layers/gate/GateLauncher.h"
 #include "layers/aggregator/logic/ReadoutInputAssembly.h"
 #include "layers/aggregator/logic/ScopeReadout.h"
 #include "layers/aggregator/logic/SidebarLayout.h"

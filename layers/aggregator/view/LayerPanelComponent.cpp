@@ -1,6 +1,6 @@
 #include "layers/aggregator/view/LayerPanelComponent.h"
 
-#include "gate/GateLauncher.h"
+#include "layers/gate/GateLauncher.h"
 #include "ui/Look.h"
 #include "ui/LookFonts.h"
 #include "plugin/hub/HubReader.h"
