@@ -2,8 +2,7 @@
 
 #include "layers/gate/logic/GatePresetManager.h"
 #include "platform/BorderlessWindow.h"
-#include "platform/GpuFailureNotice.h"
-#include "platform/LayerWindow.h"
+#include "platform/GpuWindow.h"
 #include "platform/linux/GlHeaders.h"
 
 #include <chrono>
@@ -19,35 +18,40 @@ constexpr int kCloseWatchMs = 100; // how often the message thread looks at a cl
 
 //==============================================================================
 /** The window's content: the GPU area fills it; the chrome parent lies over the area as its child,
-    so whatever the chrome draws is composited over each frame. */
+    so whatever the chrome draws is composited over each frame. The GpuWindow removes the area
+    (with the chrome parent on it) before the content goes. */
 class GateWindowController::Content : public juce::Component
 {
 public:
-    explicit Content (GpuAreaComponent& a) : area (a)
+    Content()
     {
         setOpaque (true);
-        addAndMakeVisible (area);
         chromeParent.setInterceptsMouseClicks (false, true);
-        area.addAndMakeVisible (chromeParent);
     }
 
-    ~Content() override
+    ~Content() override { chromeParent.deleteAllChildren(); }
+
+    /** Puts the chrome parent over the GPU area, which the GpuWindow has added to this. */
+    void setArea (GpuAreaComponent* a)
     {
-        area.removeChildComponent (&chromeParent);
-        removeChildComponent (&area);
+        area = a;
+        area->addAndMakeVisible (chromeParent);
+        resized();
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     void resized() override
     {
-        area.setBounds (getLocalBounds());
-        chromeParent.setBounds (area.getLocalBounds());
+        if (area == nullptr)
+            return;
+        area->setBounds (getLocalBounds());
+        chromeParent.setBounds (area->getLocalBounds());
         for (auto* child : chromeParent.getChildren())
             child->setBounds (chromeParent.getLocalBounds());
     }
 
-    GpuAreaComponent& area;
+    GpuAreaComponent* area = nullptr;
     juce::Component chromeParent;
 };
 
@@ -66,14 +70,20 @@ GateWindowController::~GateWindowController()
 
 void GateWindowController::setLineDrawer (std::unique_ptr<GateLineDrawer> drawer)
 {
-    jassert (window == nullptr);
-    if (window == nullptr)
+    jassert (gpuWindow == nullptr);
+    if (gpuWindow == nullptr)
         lineDrawer = std::move (drawer);
 }
 
+bool GateWindowController::hasWindow() const noexcept { return gpuWindow != nullptr; }
+
+BorderlessWindow* GateWindowController::getWindow() const noexcept { return gpuWindow != nullptr ? gpuWindow->getBorderlessWindow() : nullptr; }
+
+GpuView* GateWindowController::getView() const noexcept { return gpuWindow != nullptr ? gpuWindow->getView() : nullptr; }
+
 bool GateWindowController::open (juce::Component* host, const GatePresetManager& presetList)
 {
-    if (state.isOpen() || window != nullptr)
+    if (state.isOpen() || gpuWindow != nullptr)
         return false;
     presets = &presetList;
 
@@ -82,22 +92,29 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
         return false;
 
     const auto rect = BorderlessWindow::centredIn (BorderlessWindow::userAreaFor (host), kWidth, kHeight);
-    const auto title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate");
-    window = std::make_unique<BorderlessWindow> (title, kMinWidth, kMinHeight);
-    view = std::make_unique<GpuView> (static_cast<GpuViewRenderer&> (*this), alive, kGateFramesPerSecond);
-    content = std::make_unique<Content> (view->getArea());
-    window->setContent (content.get());
-    window->onResized = [this] { storeWindowRect(); };
-    window->onMoved = [this] {
-        if (view != nullptr)
-            view->updateGeometry();
-        storeWindowRect();
-    };
-    window->onDidLeaveFullScreen = [this] {
+    GpuWindow::Options options;
+    options.title = juce::String::fromUTF8 ("Lumenoid \xc2\xb7 The Gate");
+    options.minWidth = kMinWidth;
+    options.minHeight = kMinHeight;
+    options.framesPerSecond = kGateFramesPerSecond;
+    options.borderless = true;
+    options.frameThreadNice = kFrameThreadNice;
+    auto ownedContent = std::make_unique<Content>();
+    content = ownedContent.get();
+    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), std::move (ownedContent), options);
+    content->setArea (gpuWindow->getArea());
+    gpuWindow->onResized = [this] { storeWindowRect(); };
+    gpuWindow->onMoved = [this] { storeWindowRect(); };
+    gpuWindow->onDidLeaveFullScreen = [this] {
         fullScreen.store (false, std::memory_order_release);
         state.fullscreenExited();
     };
-    window->place (rect);
+    // The chrome comes once the window shows (it takes the keyboard focus), before the frames.
+    gpuWindow->onShown = [this] {
+        storeWindowRect();
+        if (onOpened)
+            onOpened (*this, content->chromeParent);
+    };
 
     // The first preset, applied by the first frame (the Flux field starts from its background).
     core.setActivePreset (presets, 0, true);
@@ -107,28 +124,13 @@ bool GateWindowController::open (juce::Component* host, const GatePresetManager&
     // at its lowered priority, attaches, compiles and then draws, however long that takes.
     state.beginOpen();
     opacity = 0.0f;
-    window->show();
-    view->setFrameThreadNice (kFrameThreadNice);
-    view->setName (title.toStdString());
-    view->onFailure = [this] (const std::string& reason) { showFailure (reason); };
-    view->setActive (true);
-    storeWindowRect();
-    if (onOpened)
-        onOpened (*this, content->chromeParent);
-    if (! view->start (window->getNativeWindowId()))
-        showFailure ("the frame thread of an earlier opening is still running");
+    gpuWindow->open ({ rect.getX(), rect.getY(), rect.getWidth(), rect.getHeight() });
     return true;
 }
 
-void GateWindowController::showFailure (const std::string& reason)
-{
-    if (view != nullptr && notice == nullptr)
-        notice = GpuFailureNotice::showOver (view->getArea(), reason);
-}
+bool GateWindowController::hasFailed() const noexcept { return gpuWindow != nullptr && gpuWindow->hasFailed(); }
 
-bool GateWindowController::hasFailed() const noexcept { return notice != nullptr; }
-
-juce::String GateWindowController::getFailureText() const { return notice != nullptr ? notice->getText() : juce::String(); }
+juce::String GateWindowController::getFailureText() const { return gpuWindow != nullptr ? gpuWindow->getFailureText() : juce::String(); }
 
 void GateWindowController::requestClose()
 {
@@ -138,10 +140,10 @@ void GateWindowController::requestClose()
         releaseNow();
         return;
     }
-    const bool inFullScreen = window != nullptr && window->isFullScreen();
+    const bool inFullScreen = gpuWindow != nullptr && gpuWindow->isFullScreen();
     const auto action = state.requestClose (inFullScreen);
     if (action == GateCloseAction::leaveFullscreen)
-        window->setFullScreen (false); // raises the exit, which starts the fade-out
+        gpuWindow->setFullScreen (false); // raises the exit, which starts the fade-out
     if (state.isOpen())
         startTimer (kCloseWatchMs);
 }
@@ -153,13 +155,11 @@ void GateWindowController::toggleFullscreen()
         callAsyncWhileAlive (alive, [this] { toggleFullscreen(); });
         return;
     }
-    if (! state.isOpen() || window == nullptr)
+    if (! state.isOpen() || gpuWindow == nullptr)
         return;
-    const bool enter = ! window->isFullScreen();
+    const bool enter = ! gpuWindow->isFullScreen();
     fullScreen.store (enter, std::memory_order_release);
-    window->setFullScreen (enter);
-    if (view != nullptr)
-        view->updateGeometry();
+    gpuWindow->setFullScreen (enter); // the GPU area follows
     storeWindowRect();
 }
 
@@ -212,33 +212,21 @@ void GateWindowController::stopFrameThread()
 {
     if (alive != nullptr)
         alive->store (false, std::memory_order_release);
-    if (view != nullptr)
-        view->stop();
+    if (gpuWindow != nullptr)
+        gpuWindow->stopFrameThread();
 }
 
 void GateWindowController::releaseWindow()
 {
-    // The frame under way finishes; the frame thread deletes the GL objects with its context.
-    if (view != nullptr)
-    {
-        view->onFailure = nullptr;
-        view->stop();
-    }
-    if (window != nullptr)
-    {
-        window->onResized = nullptr;
-        window->onMoved = nullptr;
-        window->onDidLeaveFullScreen = nullptr;
-        if (content != nullptr)
-            content->chromeParent.deleteAllChildren();
-        window->setFullScreen (false);
-        window->hide();
-        window->setContent (nullptr);
-    }
-    window.reset();
-    notice.reset();
-    content.reset();
-    view.reset();
+    // The chrome goes first, while the window still shows, so that its keyboard focus is handed
+    // on; then the GpuWindow's order: the frame thread ends (deleting the GL objects with its
+    // context), then the window, the GPU area and the content.
+    if (content != nullptr)
+        content->chromeParent.deleteAllChildren();
+    if (gpuWindow != nullptr)
+        gpuWindow->release();
+    gpuWindow.reset();
+    content = nullptr;
     fullScreen.store (false, std::memory_order_release);
 }
 
@@ -246,13 +234,13 @@ juce::Component* GateWindowController::getChromeParent() const noexcept { return
 
 void GateWindowController::storeWindowRect()
 {
-    if (window == nullptr)
+    if (gpuWindow == nullptr || ! gpuWindow->isOpen())
         return;
-    const auto r = window->getContentRect();
-    rectX.store (r.getX(), std::memory_order_relaxed); // statistics only
-    rectY.store (r.getY(), std::memory_order_relaxed);
-    rectW.store (r.getWidth(), std::memory_order_relaxed);
-    rectH.store (r.getHeight(), std::memory_order_relaxed);
+    const auto r = gpuWindow->getContentRect();
+    rectX.store (r.x, std::memory_order_relaxed); // statistics only
+    rectY.store (r.y, std::memory_order_relaxed);
+    rectW.store (r.w, std::memory_order_relaxed);
+    rectH.store (r.h, std::memory_order_relaxed);
 }
 
 GateWindowStats GateWindowController::getStats() const
@@ -318,7 +306,8 @@ void GateWindowController::drawFrame (int width, int height, float scale)
         if (result.fade.step == GateFrameStep::postClose)
         {
             const auto generation = result.fade.generation;
-            callAsyncWhileAlive (alive, [this, generation] { finishClose (generation); });
+            // This opening's token: written before its frame thread started, cleared when it goes.
+            callAsyncWhileAlive (gpuWindow->getAliveToken(), [this, generation] { finishClose (generation); });
         }
         return;
     }

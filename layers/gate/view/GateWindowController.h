@@ -17,7 +17,7 @@
 namespace lumenoid
 {
 class BorderlessWindow;
-class GpuFailureNotice;
+class GpuWindow;
 class GatePresetManager;
 
 /** An engine drawn instead of Flux while a Lines preset is active. Its calls run on the frame
@@ -51,17 +51,18 @@ struct GateWindowStats
 };
 
 //==============================================================================
-/** The Gate's window: a borderless window whose whole content is one GPU area drawn by its own
-    frame thread, with the chrome (an overlay component) above the picture and the drag strip
-    along the top. Owns the fade and close states, the snapshot cache the hub pull publishes into,
-    the frame's logic (features, presets, the Flux plan) and the Flux GL engine.
+/** The Gate's window: a borderless GPU window (GpuWindow) whose whole content is one GPU area
+    drawn by its own frame thread, with the chrome (an overlay component) above the picture and
+    the drag strip along the top. Owns the fade and close states, the snapshot cache the hub pull
+    publishes into, the frame's logic (features, presets, the Flux plan) and the Flux GL engine.
 
-    Each opening builds a new window, frame thread and GL context; closing releases them and keeps
-    the rest (presets, patches, the features' state, intensity) for the next opening.
+    Each opening builds a new GpuWindow (window, frame thread, GL context, alive token); closing
+    releases it in the GpuWindow's order and keeps the rest (presets, patches, the features'
+    state, intensity) for the next opening.
 
     The frame never touches JUCE: it reads the intensity and the preset hand-over, writes the alpha
-    and the statistics, and posts the close block with the alive token and the opening's
-    generation. The message thread finishes a close itself when no frame moved it for 0.5 s.
+    and the statistics, and posts the close block with the opening's alive token and generation.
+    The message thread finishes a close itself when no frame moved it for 0.5 s.
     [message thread unless said otherwise] */
 class GateWindowController : private GpuViewRenderer,
                              private juce::Timer
@@ -103,7 +104,7 @@ public:
 
     bool isOpen() const noexcept { return state.isOpen(); }
     bool isFullScreen() const noexcept { return fullScreen.load (std::memory_order_acquire); }
-    bool hasWindow() const noexcept { return window != nullptr; }
+    bool hasWindow() const noexcept;
 
     /** True when the window is open but its frame thread found no GL context. */
     bool hasFailed() const noexcept;
@@ -132,8 +133,8 @@ public:
     void setLineDrawer (std::unique_ptr<GateLineDrawer> drawer);
 
     /** The window and its view, for tests; null while closed. */
-    BorderlessWindow* getWindow() const noexcept { return window.get(); }
-    GpuView* getView() const noexcept { return view.get(); }
+    BorderlessWindow* getWindow() const noexcept;
+    GpuView* getView() const noexcept;
     const GateWindowState& getState() const noexcept { return state; }
 
     /** Draws with the fast Flux passes (default) or the full ones. Before open(). */
@@ -151,7 +152,6 @@ private:
     void timerCallback() override;
     void finishClose (std::uint32_t generation);
     void releaseWindow();
-    void showFailure (const std::string& reason);
     void storeWindowRect();
     void storeActivePreset (int index);
 
@@ -178,12 +178,12 @@ private:
     std::atomic<bool> fullScreen { false };
     std::atomic<int> rectX { 0 }, rectY { 0 }, rectW { 0 }, rectH { 0 };
 
-    // The window of the current opening
-    std::unique_ptr<Content> content;
-    std::unique_ptr<GpuView> view;
-    std::unique_ptr<BorderlessWindow> window;
-    std::unique_ptr<GpuFailureNotice> notice;
+    // The window of the current opening; `content` is its content, owned by it.
+    std::unique_ptr<GpuWindow> gpuWindow;
+    Content* content = nullptr;
 
+    /** Guards the calls posted from any thread (toggleFullscreen) for the controller's whole
+        life; the frames post under the opening's own token. */
     AliveToken alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GateWindowController)
