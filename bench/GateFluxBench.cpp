@@ -9,8 +9,8 @@
 
 #include "BenchGui.h"
 #include "BenchGpuWindow.h"
-#include "gate/view/FluxGlEngine.h"
-#include "gate/view/GateWindowController.h"
+#include "layers/gate/view/FluxGlEngine.h"
+#include "layers/gate/view/GateWindowController.h"
 #include "platform/GlRenderTarget.h"
 #include "platform/linux/GlHeaders.h"
 

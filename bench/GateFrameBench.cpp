@@ -9,8 +9,8 @@
 //   frame:                      0.020 ms         (0.040 ms)
 
 #include "BenchToneHub.h"
-#include "gate/logic/GateFrameCore.h"
-#include "gate/logic/GateHubMix.h"
+#include "layers/gate/logic/GateFrameCore.h"
+#include "layers/gate/logic/GateHubMix.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,14 +23,14 @@
 //   canvas, chrome:  ribbon 16.2 -> 11.1, contour 19.1 -> 11.6, burst 17.7 -> 10.9, triad 13.2 -> 10.7 ms
 //   contour without the chrome, direct / canvas:     11.7 -> 7.9 / 18.5 -> 10.9 ms
 
-#include "gate/GateLauncher.h"
-#include "gate/logic/GatePresetManager.h"
-#include "gate/view/GateWindowController.h"
+#include "layers/gate/GateLauncher.h"
+#include "layers/gate/logic/GatePresetManager.h"
+#include "layers/gate/view/GateWindowController.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
-#include "gate/logic/LineGeometry.h"
-#include "gate/view/GateChromeComponent.h"
-#include "gate/view/LineEngine.h"
+#include "layers/gate/logic/LineGeometry.h"
+#include "layers/gate/view/GateChromeComponent.h"
+#include "layers/gate/view/LineEngine.h"
 #include "platform/GpuView.h"
 #include "platform/LayerWindow.h"
 

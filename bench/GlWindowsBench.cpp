@@ -8,8 +8,8 @@
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
-#include "gate/GateLauncher.h"
-#include "gate/view/GateWindowController.h"
+#include "layers/gate/GateLauncher.h"
+#include "layers/gate/view/GateWindowController.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"

@@ -17,8 +17,8 @@
 // with MALLOC_ARENA_MAX=1 to see how much of the growth is glibc's per-thread arenas.
 
 #include "BenchGui.h"
-#include "gate/GateLauncher.h"
-#include "gate/view/GateWindowController.h"
+#include "layers/gate/GateLauncher.h"
+#include "layers/gate/view/GateWindowController.h"
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"

@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace lumenoid
 {
@@ -76,24 +78,45 @@ void release (std::unique_ptr<Controller>& controller)
     old.reset();
 }
 
-/** At process exit the window can only be taken down on the message thread while JUCE still
-    runs. Elsewhere (JUCE gone, or the statics destroyed on another thread, even the frame thread
-    itself) the controller is left behind and no JUCE component is freed, but its frame thread is
-    still stopped first (bounded, never joined from itself): it must not go on reading the hub and
-    drawing while the process's statics are destroyed. [any thread] */
+/** True for a controller that offers stopFrameThread() (a window drawn by its own frame thread). */
+template <class Controller, class = void>
+struct hasFrameThread : std::false_type
+{
+};
 template <class Controller>
-void releaseAtExit (std::unique_ptr<Controller>& controller)
+struct hasFrameThread<Controller, std::void_t<decltype (std::declval<Controller&>().stopFrameThread())>> : std::true_type
+{
+};
+
+/** At process exit the window can only be taken down on the message thread while JUCE still
+    runs: there `releaseInOrder` runs (the layer's own ordered release, e.g. its releaseWindow())
+    and then the object goes. Elsewhere (JUCE gone, or the statics destroyed on another thread,
+    even the frame thread itself) the object is left behind and no JUCE component is freed, but
+    a controller's frame thread is still stopped first (bounded, never joined from itself): it
+    must not go on reading the hub and drawing while the process's statics are destroyed. Takes
+    any owned object (a controller, a layer's timer). [any thread] */
+template <class Owned, class ReleaseInOrder>
+void releaseAtExit (std::unique_ptr<Owned>& owned, ReleaseInOrder&& releaseInOrder)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm != nullptr && mm->isThisTheMessageThread())
     {
-        controller.reset();
+        releaseInOrder();
+        owned.reset();
     }
-    else if (controller != nullptr)
+    else if (owned != nullptr)
     {
-        controller->stopFrameThread();
-        (void) controller.release();
+        if constexpr (hasFrameThread<Owned>::value)
+            owned->stopFrameThread();
+        (void) owned.release();
     }
+}
+
+/** releaseAtExit() with nothing to do before the object goes. [any thread] */
+template <class Owned>
+void releaseAtExit (std::unique_ptr<Owned>& owned)
+{
+    releaseAtExit (owned, [] {});
 }
 } // namespace layer_controller
 } // namespace lumenoid

@@ -1,6 +1,6 @@
 #include "layers/common/view/GateOpener.h"
 
-#include "gate/GateLauncher.h"
+#include "layers/gate/GateLauncher.h"
 
 namespace lumenoid
 {

@@ -1,13 +1,9 @@
 #include "plugin/LumenoidAudioProcessor.h"
 
-#include "gate/GateLauncher.h"
-#include "layers/aggregator/view/LayerAggregator.h"
-#include "layers/cube/LayerCube.h"
-#include "layers/spectrum/LayerSpectrum.h"
-#include "layers/vectorscope/LayerVectorscope.h"
 #include "platform/WindowLifetime.h"
 #include "platform/Realtime.h"
 #include "plugin/BlockScan.h"
+#include "plugin/LumenoidWindows.h"
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 
@@ -104,10 +100,9 @@ public:
         }
         if (! armed)
             return;
-        // JUCE is about to go: The Gate's window cannot wait for its fade-out.
-        if (auto* gate = lumenoid::GateLauncher::getIfMade())
-            gate->releaseNow();
-        LumenoidAudioProcessor::releaseAllWindows();
+        // JUCE is about to go: every window goes at once (The Gate's cannot wait for its fade-out).
+        for (const auto& window : lumenoid::lumenoidWindows())
+            window.releaseNow();
     }
 
 private:
@@ -176,11 +171,8 @@ void LumenoidAudioProcessor::runLastInstanceTeardown()
 
 void LumenoidAudioProcessor::releaseAllWindows()
 {
-    lumenoid::GateLauncher::closeIfOpen();
-    lumenoid::LayerAggregator::get().releaseWindow();
-    lumenoid::LayerSpectrum::get().releaseWindow();
-    lumenoid::LayerVectorscope::get().releaseWindow();
-    lumenoid::LayerCube::get().releaseWindow();
+    for (const auto& window : lumenoid::lumenoidWindows())
+        window.release();
 }
 
 int LumenoidAudioProcessor::lastInstanceTeardownCount() noexcept

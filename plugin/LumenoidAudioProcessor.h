@@ -50,7 +50,8 @@ public:
         Posted by the destructor of the last instance; also called when JUCE shuts down. */
     static void runLastInstanceTeardown();
 
-    /** Closes The Gate and destroys the four layer windows, whatever the instance count. [message thread] */
+    /** Releases every window of lumenoidWindows() (The Gate starts its fade-out), whatever the
+        instance count. [message thread] */
     static void releaseAllWindows();
 
     /** How many times the last-instance clean-up actually ran (for tests). */

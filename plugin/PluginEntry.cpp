@@ -1,7 +1,7 @@
 // The factory every plug-in format's wrapper calls to make one instance, and the read-only hub
 // probes that the project's test host looks up with dlsym. Only the format entry points and
 // these read-only probes are exported (cmake/exports-*.map).
-#include "gate/GateProbe.h"
+#include "layers/gate/GateProbe.h"
 #include "layers/aggregator/view/MeasurementReadoutStripProbe.h"
 #include "layers/spectrum/view/SpectrumProbeBoard.h"
 #include "plugin/hub/HubProbe.h"

@@ -2,7 +2,7 @@
 // test variant of the plug-in (LumenoidTestVariant), never into the bundles that are installed.
 #include "layers/aggregator/view/AggregatorWindowController.h"
 #include "layers/aggregator/view/LayerAggregator.h"
-#include "gate/GateProbe.h"
+#include "layers/gate/GateProbe.h"
 #include "layers/spectrum/LayerSpectrum.h"
 #include "layers/spectrum/view/SpectrumPanelComponent.h"
 #include "layers/spectrum/view/SpectrumWindowController.h"

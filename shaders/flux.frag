@@ -16,7 +16,7 @@
 //           FLUX_COMPOSITE: sampler2D field (unit 0), sampler2D history (unit 1);
 //           FLUX_BLIT: sampler2D field (unit 0); FLUX_FRONT_BAND: sampler2D history (unit 0);
 //           FLUX_RIBBON_BANDS, FLUX_FRONT_BAND and FLUX_INJECT_QUADS: vec2 targetSize.
-// Bound by gate/view/FluxGlEngine.cpp.
+// Bound by layers/gate/view/FluxGlEngine.cpp.
 uniform vec4 flux[10];
 in vec2 uv;
 out vec4 fragColour;

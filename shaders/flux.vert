@@ -12,7 +12,7 @@
 // Uniforms: vec4 flux[10] (FluxUniforms: bg, warp, inj, misc, ribbon, pal[5]);
 //           FLUX_RIBBON_BANDS: sampler2D history (unit 0), vec2 targetSize.
 //           FLUX_INJECT_QUADS: vec2 targetSize.
-// Bound by gate/view/FluxGlEngine.cpp.
+// Bound by layers/gate/view/FluxGlEngine.cpp.
 out vec2 uv;
 
 #ifdef FLUX_FULLSCREEN

@@ -4,7 +4,7 @@
 // opacity 1 - (1 - glow)(1 - core).
 // With LINE_FADE defined: the canvas fade, the background at the share mixed in per frame.
 // Uniforms: LineUniforms line (color, viewport); with LINE_FADE, vec4 fadeColour.
-// Bound by gate/view/LineGlRenderer.cpp.
+// Bound by layers/gate/view/LineGlRenderer.cpp.
 struct LineUniforms
 {
     vec3 color;

@@ -6,7 +6,7 @@
 // (beyond +-1 outside the core); vec4 stroke (attribute 2): glow opacity, core opacity (0: no
 // core), glow and core reach (half-width in antialiasing widths).
 // Uniforms: LineUniforms line (color, viewport).
-// Bound by gate/view/LineGlRenderer.cpp.
+// Bound by layers/gate/view/LineGlRenderer.cpp.
 struct LineUniforms
 {
     vec3 color;       // rgb

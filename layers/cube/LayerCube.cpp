@@ -21,21 +21,9 @@ LayerCube& LayerCube::get()
 
 LayerCube::~LayerCube()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        releaseWindow();
-        timer.reset();
-    }
-    else
-    {
-        // JUCE has gone (or this is not its thread): the frame thread still stops, bounded, so it
-        // no longer reads and draws while the statics go; nothing of JUCE is touched.
-        if (controller != nullptr)
-            controller->stopFrameThread();
-        (void) controller.release();
-        (void) timer.release();
-    }
+    // Off the message thread (JUCE gone) only the frame thread stops; nothing of JUCE is touched.
+    layer_controller::releaseAtExit (controller, [this] { releaseWindow(); });
+    layer_controller::releaseAtExit (timer);
 }
 
 void LayerCube::toggleVisibility()

@@ -1,6 +1,7 @@
 #include "layers/vectorscope/LayerVectorscope.h"
 
 #include "layers/vectorscope/view/VectorscopeWindowController.h"
+#include "platform/LayerController.h"
 #include "plugin/hub/HubReader.h"
 #include "plugin/hub/LayerProbeBoard.h"
 
@@ -17,18 +18,9 @@ LayerVectorscope& LayerVectorscope::get()
 
 LayerVectorscope::~LayerVectorscope()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        releaseWindow();
-        timer.reset();
-    }
-    else
-    {
-        // JUCE has gone (or this is not its thread): nothing of it may be touched any more.
-        (void) controller.release();
-        (void) timer.release();
-    }
+    // Off the message thread (JUCE gone) nothing of it may be touched any more.
+    layer_controller::releaseAtExit (controller, [this] { releaseWindow(); });
+    layer_controller::releaseAtExit (timer);
 }
 
 void LayerVectorscope::toggleVisibility (juce::Component* parent)

@@ -1,7 +1,14 @@
 #include "platform/GpuWindow.h"
 
+#include "platform/BorderlessWindow.h"
+
 namespace lumenoid
 {
+GpuWindow::GpuWindow (GpuViewRenderer& renderer, std::unique_ptr<juce::Component> c, const Options& o)
+    : GpuWindow (renderer, makeAliveToken(), std::move (c), o)
+{
+}
+
 GpuWindow::GpuWindow (GpuViewRenderer& renderer, AliveToken token, std::unique_ptr<juce::Component> c, const Options& o)
     : content (std::move (c)),
       view (std::make_unique<GpuView> (renderer, token, o.framesPerSecond, o.ticksWhileHidden)),
@@ -16,34 +23,57 @@ GpuWindow::~GpuWindow() { release(); }
 
 bool GpuWindow::open (const PlacementRect& saved)
 {
-    if (window != nullptr || view == nullptr || content == nullptr)
+    if (hasTopLevel() || view == nullptr || content == nullptr)
         return false; // once only
 
-    window = std::make_unique<LayerWindow> (options.title, options.background, options.minWidth, options.minHeight);
-    window->setContent (content.get());
-    window->onCloseButton = [this] {
-        if (onCloseButton)
-            onCloseButton();
-    };
-    window->onResized = [this] {
-        if (onResized)
-            onResized();
-    };
-    window->onMoved = [this] {
-        // Possibly onto a screen with another pixel scale: the GPU area follows.
-        if (view != nullptr)
-            view->updateGeometry();
-        if (onMoved)
-            onMoved();
-    };
-    window->place (saved, options.placement);
+    if (options.borderless)
+    {
+        borderlessWindow = std::make_unique<BorderlessWindow> (options.title, options.minWidth, options.minHeight);
+        borderlessWindow->setContent (content.get());
+    }
+    else
+    {
+        window = std::make_unique<LayerWindow> (options.title, options.background, options.minWidth, options.minHeight);
+        window->setContent (content.get());
+        window->onCloseButton = [this] {
+            if (onCloseButton)
+                onCloseButton();
+        };
+    }
+    withTopLevel ([this] (auto& w) {
+        w.onResized = [this] {
+            if (onResized)
+                onResized();
+        };
+        w.onMoved = [this] {
+            // Possibly onto a screen with another pixel scale: the GPU area follows.
+            if (view != nullptr)
+                view->updateGeometry();
+            if (onMoved)
+                onMoved();
+        };
+        w.onDidLeaveFullScreen = [this] {
+            if (onDidLeaveFullScreen)
+                onDidLeaveFullScreen();
+        };
+    });
+    if (borderlessWindow != nullptr)
+        borderlessWindow->place ({ saved.x, saved.y, saved.w, saved.h });
+    else
+        window->place (saved, options.placement);
 
     // The window shows its background at once; the frame thread attaches, compiles and then draws.
-    window->show();
+    withTopLevel ([] (auto& w) { w.show(); });
+    if (onShown)
+        onShown();
+    if (options.frameThreadNice != 0)
+        view->setFrameThreadNice (options.frameThreadNice);
     view->setName (options.title.toStdString());
     view->onFailure = [this] (const std::string& reason) { showFailure (reason); };
     view->setActive (true);
-    if (! view->start (window->getNativeWindowId()))
+    std::uintptr_t nativeId = 0;
+    withTopLevel ([&nativeId] (auto& w) { nativeId = w.getNativeWindowId(); });
+    if (! view->start (nativeId))
         showFailure ("the frame thread of an earlier opening is still running");
     return true;
 }
@@ -56,25 +86,30 @@ void GpuWindow::showFailure (const std::string& reason)
 
 juce::String GpuWindow::getFailureText() const { return notice != nullptr ? notice->getText() : juce::String(); }
 
-bool GpuWindow::isShowing() const { return window != nullptr && window->isShowing(); }
+bool GpuWindow::isShowing() const
+{
+    bool showing = false;
+    withTopLevel ([&showing] (auto& w) { showing = w.isShowing(); });
+    return showing;
+}
 
 void GpuWindow::show()
 {
-    if (window == nullptr)
+    if (! hasTopLevel())
         return;
-    window->show();
+    withTopLevel ([] (auto& w) { w.show(); });
     if (view != nullptr)
         view->setActive (true);
 }
 
 void GpuWindow::hide()
 {
-    if (window == nullptr)
+    if (! hasTopLevel())
         return;
     // The frame thread stops drawing before the window goes, and sleeps until shown.
     if (view != nullptr)
         view->setActive (false);
-    window->hide();
+    withTopLevel ([] (auto& w) { w.hide(); });
     if (view != nullptr)
         view->updateGeometry(); // unmaps the child window
 }
@@ -83,6 +118,22 @@ void GpuWindow::bringToFront()
 {
     if (window != nullptr)
         window->bringToFront();
+}
+
+void GpuWindow::setFullScreen (bool shouldBeFullScreen)
+{
+    if (! hasTopLevel())
+        return;
+    withTopLevel ([shouldBeFullScreen] (auto& w) { w.setFullScreen (shouldBeFullScreen); });
+    if (view != nullptr)
+        view->updateGeometry();
+}
+
+bool GpuWindow::isFullScreen() const
+{
+    bool fullScreen = false;
+    withTopLevel ([&fullScreen] (auto& w) { fullScreen = w.isFullScreen(); });
+    return fullScreen;
 }
 
 void GpuWindow::release()
@@ -95,13 +146,15 @@ void GpuWindow::release()
     onCloseButton = nullptr;
     onResized = nullptr;
     onMoved = nullptr;
+    onDidLeaveFullScreen = nullptr;
+    onShown = nullptr;
     if (window != nullptr)
-    {
         window->onCloseButton = nullptr;
-        window->onResized = nullptr;
-        window->onMoved = nullptr;
-        window->onDidLeaveFullScreen = nullptr;
-    }
+    withTopLevel ([] (auto& w) {
+        w.onResized = nullptr;
+        w.onMoved = nullptr;
+        w.onDidLeaveFullScreen = nullptr;
+    });
 
     // 3. The frame thread ends after the frame under way, releasing the GL objects and its
     //    context and child window on its own thread.
@@ -111,13 +164,14 @@ void GpuWindow::release()
         view->stop();
     }
 
-    // 4. Then the JUCE window, the GPU area and the content.
-    if (window != nullptr)
-    {
-        window->hide();
-        window->setContent (nullptr);
-    }
+    // 4. Then the JUCE window (out of full screen first), the GPU area and the content.
+    withTopLevel ([] (auto& w) {
+        w.setFullScreen (false);
+        w.hide();
+        w.setContent (nullptr);
+    });
     window.reset();
+    borderlessWindow.reset();
     notice.reset();
     view.reset(); // removes the GPU area from the content
     content.reset();
@@ -131,5 +185,15 @@ void GpuWindow::stopFrameThread()
         view->stop();
 }
 
-PlacementRect GpuWindow::getContentRect() const { return window != nullptr ? window->getContentRect() : PlacementRect {}; }
+PlacementRect GpuWindow::getContentRect() const
+{
+    if (window != nullptr)
+        return window->getContentRect();
+    if (borderlessWindow != nullptr)
+    {
+        const auto r = borderlessWindow->getContentRect();
+        return { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
+    }
+    return {};
+}
 } // namespace lumenoid

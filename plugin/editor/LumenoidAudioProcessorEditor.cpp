@@ -1,13 +1,9 @@
 #include "plugin/editor/LumenoidAudioProcessorEditor.h"
 
-#include "gate/GateLauncher.h"
-#include "layers/aggregator/view/LayerAggregator.h"
-#include "layers/cube/LayerCube.h"
-#include "layers/spectrum/LayerSpectrum.h"
-#include "layers/vectorscope/LayerVectorscope.h"
 #include "plugin/editor/EditorShortcuts.h"
 #include "plugin/LumenoidAudioProcessor.h"
 #include "plugin/LumenoidDebugFlags.h"
+#include "plugin/LumenoidWindows.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "plugin/hub/SlotLevels.h"
 #include "ui/Look.h"
@@ -107,10 +103,17 @@ LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcess
     lufsLabel.setText (initialLoudnessLine(), juce::dontSendNotification);
     addAndMakeVisible (lufsLabel);
 
-    launcherRail.handlers[0] = [] { LayerAggregator::get().toggleVisibility(); };
-    launcherRail.handlers[1] = [] { LayerSpectrum::get().toggleVisibility(); };
-    launcherRail.handlers[2] = [this] { toggleVectorscopeWindow(); };
-    launcherRail.handlers[3] = [] { LayerCube::get().toggleVisibility(); };
+    // Each tile toggles its window and lights while it shows; a window made now opens on this
+    // editor's screen where it places itself by its host.
+    for (size_t i = 0; i < launcherRail.handlers.size(); ++i)
+    {
+        if (const auto* window = lumenoidWindowForTile ((int) i))
+        {
+            launcherRail.handlers[i] = [this, window] { window->toggle (this); };
+            windowVisible[i] = window->isVisible;
+            windowFailed[i] = window->hasFailed;
+        }
+    }
     launcherRail.bindHandlers();
     addAndMakeVisible (launcherRail);
 
@@ -123,15 +126,6 @@ LumenoidAudioProcessorEditor::LumenoidAudioProcessorEditor (LumenoidAudioProcess
     perfOverlay.setInterceptsMouseClicks (false, false);
     addChildComponent (perfOverlay);
     perfOverlay.setVisible (perfOverlay.shown);
-
-    windowVisible = { [] { return LayerAggregator::get().isVisible(); },
-                      [] { return LayerSpectrum::get().isVisible(); },
-                      [] { return LayerVectorscope::get().isVisible(); },
-                      [] { return LayerCube::get().isVisible(); } };
-    windowFailed = { [] { return LayerAggregator::get().hasFailed(); },
-                     [] { return LayerSpectrum::get().hasFailed(); },
-                     [] { return false; }, // the Vectorscope paints without GL
-                     [] { return LayerCube::get().hasFailed(); } };
 
     resized();
     lastTickSeconds = nowSeconds();
@@ -182,16 +176,16 @@ void LumenoidAudioProcessorEditor::resized()
 //==============================================================================
 bool LumenoidAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    using Action = EditorShortcuts::Action;
-    switch (EditorShortcuts::actionFor (key))
+    const auto action = EditorShortcuts::actionFor (key);
+    if (action == EditorShortcuts::Action::TogglePerfOverlay)
     {
-        case Action::TogglePerfOverlay: togglePerfOverlay(); return true;
-        case Action::ToggleAggregator: LayerAggregator::get().toggleVisibility(); return true;
-        case Action::ToggleSpectrum: LayerSpectrum::get().toggleVisibility(); return true;
-        case Action::ToggleCube: LayerCube::get().toggleVisibility(); return true;
-        case Action::ToggleVectorscope: toggleVectorscopeWindow(); return true;
-        case Action::ToggleGate: GateLauncher::get().toggle (this); return true;
-        case Action::None: break;
+        togglePerfOverlay();
+        return true;
+    }
+    if (const auto* window = lumenoidWindowForShortcut (action))
+    {
+        window->toggle (this);
+        return true;
     }
     return false;
 }
@@ -208,7 +202,7 @@ void LumenoidAudioProcessorEditor::togglePerfOverlay()
 
 void LumenoidAudioProcessorEditor::toggleVectorscopeWindow()
 {
-    LayerVectorscope::get().toggleVisibility (this);
+    lumenoidWindowForShortcut (EditorShortcuts::Action::ToggleVectorscope)->toggle (this);
 }
 
 void LumenoidAudioProcessorEditor::pushNameToHub()

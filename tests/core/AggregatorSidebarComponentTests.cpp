@@ -1,6 +1,6 @@
 // The Aggregator sidebar, its rows, the scope header and the Gate button as components, without
 // a display: what the controls write, how rows follow the hub, and painted pixels on snapshots.
-#include "gate/LumenoidGateButton.h"
+#include "layers/common/view/LumenoidGateButton.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
 #include "layers/aggregator/view/ScopeHeaderOverlay.h"
 #include "layers/aggregator/view/ScopeReadoutOverlay.h"

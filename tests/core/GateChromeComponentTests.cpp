@@ -1,7 +1,7 @@
 // The Gate chrome as a component, without a display: painted control bar and picker probed on
 // images, and what JUCE's mouse and key events ask of the window.
-#include "gate/logic/GatePresetManager.h"
-#include "gate/view/GateChromeComponent.h"
+#include "layers/gate/logic/GatePresetManager.h"
+#include "layers/gate/view/GateChromeComponent.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,8 +4,8 @@
 // thread runs frames against the same cache. Built with ThreadSanitizer it checks every shared
 // access. Bounded by iteration count, never by time.
 
-#include "gate/logic/GateFrameCore.h"
-#include "gate/logic/GateHubMix.h"
+#include "layers/gate/logic/GateFrameCore.h"
+#include "layers/gate/logic/GateHubMix.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 #include "support/HubFeed.h"
 

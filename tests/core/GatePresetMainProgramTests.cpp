@@ -3,7 +3,7 @@
 // PATH; the lookup must still name the real file. This program plays the Standalone: it starts a
 // copy of itself by bare name through PATH from another folder, and the copy reports the file it
 // finds for its own code.
-#include "gate/logic/GatePresetManager.h"
+#include "layers/gate/logic/GatePresetManager.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>

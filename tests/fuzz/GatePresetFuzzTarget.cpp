@@ -4,9 +4,9 @@
 // - a valid record keeps every field within its clamp, with finite numbers;
 // - a record has at most one engine, and bindings exactly when it has none;
 // - its Lines patch builds a frame within the vertex cap, and its accent reads without fault.
-#include "gate/logic/GateHexColour.h"
-#include "gate/logic/GatePresetReader.h"
-#include "gate/logic/LineGeometry.h"
+#include "layers/gate/logic/GateHexColour.h"
+#include "layers/gate/logic/GatePresetReader.h"
+#include "layers/gate/logic/LineGeometry.h"
 
 #include <cmath>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // choices reach the window.
 #include "GateTestSupport.h"
 
-#include "gate/view/GateChromeComponent.h"
+#include "layers/gate/view/GateChromeComponent.h"
 #include "layers/aggregator/view/LayerPanelComponent.h"
 #include "plugin/hub/LumenoidInstanceHub.h"
 

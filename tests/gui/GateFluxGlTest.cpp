@@ -1,6 +1,6 @@
 #include "PlatformTestSupport.h"
 
-#include "gate/view/FluxGlEngine.h"
+#include "layers/gate/view/FluxGlEngine.h"
 #include "platform/GlRenderTarget.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // with its core in one strip looks as the two strips drawn one after the other do.
 #include "PlatformTestSupport.h"
 
-#include "gate/view/LineEngine.h"
-#include "gate/view/LineGlRenderer.h"
+#include "layers/gate/view/LineEngine.h"
+#include "layers/gate/view/LineGlRenderer.h"
 
 #include <gtest/gtest.h>
 

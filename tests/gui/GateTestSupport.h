@@ -2,8 +2,8 @@
 
 #include "PlatformTestSupport.h"
 
-#include "gate/GateLauncher.h"
-#include "gate/view/GateWindowController.h"
+#include "layers/gate/GateLauncher.h"
+#include "layers/gate/view/GateWindowController.h"
 
 #include <gtest/gtest.h>
 

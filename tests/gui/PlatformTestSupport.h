@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate/GateLauncher.h"
+#include "layers/gate/GateLauncher.h"
 #include "layers/aggregator/view/LayerAggregator.h"
 #include "layers/cube/LayerCube.h"
 #include "layers/vectorscope/LayerVectorscope.h"

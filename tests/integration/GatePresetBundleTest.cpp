@@ -1,7 +1,7 @@
 // The built bundles carry The Gate's presets where the loaded plug-in looks for them: the loader
 // names each format's binary, the bundle folder is found from it, and the scan lists every shipped
 // preset in order; a bad file added to a copy of a bundle is skipped with its message.
-#include "gate/logic/GatePresetManager.h"
+#include "layers/gate/logic/GatePresetManager.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

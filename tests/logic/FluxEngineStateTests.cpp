@@ -1,6 +1,6 @@
 // The Flux engine's CPU side: built-in rows, field sizes, ribbon rows, uniforms and history.
-#include "gate/logic/FluxEngineState.h"
-#include "gate/logic/GatePresetManager.h"
+#include "layers/gate/logic/FluxEngineState.h"
+#include "layers/gate/logic/GatePresetManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The Gate's audio features, idle timeline and bindings from crafted blocks.
-#include "gate/logic/GateAudioBridge.h"
+#include "layers/gate/logic/GateAudioBridge.h"
 #include "logic/GateTestSignals.h"
 
 #include <gtest/gtest.h>

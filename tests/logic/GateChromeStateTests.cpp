@@ -1,6 +1,6 @@
 // The Gate chrome without JUCE: layout at the window's usual and smallest sizes, the bar's and
 // the picker's fades, presses on the bar and the picker, and the key table with what it consumes.
-#include "gate/logic/GateChromeState.h"
+#include "layers/gate/logic/GateChromeState.h"
 
 #include <gtest/gtest.h>
 

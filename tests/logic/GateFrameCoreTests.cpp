@@ -1,5 +1,5 @@
 // The Gate's frame without a window: preset hand-over, audio from the cache, fades and the Flux plan.
-#include "gate/logic/GateFrameCore.h"
+#include "layers/gate/logic/GateFrameCore.h"
 #include "logic/GateTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The Gate's hub pull on a real hub and its try-lock hand-over to the frame.
-#include "gate/logic/GateAudioBridge.h"
-#include "gate/logic/GateHubMix.h"
+#include "layers/gate/logic/GateAudioBridge.h"
+#include "layers/gate/logic/GateHubMix.h"
 #include "logic/GateTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The Gate's preset catalogue on temporary bundles: which folders are listed, in which order,
 // the built-in fallback, one message per skipped folder, and hostile files scanned in a child
 // process under a time limit so that a crash or a hang fails the test instead of the run.
-#include "gate/logic/GatePresetManager.h"
-#include "gate/logic/GatePresetReader.h"
+#include "layers/gate/logic/GatePresetManager.h"
+#include "layers/gate/logic/GatePresetReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Gate preset files: from JSON text to (valid, fields), the checks made before JUCE's parser
 // sees a text, the palette choice and fill-in, and the chrome's accent reader.
-#include "gate/logic/GateHexColour.h"
-#include "gate/logic/GatePresetReader.h"
+#include "layers/gate/logic/GateHexColour.h"
+#include "layers/gate/logic/GatePresetReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The preset files that ship with the plug-in: every one is listed, in the catalogue's order, and
 // the four Flux files draw what the built-in rows draw.
-#include "gate/logic/GatePresetManager.h"
-#include "gate/logic/LinePatch.h"
+#include "layers/gate/logic/GatePresetManager.h"
+#include "layers/gate/logic/LinePatch.h"
 
 #include <gtest/gtest.h>
 

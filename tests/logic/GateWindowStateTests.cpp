@@ -1,5 +1,5 @@
 // The Gate window's fades and closing at 60 frames per second, on a clock the test moves.
-#include "gate/logic/GateWindowState.h"
+#include "layers/gate/logic/GateWindowState.h"
 #include "logic/GateTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Line engine's CPU side: strokes as strips, the styles' counts, the burst's sparks, the
 // frame clock, widths and fades, the patch from a preset and the canvas state over a session.
-#include "gate/logic/GatePresetManifest.h"
-#include "gate/logic/LineGeometry.h"
+#include "layers/gate/logic/GatePresetManifest.h"
+#include "layers/gate/logic/LineGeometry.h"
 
 #include <gtest/gtest.h>
 

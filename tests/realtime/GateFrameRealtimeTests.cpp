@@ -1,7 +1,7 @@
 #include "RenderThreadGuard.h"
 
-#include "gate/logic/GateFrameCore.h"
-#include "gate/logic/GateHubMix.h"
+#include "layers/gate/logic/GateFrameCore.h"
+#include "layers/gate/logic/GateHubMix.h"
 #include "logic/GateTestSignals.h"
 
 #include <gtest/gtest.h>

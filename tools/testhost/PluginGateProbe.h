@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate/GateProbe.h"
+#include "layers/gate/GateProbe.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,5 @@
 #include "layers/aggregator/view/AggregatorWindowController.h"
 
-#include "gate/GateLauncher.h"
 #include "layers/aggregator/logic/ReadoutInputAssembly.h"
 #include "layers/aggregator/logic/ScopeReadout.h"
 #include "layers/aggregator/logic/SidebarLayout.h"
@@ -144,7 +143,6 @@ void AggregatorWindowController::open()
 void AggregatorWindowController::installOverlays()
 {
     auto& sidebar = content->sidebar;
-    sidebar.onGate = [this] { GateLauncher::get().toggle (&content->sidebar); };
     sidebar.isPickMode = [this] { return compareMode.load (std::memory_order_acquire); };
     sidebar.pickIndexOf = [] (int slot) { return LayerAggregator::comparePickIndexOf (slot); };
     sidebar.onRowPicked = [] (int slot) { LayerAggregator::pickCompareRow (slot); };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gate/LumenoidGateButton.h"
+#include "layers/common/view/LumenoidGateButton.h"
 #include "layers/aggregator/logic/AggregatorDisplaySettings.h"
 #include "layers/aggregator/logic/SidebarLayout.h"
 #include "layers/common/view/ColourPickerBox.h"

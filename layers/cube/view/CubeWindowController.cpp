@@ -20,23 +20,19 @@ constexpr double kCubeFramesPerSecond = 60.0;
 constexpr std::uint32_t kCubeWindowBackground = Look::kPanel; // 0.016, 0.031, 0.039
 } // namespace
 
-CubeWindowController::CubeWindowController() : alive (makeAliveToken()), renderer (std::make_unique<CubeGlRenderer>()) {}
+CubeWindowController::CubeWindowController() : renderer (std::make_unique<CubeGlRenderer>()) {}
 
 CubeWindowController::~CubeWindowController()
 {
     onCloseButton = nullptr;
-    if (alive != nullptr)
-        alive->store (false, std::memory_order_release);
     if (gpuWindow != nullptr)
-        gpuWindow->release(); // frame thread stopped (GL objects gone), then the window and the panel
+        gpuWindow->release(); // the GpuWindow's order, while the GL renderer still exists
     gpuWindow.reset();
     panel = nullptr;
 }
 
 void CubeWindowController::stopFrameThread()
 {
-    if (alive != nullptr)
-        alive->store (false, std::memory_order_release);
     if (gpuWindow != nullptr)
         gpuWindow->stopFrameThread();
 }
@@ -57,7 +53,7 @@ bool CubeWindowController::open()
     options.minHeight = kMinHeight;
     options.placement = PlacementRules { kMinWidth, kMinHeight, kWidth, kHeight };
     options.framesPerSecond = kCubeFramesPerSecond;
-    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (content), options);
+    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), std::move (content), options);
     gpuWindow->onCloseButton = [this] {
         if (onCloseButton)
             onCloseButton();

@@ -29,8 +29,8 @@ class LayerWindow;
     viewport draws (palette, angle, pulse, history) and, when the palette or the viewport's size
     changed, a new label atlas drawn by JUCE, to the frame thread through `handOver` (one mutex).
     The frame copies them out, builds the draw list and draws it with GL; it touches no
-    JUCE component. The tear-down clears `alive` and stops the frame thread (which deletes its GL
-    objects) before the window and the panel go. */
+    JUCE component. The tear-down is the GpuWindow's: its alive token cleared, the frame thread
+    stopped (it deletes its GL objects), then the window and the panel. */
 class CubeWindowController : private GpuViewRenderer
 {
 public:
@@ -54,7 +54,8 @@ public:
     /** Shows (in front, frames resume) or hides (frames stop first). */
     void setVisible (bool visible);
 
-    /** Clears `alive` and stops the frame thread without touching JUCE (process exit). */
+    /** Clears the window's alive token and stops the frame thread without touching JUCE
+        (process exit). */
     void stopFrameThread();
 
     /** Pictures the frame thread drew anew; the other frames showed the last one again
@@ -77,7 +78,6 @@ private:
     void publishFrameInputs(); // [message thread]
     void drawLabelAtlas (float side, std::uint32_t labelColour);
 
-    AliveToken alive;
     std::unique_ptr<GpuWindow> gpuWindow;
     CubePanelComponent* panel = nullptr; // the window's content, owned by gpuWindow
 

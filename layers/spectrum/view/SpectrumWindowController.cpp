@@ -50,15 +50,13 @@ public:
 };
 
 //==============================================================================
-SpectrumWindowController::SpectrumWindowController (LumenoidInstanceHub& h) : hub (h), alive (makeAliveToken())
+SpectrumWindowController::SpectrumWindowController (LumenoidInstanceHub& h) : hub (h)
 {
     SpectrumProbeBoard::get();
 }
 
 SpectrumWindowController::~SpectrumWindowController()
 {
-    if (alive != nullptr)
-        alive->store (false, std::memory_order_release);
     if (delegate != nullptr)
         delegate->controller = nullptr;
     if (gpuWindow != nullptr)
@@ -81,13 +79,10 @@ SpectrumWindowController::~SpectrumWindowController()
     if (opened)
         SpectrumProbeBoard::get().setWindow (false, false);
     opened = false;
-    alive.reset();
 }
 
 void SpectrumWindowController::stopFrameThread()
 {
-    if (alive != nullptr)
-        alive->store (false, std::memory_order_release);
     if (gpuWindow != nullptr)
         gpuWindow->stopFrameThread();
 }
@@ -112,7 +107,7 @@ void SpectrumWindowController::open (juce::Component*)
     options.placement = PlacementRules { kMinWidth, kMinHeight, kDefaultWidth, kDefaultHeight };
     options.framesPerSecond = kSpectrumFramesPerSecond;
     options.ticksWhileHidden = true; // peak hold stays current while hidden
-    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), alive, std::move (ownedContent), options);
+    gpuWindow = std::make_unique<GpuWindow> (static_cast<GpuViewRenderer&> (*this), std::move (ownedContent), options);
 
     delegate = std::make_unique<SpectrumWindowDelegate> (this);
     gpuWindow->onResized = [this] {

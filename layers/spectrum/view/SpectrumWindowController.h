@@ -51,7 +51,7 @@ struct SpectrumClashDisplay
     message thread (SpectrumLabelStore) and taken as a whole set.
 
     The window's life (open without a flash, hide, show, the ordered tear-down) is the shared
-    GpuWindow's; tear-down clears `alive`, then stops the frame thread (which releases the GL
+    GpuWindow's; tear-down clears its alive token, then stops the frame thread (which releases the GL
     objects on its own thread) before anything the frame touches is destroyed. [message thread
     unless said otherwise] */
 class SpectrumWindowController : private GpuViewRenderer
@@ -92,7 +92,7 @@ public:
     /** Places the panel, the GPU area and the overlay for a content size in points. */
     void layoutContent (int width, int height);
 
-    /** Clears `alive` and stops the frame thread (bounded), touching nothing of JUCE: for a
+    /** Clears the window's alive token and stops the frame thread (bounded), touching nothing of JUCE: for a
         controller left behind at process exit. [any one thread] */
     void stopFrameThread();
 
@@ -188,8 +188,6 @@ private:
     SpectrumPanelComponent* panelView = nullptr; // owned by the content
     SpectrumHoverOverlay* overlayView = nullptr; // owned by the content
     std::unique_ptr<SpectrumWindowDelegate> delegate;
-
-    AliveToken alive;
 
     SpectrumWindowController (const SpectrumWindowController&) = delete;
     SpectrumWindowController& operator= (const SpectrumWindowController&) = delete;
