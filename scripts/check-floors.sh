@@ -2,7 +2,7 @@
 # Checks the floors of docs/architecture.md:
 #
 # 1. Every include of the project's own files and of JUCE's modules, in every file under platform/,
-#    ui/, layers/, gate/, plugin/ and tools/, is one that the floors table allows its folder. The
+#    ui/, layers/, plugin/ and tools/, is one that the floors table allows its folder. The
 #    table is read from docs/architecture.md itself ("| floor | what | may include |"): column 1
 #    names the folders of a row, column 3 what they may include, both as `backticked` entries
 #    (text outside backticks is for the reader). An entry ending in "/" allows that folder and
@@ -30,7 +30,7 @@ cd "$root"
 #==============================================================================
 # 1. The floors table.
 
-mapfile -t sources < <(find platform ui layers gate plugin tools -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null | sort)
+mapfile -t sources < <(find platform ui layers plugin tools -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) 2>/dev/null | sort)
 [ ${#sources[@]} -gt 0 ] || { echo "FAIL: no sources found under $root"; exit 1; }
 
 # The table's rows, then every source file ("file <path>"), then every include line
@@ -128,7 +128,7 @@ awk -v tableFile="$table_file" '
 # 2. No display code in reach of the pure logic.
 
 forbidden='/juce_gui_[a-z_]+/|/juce_graphics/|/juce_opengl/|/GL/|/GLES[0-9]*/|/EGL/|/glad/|platform/linux/GlHeaders\.h'
-mapfile -t files < <(find layers gate plugin -type f \( -name '*.cpp' -o -name '*.h' \) \( -path '*/logic/*' -o -path 'plugin/hub/*' \) 2>/dev/null | sort)
+mapfile -t files < <(find layers plugin -type f \( -name '*.cpp' -o -name '*.h' \) \( -path '*/logic/*' -o -path 'plugin/hub/*' \) 2>/dev/null | sort)
 [ ${#files[@]} -gt 0 ] || { echo "no logic files found under $root"; exit 1; }
 
 # One preprocessor run over all of them first (-M only preprocesses, so the files need not compile

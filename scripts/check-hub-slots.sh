@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that only the hub knows its slot layout: no window folder (layers/, gate/) reaches into
+# Checks that only the hub knows its slot layout: no window folder (layers/) reaches into
 # the hub's slots or their fields; windows use the hub's setters and the hub reader
 # (plugin/hub/HubReader.h) instead.
 #
@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 dirs=()
-for d in layers gate; do
+for d in layers; do
     [ -d "$d" ] && dirs+=("$d")
 done
 [ ${#dirs[@]} -gt 0 ] || { echo "no window folders found under $root"; exit 1; }
