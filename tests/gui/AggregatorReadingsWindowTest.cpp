@@ -407,8 +407,16 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     c.applyDisplayControls (0, false, 1); // overlay
     transport.startRealTime();
 
-    // Two silent tracks: no number and no verdict.
-    transport.playFor (1500);
+    // Two silent tracks: no number and no verdict, once the meter compares them (the first frames
+    // come late on a loaded machine).
+    ASSERT_TRUE (waitFor (
+        "the PHASE meter to compare the two playing silent tracks", [&] {
+            transport.playInRealTime();
+            const auto& model = c.getStrip()->getModel();
+            return model.kind == ReadoutKind::PhaseMeter && model.flipA.slot >= 0 && model.flipB.slot >= 0;
+        },
+        kWindowWaitMs))
+        << "the strip shows kind " << (int) c.getStrip()->getModel().kind;
     auto m = c.getStrip()->getModel();
     ASSERT_EQ (m.kind, ReadoutKind::PhaseMeter);
     EXPECT_TRUE (m.correlationSilent);
@@ -416,18 +424,33 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     EXPECT_EQ (m.valueColour, kInk);
     EXPECT_TRUE (m.verdict.isEmpty());
     {
+        // The strip reaches the screen with the next frame that composites it: pictures until the
+        // dash is drawn.
         XTestDisplay xd;
-        const auto shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_phase_silence.png"), [] { pumpMessages (100); });
-        ASSERT_TRUE (shot.isValid());
+        juce::Image shot;
         int ink = 0, red = 0, amber = 0;
-        for (int y = 64; y < 120; ++y)
-            for (int x = AggregatorWindowController::kSidebarWidth + 16; x < shot.getWidth() - 16; ++x)
-            {
-                const auto p = shot.getPixelAt (x, y).getARGB();
-                ink += colourNear (p, kInk, 24) ? 1 : 0;
-                red += colourNear (p, kRed, 30) ? 1 : 0;
-                amber += colourNear (p, 0xffffb547, 30) ? 1 : 0;
-            }
+        const bool drawn = waitFor (
+            "a picture of the strip with the dash drawn", [&] {
+                shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_phase_silence.png"), [&] {
+                    transport.playInRealTime();
+                    pumpMessages (20);
+                });
+                ink = red = amber = 0;
+                if (! shot.isValid())
+                    return false;
+                for (int y = 64; y < 120; ++y)
+                    for (int x = AggregatorWindowController::kSidebarWidth + 16; x < shot.getWidth() - 16; ++x)
+                    {
+                        const auto p = shot.getPixelAt (x, y).getARGB();
+                        ink += colourNear (p, kInk, 24) ? 1 : 0;
+                        red += colourNear (p, kRed, 30) ? 1 : 0;
+                        amber += colourNear (p, 0xffffb547, 30) ? 1 : 0;
+                    }
+                return ink > 20;
+            },
+            kWindowWaitMs);
+        ASSERT_TRUE (shot.isValid());
+        EXPECT_TRUE (drawn);
         EXPECT_GT (ink, 20) << "the dash in the ink colour";
         EXPECT_EQ (red + amber, 0) << "no verdict colour over silence";
     }
@@ -442,7 +465,23 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     {
         wheelAt (c, centre, notches - zoomedIn);
         zoomedIn = notches;
-        transport.playFor (1500);
+        // The view takes the zoom, then the smoothed reading settles on the cancelling kick.
+        if (notches > 0)
+            ASSERT_TRUE (waitFor (
+                "the view to show " + std::to_string (notches) + " notches of zoom", [&] {
+                    transport.playInRealTime();
+                    return std::abs (c.getPublishedTimebase().visibleSamples - samplesAtNotches (notches)) < 2.0 + samplesAtNotches (notches) * 0.01;
+                },
+                kWindowWaitMs))
+                << "it shows " << c.getPublishedTimebase().visibleSamples << " samples";
+        ASSERT_TRUE (waitFor (
+            "-1.00 red at " + std::to_string (notches) + " notches", [&] {
+                transport.playInRealTime();
+                const auto& model = c.getStrip()->getModel();
+                return model.valueText == "-1.00" && model.valueColour == kRed;
+            },
+            kWindowWaitMs))
+            << "it reads " << c.getStrip()->getModel().valueText;
         int readings = 0, cancelling = 0;
         for (int i = 0; i < 20; ++i)
         {
@@ -458,7 +497,6 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
     // Silence again, then the copy comes back in phase: its first reading is in phase, not a
     // step from the stale -1.
     sounding = false;
-    transport.playFor (1500);
     ASSERT_TRUE (pumpUntil ([&] {
         transport.playInRealTime();
         return c.getStrip()->getModel().correlationSilent;
@@ -518,12 +556,20 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
             const int stripW = width - AggregatorWindowController::kSidebarWidth;
             const auto header = MeasurementStripLayout::header (stripW, scenario);
             auto* strip = c.getStrip();
-            ASSERT_TRUE (pumpUntil ([&] {
+            // Laid out at the new width, and showing the scenario's model: PHASE draws its polarity
+            // buttons only once a frame has published the pair it compares (the first frames
+            // come late on a loaded machine).
+            auto showsModel = [&] {
+                const auto& m = strip->getModel();
+                return strip->getPrefs().scenario == scenario
+                       && (scenario != MeasurementScenario::Phase
+                           || (m.kind == ReadoutKind::PhaseMeter && m.flipA.slot >= 0 && m.flipB.slot >= 0));
+            };
+            ASSERT_TRUE (waitFor ("the strip laid out " + std::to_string (stripW) + " px wide and showing its scenario's model", [&] {
                 transport.play (1);
-                return strip->getWidth() == stripW && strip->getHeight() == strip->preferredHeightFor (stripW);
-            },
-                                    3000))
-                << strip->getBounds().toString();
+                return strip->getWidth() == stripW && strip->getHeight() == strip->preferredHeightFor (stripW) && showsModel();
+            })) << strip->getBounds().toString()
+                << ", model kind " << (int) strip->getModel().kind;
 
             // Component bounds: the strip above the scope area, nothing shared.
             EXPECT_EQ (strip->getBounds(), juce::Rectangle<int> (AggregatorWindowController::kSidebarWidth, 0, stripW, strip->getHeight()));
@@ -533,6 +579,16 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
             // Pixels: each tab's label is drawn, and right of the last tab on the first row lies
             // only the panel or the hint, never a control's outline over the tab.
             const int x0 = AggregatorWindowController::kSidebarWidth;
+            // On two rows, the control that moved to the second row: its outline's top edge.
+            const auto& box = scenario == MeasurementScenario::Align   ? header.snap
+                              : scenario == MeasurementScenario::Phase ? header.flips[0]
+                                                                       : header.dawChips[0];
+            auto outlineOf = [&] (const juce::Image& sh) {
+                int outline = 0;
+                for (int x = box.x; x < box.x + box.w; ++x)
+                    outline += colourNear (sh.getPixelAt (x0 + x, box.y).getARGB(), kPanel, 4) ? 0 : 1;
+                return outline;
+            };
             XTestDisplay xd;
             juce::Image shot, previous;
             for (int attempt = 0; attempt < 100; ++attempt)
@@ -540,9 +596,12 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
                 pumpMessages (100);
                 shot = xd.capture (windowOf (c), screenshotDirectory().getChildFile ("aggregator_strip_" + name + ".png"), [] { pumpMessages (50); });
                 // Drawn at the new size (the header band at the strip's right end) and for the new
-                // tab: the strip's header reads the same in two pictures in a row.
+                // tab and model (the strip reaches the screen with the next frame that composites
+                // it): the strip's header reads the same in two pictures in a row, with the control
+                // of the second row drawn.
                 const bool sized = shot.isValid() && shot.getWidth() == width && colourNear (shot.getPixelAt (width - 2, 2).getARGB(), kPanel, 6);
-                if (sized && previous.isValid() && sameHeader (shot, previous, x0, header.height))
+                if (sized && previous.isValid() && sameHeader (shot, previous, x0, header.height)
+                    && (! header.twoRows || outlineOf (shot) > box.w / 2))
                     break;
                 previous = sized ? shot.createCopy() : juce::Image();
             }
@@ -564,14 +623,8 @@ TEST_F (AggregatorReadings, TheStripHeaderFitsEveryWindowWidth)
             if (header.twoRows)
             {
                 // The second row holds the controls: their outlines lie below the first.
-                const auto& box = scenario == MeasurementScenario::Align   ? header.snap
-                                  : scenario == MeasurementScenario::Phase ? header.flips[0]
-                                                                           : header.dawChips[0];
                 EXPECT_GE (box.y, 44);
-                int outline = 0;
-                for (int x = box.x; x < box.x + box.w; ++x)
-                    outline += colourNear (shot.getPixelAt (x0 + x, box.y).getARGB(), kPanel, 4) ? 0 : 1;
-                EXPECT_GT (outline, box.w / 2) << "the control's top edge";
+                EXPECT_GT (outlineOf (shot), box.w / 2) << "the control's top edge";
             }
             std::printf ("[ strip %4d %-6s ] header %d rows, strip %d high\n", width, measurementScenarioName (scenario).toRawUTF8(),
                          header.twoRows ? 2 : 1, strip->getHeight());

@@ -376,6 +376,9 @@ TEST_P (AggregatorReadingsInHost, PhaseSaysNothingOverSilenceAndReadsTheInverted
         wheel (g.left + g.width / 2, (int) g.centre (0), notches - zoomedIn);
         zoomedIn = notches;
         pumpMessages (2000);
+        // The smoothed reading settles on the cancelling kick, then holds there.
+        ASSERT_TRUE (waitForStrip ([] (const auto& st) { return std::strcmp (st.valueText, "-1.00") == 0 && st.valueColour == kRed; }))
+            << notches << " notches: waited " << kLoadedWaitMs << " ms for -1.00 red; it reads " << strip().valueText;
         int cancelling = 0;
         LumenoidStripProbeState s {};
         for (int i = 0; i < 20; ++i)

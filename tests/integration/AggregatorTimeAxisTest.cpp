@@ -15,9 +15,12 @@
 #include "testhost/RenderThread.h"
 #include "testhost/TrackThreads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <vector>
 
 using namespace lumenoid;
 using namespace lumenoid::integration;
@@ -82,6 +85,48 @@ struct AggregatorOnScreen
         return shot;
     }
 };
+
+/** Captures the window until its picture has settled on what the host last rendered: the window
+    at its wide size, the scope drawn, `status` true of the picture, and beat lines 1 to 3 found
+    near their places at the same columns in two pictures in a row (the frame thread draws a
+    moment after the host renders, seconds later on a loaded machine, and the host no longer
+    renders). Fails the test, saying what it waited for, after kLoadedWaitMs; returns the last
+    picture either way. */
+juce::Image captureSettled (AggregatorOnScreen& screen, const juce::String& name, int lanes, const char* what,
+                            const std::function<bool (const juce::Image&)>& status)
+{
+    auto linesOf = [&] (const juce::Image& shot) {
+        std::vector<int> lines;
+        if (! shot.isValid() || shot.getWidth() != kTimeAxisWindowWidth || KickBassX11::isBlack (shot) || ! status (shot))
+            return lines;
+        const auto g = ScopePlot::forFrozen (1).geometry (shot, lanes);
+        for (int beat = 1; beat < 4; ++beat)
+            lines.push_back (findBeatLine (shot, g, g.beatLineColumn (beat / 4.0)));
+        return lines;
+    };
+    auto found = [] (const std::vector<int>& lines) {
+        return ! lines.empty() && std::find (lines.begin(), lines.end(), -1000) == lines.end();
+    };
+    juce::Image shot;
+    std::vector<int> previous, lines;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) kLoadedWaitMs;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        shot = screen.capture (name);
+        lines = linesOf (shot);
+        if (found (lines) && lines == previous)
+            return shot;
+        previous = lines;
+        pumpMessages (150);
+    }
+    juce::String seen;
+    for (int line : lines)
+        seen << " " << line;
+    ADD_FAILURE() << what << ": waited " << kLoadedWaitMs << " ms for a picture of the wide window whose beat lines 1 to 3 "
+                  << "stand near their places, the same in two pictures in a row; the last showed lines at" << seen
+                  << (lines.empty() ? " (none looked for: the window's size, a black scope or the header's status)" : "");
+    return shot;
+}
 
 /** Probes one screenshot: for beats 1 to 3 of the one-bar plot, every kick lane's onset within
     2 pixels of the beat line and the kick lanes within 1 pixel of each other; the bass lane's
@@ -203,9 +248,9 @@ TEST_P (AggregatorLongBlocks, KicksStayOnTheBeatLines)
     while (transport.getPositionSamples() < barEnd - c.block)
         host.renderBlock ((int) std::min<std::int64_t> (c.block, barEnd - c.block - transport.getPositionSamples()));
     host.renderBlock (c.block);
-    pumpMessages (500);
 
-    const auto shot = screen.capture (juce::String (formatName (c.format)) + "_block" + juce::String (c.block));
+    const auto shot = captureSettled (screen, juce::String (formatName (c.format)) + "_block" + juce::String (c.block), 2, "long",
+                                      [] (const juce::Image&) { return true; });
     probeBeats (shot, kicks, bassLane, 2, "long");
     host.getTrack (0).closeEditor();
 }
@@ -249,16 +294,16 @@ TEST_P (AggregatorParallelTracks, TheSameKickCoincidesLiveAndFrozen)
     // the frames go on reading while they render and after.
     const auto barEnd = (tracks.getPosition (c.leadTrack == 0 ? 1 : 0) / kTimeAxisSamplesPerBar + 2) * kTimeAxisSamplesPerBar;
     ASSERT_TRUE (tracks.runTo (barEnd));
-    pumpMessages (500);
     const auto name = juce::String (formatName (c.format)) + "_track" + juce::String (c.leadTrack) + "_" + juce::String (c.leadBlocks);
-    probeBeats (screen.capture (name + "_live"), kicks, bassLane, 3, "live");
+    probeBeats (captureSettled (screen, name + "_live", 3, "live", [] (const juce::Image&) { return true; }), kicks, bassLane, 3, "live");
 
-    // The host stops; every track renders a stopped block, and the scope freezes.
+    // The host stops; every track renders a stopped block, and the scope freezes: the header's
+    // green "live" goes.
     tracks.setPlaying (false, 1);
-    pumpMessages (300);
     ASSERT_TRUE (host.getProbe().setAggregatorDisplay (1, 0, 1));
-    pumpMessages (500);
-    probeBeats (screen.capture (name + "_frozen"), kicks, bassLane, 3, "frozen");
+    const auto frozen = captureSettled (screen, name + "_frozen", 3, "frozen",
+                                        [] (const juce::Image& shot) { return countHeaderLivePixels (shot) == 0; });
+    probeBeats (frozen, kicks, bassLane, 3, "frozen");
     tracks.stop();
     host.getTrack (0).closeEditor();
 }

@@ -1,7 +1,9 @@
 // Lanes on one time axis: two tracks playing the same audio, one a block (or any stretch) ahead
-// of the other when the frame reads, must be drawn on top of each other, live and frozen.
+// of the other when the frame reads, must be drawn on top of each other, live and frozen, and the
+// PHASE meter must compare them only where both hold audio.
 #include "AggregatorScopeHub.h"
 
+#include "layers/aggregator/logic/ReadoutInputAssembly.h"
 #include "layers/aggregator/logic/ScopeFrame.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,81 @@ TEST_P (LaneTime, FrozenLanesOfTheSameAudioCoincide)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, LaneTime, ::testing::ValuesIn (skewCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The kick inverted in the signal, as a track with its polarity flipped plays it. */
+float invertedKick (std::uint64_t k) { return -kick (k); }
+
+struct PhaseSkewCase
+{
+    const char* name;
+    std::int64_t skew; ///< samples the inverted track has rendered beyond the kick's
+    int notches;       ///< wheel notches of zoom (each multiplies the zoom by exp(150 / 256))
+    bool frozen;
+    friend void PrintTo (const PhaseSkewCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// clang-format off
+const PhaseSkewCase phaseSkewCases[] = {
+    { "InvertedABlockAhead",            512, 0, false },
+    { "InvertedABlockBehind",          -512, 0, false },
+    { "InvertedTwoBlocksAhead",        1024, 0, false },
+    { "InvertedTwoBlocksBehind",      -1024, 0, false },
+    { "ZoomedInvertedABlockAhead",      512, 3, false },
+    { "ZoomedInvertedABlockBehind",    -512, 3, false },
+    { "DeepZoomInvertedABlockBehind",  -512, 9, false },
+    { "FrozenInvertedABlockAhead",      512, 0, true  },
+    { "FrozenInvertedABlockBehind",    -512, 0, true  },
+};
+// clang-format on
+
+class PhaseLaneTime : public ::testing::TestWithParam<PhaseSkewCase>
+{};
+
+TEST_P (PhaseLaneTime, AKickAgainstItsInvertedCopyReadsMinusOneWhicheverTrackRunsAhead)
+{
+    // The playhead 1,024 samples into the kick on beat 3: the block one track has rendered and
+    // the other not yet holds the kick's attack.
+    constexpr std::int64_t kOnKick = 10 * kBar + kBar / 2 + 1024;
+    const auto c = GetParam();
+    AggregatorScopeHub hub;
+    const int a = hub.add(), b = hub.add();
+    hub.feed (a, kOnKick, kick, transportAt (kOnKick));
+    hub.feed (b, kOnKick + c.skew, invertedKick, transportAt (kOnKick + c.skew));
+    if (c.frozen)
+    {
+        // The host stops; both tracks render a stopped block.
+        hub.feed (a, 512, kick, transportAt (kOnKick, false));
+        hub.feed (b, 512, invertedKick, transportAt (kOnKick, false));
+    }
+
+    auto in = test::scopeInputs (1);
+    in.publishAlignSnapshot = true;
+    if (c.notches > 0)
+    {
+        // The slice holds the playhead three quarters of the way across.
+        in.viewZoom = (float) std::exp (c.notches * 150.0 / 256.0);
+        const double playhead = (double) (kOnKick % kBar) / (double) kBar;
+        in.viewCentre = playhead - 0.25 / in.viewZoom;
+    }
+    ScopeFrame frame;
+    frame.compute (hub.get(), in);
+    ASSERT_EQ (frame.getTimebase().frozen, c.frozen);
+    ASSERT_TRUE (frame.hasAlignSnapshot());
+    const auto& snapshot = frame.getAlignSnapshot();
+    ASSERT_EQ (snapshot.traceCount, 2);
+
+    ReadoutSources sources;
+    sources.scenario = MeasurementScenario::Phase;
+    PhaseCorrelationSmoother smoother;
+    const auto reading = assembleScenarioReadoutInput (sources, snapshot, {}, smoother, 1000);
+    ASSERT_FALSE (reading.correlationSilent) << "both tracks play the kick";
+    // The strip shows two decimals: "-1.00" needs -0.995 or below.
+    EXPECT_NEAR (reading.correlation, -1.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PhaseLaneTime, ::testing::ValuesIn (phaseSkewCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 /** The sample position, within the visible view, of a lane's first column at half its peak. */

@@ -91,6 +91,63 @@ TEST (LowEndCorrelationRange, NonFiniteColumnsReadZero)
     EXPECT_EQ (lowEndCorrelation (a, tone (6)), 0.0f);
 }
 
+/** A record holding the given runs. */
+HeldColumns holding (std::initializer_list<ColumnRun> runs)
+{
+    auto h = HeldColumns::none();
+    for (auto r : runs)
+        h.add (r);
+    return h;
+}
+
+TEST (LowEndCorrelationHeld, ColumnsOneLaneDoesNotHoldAreLeftOut)
+{
+    // The inverted lane lags: its newest 40 columns are empty while the other holds a new thump.
+    auto a = thump (100), b = thump (100, -1.0f);
+    for (int i = kColumns - 40; i < kColumns; ++i)
+    {
+        a[(size_t) i] += (float) std::sin (kTwoPi * i / 16.0);
+        b[(size_t) i] = 0.0f;
+    }
+    EXPECT_GT (lowEndCorrelation (a, b), -0.95f) << "counted over every column, the lag pulls the reading towards 0";
+    const auto lagging = holding ({ { 0, kColumns - 40 } });
+    EXPECT_NEAR (lowEndCorrelation (a, b, {}, lagging), -1.0f, 1e-6);
+    EXPECT_NEAR (*audibleLowEndCorrelation (b, a, lagging, {}), -1.0f, 1e-6);
+    // A zoomed view holds two runs: before the playhead (here short of it) and after it.
+    const auto split = holding ({ { 0, 900 }, { 1000, kColumns - 40 } });
+    for (int i = 900; i < 1000; ++i)
+        b[(size_t) i] = 0.0f;
+    EXPECT_NEAR (lowEndCorrelation (a, b, split, split), -1.0f, 1e-6);
+}
+
+TEST (LowEndCorrelationHeld, NoSharedColumnGivesNoReading)
+{
+    const auto a = tone (6), b = tone (6, 0, -1.0f);
+    EXPECT_FALSE (audibleLowEndCorrelation (a, b, holding ({ { 0, 1000 } }), holding ({ { 1000, kColumns } })).has_value());
+    EXPECT_EQ (lowEndCorrelation (a, b, HeldColumns::none(), {}), 0.0f);
+    // The silence floor is the RMS over the shared columns: a lane silent there is silent.
+    auto quietThere = tone (6);
+    for (int i = 0; i < 1000; ++i)
+        quietThere[(size_t) i] = 0.0f;
+    EXPECT_FALSE (audibleLowEndCorrelation (quietThere, b, holding ({ { 0, 1000 } }), {}).has_value());
+}
+
+TEST (HeldColumnsRecord, RunsJoinWhereTheyTouchAndNeverExceedTwo)
+{
+    EXPECT_TRUE (HeldColumns {}.holds (0));
+    EXPECT_TRUE (HeldColumns {}.holds (kColumns - 1));
+    EXPECT_FALSE (HeldColumns::none().holds (0));
+    auto h = holding ({ { 0, 10 }, { 10, 20 }, { 5, 5 } });
+    EXPECT_EQ (h.count, 1);
+    EXPECT_TRUE (h.holds (19));
+    EXPECT_FALSE (h.holds (20));
+    h.add ({ 30, 40 });
+    h.add ({ 50, 60 }); // a third run: the last grows over it
+    EXPECT_EQ (h.count, 2);
+    EXPECT_FALSE (h.holds (25));
+    EXPECT_TRUE (h.holds (55));
+}
+
 //==============================================================================
 struct SmoothingCase
 {

@@ -381,6 +381,7 @@ void copyAlignSnapshot (const AlignTraceSnapshot& from, AlignTraceSnapshot& to, 
     to.slots = from.slots;
     to.colours = from.colours;
     to.gains = from.gains;
+    to.lowPassHeld = from.lowPassHeld;
 
     auto copyOrClear = [] (bool wanted, const std::vector<float>& src, std::vector<float>& dst) {
         if (wanted)

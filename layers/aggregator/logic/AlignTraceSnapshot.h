@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layers/aggregator/logic/HeldColumns.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,5 +38,8 @@ struct AlignTraceSnapshot
         rectified) of largest magnitude, in the peak columns' layout and tie rule, with the lane's
         polarity in the signal. Empty when the frame did not fill it. */
     std::array<std::vector<float>, kLowPassTraces> lowPassPeaks;
+    /** The low-pass columns each of those traces holds: a track the host had not yet rendered as
+        far as the other leaves its newest columns out. A default record holds them all. */
+    std::array<HeldColumns, kLowPassTraces> lowPassHeld;
 };
 } // namespace lumenoid

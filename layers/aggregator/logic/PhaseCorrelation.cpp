@@ -1,42 +1,63 @@
 #include "layers/aggregator/logic/PhaseCorrelation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace lumenoid
 {
-float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept
+namespace
 {
-    const size_t n = std::min (a.size(), b.size());
+/** The cross and self products of two lanes' columns over the columns both hold. */
+struct ColumnProducts
+{
     double sab = 0.0, saa = 0.0, sbb = 0.0;
-    for (size_t i = 0; i < n; ++i)
+    std::size_t columns = 0;
+};
+
+ColumnProducts sharedColumnProducts (const std::vector<float>& a, const std::vector<float>& b, const HeldColumns& heldA,
+                                     const HeldColumns& heldB) noexcept
+{
+    ColumnProducts p;
+    const std::size_t n = std::min ({ a.size(), b.size(), (std::size_t) INT_MAX });
+    for (std::size_t i = 0; i < n; ++i)
     {
+        if (! heldA.holds ((int) i) || ! heldB.holds ((int) i))
+            continue;
         const double x = a[i], y = b[i];
-        sab += x * y;
-        saa += x * x;
-        sbb += y * y;
+        p.sab += x * y;
+        p.saa += x * x;
+        p.sbb += y * y;
+        ++p.columns;
     }
-    // Below this energy product a lane is silent: no phase to speak of.
-    constexpr double kSilent = 1e-12;
-    const double d = std::sqrt (saa * sbb);
-    if (! (d >= kSilent) || ! std::isfinite (d))
-        return 0.0f;
-    return (float) std::clamp (sab / d, -1.0, 1.0);
+    return p;
 }
 
-std::optional<float> audibleLowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept
+float correlationOf (const ColumnProducts& p) noexcept
 {
-    const size_t n = std::min (a.size(), b.size());
-    double saa = 0.0, sbb = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        saa += (double) a[i] * (double) a[i];
-        sbb += (double) b[i] * (double) b[i];
-    }
-    const double floorEnergy = kLowEndSilenceFloor * kLowEndSilenceFloor * (double) n;
-    if (n == 0 || ! (saa >= floorEnergy) || ! (sbb >= floorEnergy))
+    // Below this energy product a lane is silent: no phase to speak of.
+    constexpr double kSilent = 1e-12;
+    const double d = std::sqrt (p.saa * p.sbb);
+    if (! (d >= kSilent) || ! std::isfinite (d))
+        return 0.0f;
+    return (float) std::clamp (p.sab / d, -1.0, 1.0);
+}
+} // namespace
+
+float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b, const HeldColumns& heldA,
+                         const HeldColumns& heldB) noexcept
+{
+    return correlationOf (sharedColumnProducts (a, b, heldA, heldB));
+}
+
+std::optional<float> audibleLowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b,
+                                               const HeldColumns& heldA, const HeldColumns& heldB) noexcept
+{
+    const auto p = sharedColumnProducts (a, b, heldA, heldB);
+    const double floorEnergy = kLowEndSilenceFloor * kLowEndSilenceFloor * (double) p.columns;
+    if (p.columns == 0 || ! (p.saa >= floorEnergy) || ! (p.sbb >= floorEnergy))
         return std::nullopt;
-    return lowEndCorrelation (a, b);
+    return correlationOf (p);
 }
 
 float PhaseCorrelationSmoother::update (float raw, std::uint32_t nowMs) noexcept

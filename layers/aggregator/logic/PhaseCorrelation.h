@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layers/aggregator/logic/HeldColumns.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -7,10 +9,14 @@
 namespace lumenoid
 {
 /** How alike two lanes' low ends are, -1 (one cancels the other) to +1 (they reinforce):
-    Σab / √(Σa² · Σb²) over the columns both hold, in double precision, clamped to [-1, 1]. The
-    columns are signed low-pass values with each lane's polarity already in them, so an inverted
-    copy reads -1 and a silent lane (or an empty vector) reads 0. [any thread] Never allocates. */
-float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept;
+    Σab / √(Σa² · Σb²) over the columns both hold, in double precision, clamped to [-1, 1]. A
+    column both hold lies within both vectors and within heldA and heldB: a lane whose track has
+    not yet written its newest block leaves those columns out, so the other lane's newer audio
+    there does not count against it. The columns are signed low-pass values with each lane's
+    polarity already in them, so an inverted copy reads -1 and a silent lane (or no shared column)
+    reads 0. [any thread] Never allocates. */
+float lowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b, const HeldColumns& heldA = {},
+                         const HeldColumns& heldB = {}) noexcept;
 
 /** A lane whose columns' RMS lies below this level (-60 dBFS) carries no low end to compare. */
 constexpr double kLowEndSilenceFloor = 0.001;
@@ -18,7 +24,8 @@ constexpr double kLowEndSilenceFloor = 0.001;
 /** lowEndCorrelation of two lanes' columns over the columns both hold, or nothing when either
     lane's RMS over those columns is below kLowEndSilenceFloor (or they share no column): silence
     neither cancels nor reinforces. [any thread] Never allocates. */
-std::optional<float> audibleLowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b) noexcept;
+std::optional<float> audibleLowEndCorrelation (const std::vector<float>& a, const std::vector<float>& b,
+                                               const HeldColumns& heldA = {}, const HeldColumns& heldB = {}) noexcept;
 
 //==============================================================================
 /** Smooths the PHASE correlation over time: each step moves the shown value toward the new raw

@@ -74,9 +74,10 @@ ScenarioReadoutInput assembleScenarioReadoutInput (const ReadoutSources& src, co
         in.compareNameB = nameOf (in.compareSlotB);
         in.invertedA = invertedOf (in.compareSlotA);
         in.invertedB = invertedOf (in.compareSlotB);
-        // The columns carry each lane's polarity already: the flags are not applied again. Over
-        // silence there is no reading: the smoothing stops and starts afresh when sound returns.
-        if (const auto raw = audibleLowEndCorrelation (s.lowPassPeaks[0], s.lowPassPeaks[1]))
+        // The columns carry each lane's polarity already: the flags are not applied again. Only
+        // the columns both traces hold are compared. Over silence there is no reading: the
+        // smoothing stops and starts afresh when sound returns.
+        if (const auto raw = audibleLowEndCorrelation (s.lowPassPeaks[0], s.lowPassPeaks[1], s.lowPassHeld[0], s.lowPassHeld[1]))
         {
             in.correlation = smoother.update (*raw, nowMs);
         }

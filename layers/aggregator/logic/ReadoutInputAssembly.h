@@ -23,7 +23,7 @@ struct ReadoutSources
     the manual pick and its slots' names, the first two lanes (slot, first word of the name,
     opaque colour, marker flag) and the lane still lacking a marker; in PHASE with two traces also
     the compare pair, its names and polarity flags, and the correlation of the two traces' signed
-    low-pass columns, smoothed by `smoother` at `nowMs`. [message thread] */
+    low-pass columns over the columns both hold, smoothed by `smoother` at `nowMs`. [message thread] */
 ScenarioReadoutInput assembleScenarioReadoutInput (const ReadoutSources& sources, const AlignTraceSnapshot& snapshot,
                                                    const AlignMarkerMap& markers, PhaseCorrelationSmoother& smoother,
                                                    std::uint32_t nowMs);

@@ -320,11 +320,12 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
             if (cache != nullptr)
                 for (const auto& part : zoomedPass.parts)
                     if (part.count > 0 && part.columnCount > 0)
-                        ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest,
-                                                             (std::int64_t) end + part.fromPlayhead, part.count, gain,
-                                                             lanes.peaks[(size_t) e].data() + part.firstColumn,
-                                                             lanes.lowEnvelope[(size_t) e].data() + part.firstColumn,
-                                                             part.columnCount, false, lanes.lowPassAt (e, part.firstColumn));
+                        lanes.holdColumns (e, part.firstColumn,
+                                           ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest,
+                                                                                (std::int64_t) end + part.fromPlayhead, part.count, gain,
+                                                                                lanes.peaks[(size_t) e].data() + part.firstColumn,
+                                                                                lanes.lowEnvelope[(size_t) e].data() + part.firstColumn,
+                                                                                part.columnCount, false, lanes.lowPassAt (e, part.firstColumn)));
             lanes.addLaneTrace (e, slot, reader.colourOf (slot), reader.displayGain (slot));
             ++built;
             continue;
@@ -335,10 +336,11 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
         const std::int64_t n = anchor.set ? anchor.n : count;
         const auto place = ScopeWindowPlacement::place (win.samples, n, range, anchor.set);
         if (place.valid && cache != nullptr)
-            ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
-                                                 lanes.peaks[(size_t) e].data() + place.firstColumn,
-                                                 lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                                 place.columnCount, false, lanes.lowPassAt (e, place.firstColumn));
+            lanes.holdColumns (e, place.firstColumn,
+                               ScopeFrameLaneTime::reduceAvailable (*cache, ScopeRingSampleSource (s), oldest, newest, (std::int64_t) end - n + place.skip, place.count, gain,
+                                                                    lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                                                    lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                                                    place.columnCount, false, lanes.lowPassAt (e, place.firstColumn)));
 
         if (! playing)
         {
@@ -426,7 +428,10 @@ void ScopeFrame::publishAlign()
                 a.peaks[i].assign ((size_t) kColumns, 0.0f);
             a.gains[i] = t.gain > 0.0f ? t.gain : 1.0f;
             if (i < (size_t) AlignTraceSnapshot::kLowPassTraces)
+            {
                 a.lowPassPeaks[i].assign (lanes.lowPass[i].begin(), lanes.lowPass[i].end());
+                a.lowPassHeld[i] = lanes.lowPassHeld[i];
+            }
         }
         else
         {
@@ -436,7 +441,10 @@ void ScopeFrame::publishAlign()
             a.peaks[i].clear();
             a.gains[i] = 0.0f;
             if (i < (size_t) AlignTraceSnapshot::kLowPassTraces)
+            {
                 a.lowPassPeaks[i].clear();
+                a.lowPassHeld[i] = HeldColumns::none();
+            }
         }
     }
     alignReady = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumenoid
 {
@@ -19,44 +20,59 @@ std::uint64_t ScopeFrameLaneTime::endIndexAt (const AudioDataSnapshot& lane, dou
     return end > 0 ? (std::uint64_t) end : 0;
 }
 
-void ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
-                                          std::uint64_t availableBegin,
-                                          std::uint64_t availableEnd, std::int64_t first, std::int64_t count, float gain,
-                                          float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes,
-                                          float* lowPass) noexcept
+ColumnRun ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
+                                               std::uint64_t availableBegin,
+                                               std::uint64_t availableEnd, std::int64_t first, std::int64_t count, float gain,
+                                               float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes,
+                                               float* lowPass) noexcept
 {
     if (columns <= 0 || count <= 0)
-        return;
+        return {};
     const auto begin = (std::int64_t) std::max (availableBegin, cache.firstIndex());
     const auto end = (std::int64_t) std::min (availableEnd, cache.endIndex());
     if (first >= begin && first + count <= end)
     {
         cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes, lowPass);
-        return;
+        return { 0, columns };
     }
 
-    // Column by column over the part that exists, with the column layout of the whole stretch
-    // (wide columns take their inner boundaries from the cache's block grid, as computeColumns does).
+    // Column by column over the part that exists, with the column layout of the whole stretch:
+    // wide columns take their inner boundaries from the cache's block grid, as computeColumns does
+    // (peak and envelope columns from kExactColumnWidth samples, low-pass columns from one block).
     constexpr std::int64_t kBlock = ScopeLaneColumnCache::kBlockSize;
-    const bool snapToBlocks = count >= (std::int64_t) columns * ScopeLaneColumnCache::kExactColumnWidth;
+    const bool peaksOnGrid = count >= (std::int64_t) columns * ScopeLaneColumnCache::kExactColumnWidth;
+    const bool lowPassOnGrid = count >= (std::int64_t) columns * kBlock;
     auto snap = [] (std::int64_t index) { return index >= 0 ? (index + kBlock / 2) / kBlock * kBlock : index; };
+    auto stretchOf = [&] (int i, bool onGrid) {
+        const auto span = columnSpanOf (i, count, columns);
+        std::pair<std::int64_t, std::int64_t> r { first + span.begin, first + span.end };
+        if (onGrid && i > 0)
+            r.first = snap (r.first);
+        if (onGrid && i < columns - 1)
+            r.second = snap (r.second);
+        return r;
+    };
+    // What exists is one stretch, so the columns that get all their samples are one run too.
+    ColumnRun whole { columns, 0 };
     for (int i = 0; i < columns; ++i)
     {
-        const auto span = columnSpanOf (i, count, columns);
-        auto from = first + span.begin, to = first + span.end;
-        if (snapToBlocks)
-        {
-            if (i > 0)
-                from = snap (from);
-            if (i < columns - 1)
-                to = snap (to);
-        }
+        const auto [lowFrom, lowTo] = stretchOf (i, lowPassOnGrid);
+        if (lowFrom >= begin && lowTo <= end && lowFrom < lowTo)
+            whole = { std::min (whole.begin, i), i + 1 };
+
+        auto [from, to] = stretchOf (i, peaksOnGrid);
         from = std::max (from, begin);
         to = std::min (to, end);
-        if (from < to)
+        if (from < to && (peaks != nullptr || envelope != nullptr))
             cache.computeColumns (source, (std::uint64_t) from, (int) (to - from), gain,
                                   peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1,
-                                  exactNarrowEnvelopes, lowPass != nullptr ? lowPass + i : nullptr);
+                                  exactNarrowEnvelopes);
+
+        const auto lowBegin = std::max (lowFrom, begin), lowEnd = std::min (lowTo, end);
+        if (lowPass != nullptr && lowBegin < lowEnd)
+            cache.computeColumns (source, (std::uint64_t) lowBegin, (int) (lowEnd - lowBegin), gain, nullptr, nullptr, 1,
+                                  exactNarrowEnvelopes, lowPass + i);
     }
+    return whole.isEmpty() ? ColumnRun {} : whole;
 }
 } // namespace lumenoid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/logic/HeldColumns.h"
 #include "layers/aggregator/logic/ScopeLaneColumnCache.h"
 #include "plugin/hub/AudioDataSnapshot.h"
 #include "plugin/hub/HubReader.h"
@@ -58,11 +59,12 @@ struct ScopeFrameLaneTime
         [availableBegin, availableEnd) exist: the other parts of the stretch leave their columns as
         they are (zero after zeroLane), and a column that has some of its samples is reduced over
         those. Also valid for a `first` below 0. `exactNarrowEnvelopes` and `lowPass` (may be null)
-        are passed on to computeColumns. */
-    static void reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
-                                 std::uint64_t availableBegin, std::uint64_t availableEnd,
-                                 std::int64_t first, std::int64_t count, float gain,
-                                 float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes = false,
-                                 float* lowPass = nullptr) noexcept;
+        are passed on to computeColumns. Returns the columns (of the `columns`) whose low-pass
+        stretch got every one of its samples: all of them when the whole stretch exists. */
+    static ColumnRun reduceAvailable (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
+                                      std::uint64_t availableBegin, std::uint64_t availableEnd,
+                                      std::int64_t first, std::int64_t count, float gain,
+                                      float* peaks, float* envelope, int columns, bool exactNarrowEnvelopes = false,
+                                      float* lowPass = nullptr) noexcept;
 };
 } // namespace lumenoid

@@ -171,12 +171,13 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
                 const auto* cache = summaries[(size_t) k];
                 const auto origin = origins[(size_t) k];
                 if (cache != nullptr && cache->endIndex() == origin + (std::uint64_t) cnt)
-                    ScopeFrameLaneTime::reduceAvailable (*cache, ScopeLaneColumnCache::MonoSource (values[(size_t) k].data(), origin, signs[(size_t) k]),
-                                                         origin, playedEnds[(size_t) k],
-                                                         (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, signs[(size_t) k],
-                                                         lanes.peaks[(size_t) e].data() + place.firstColumn,
-                                                         lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
-                                                         place.columnCount, true, lanes.lowPassAt (e, place.firstColumn));
+                    lanes.holdColumns (e, place.firstColumn,
+                                       ScopeFrameLaneTime::reduceAvailable (*cache, ScopeLaneColumnCache::MonoSource (values[(size_t) k].data(), origin, signs[(size_t) k]),
+                                                                            origin, playedEnds[(size_t) k],
+                                                                            (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, signs[(size_t) k],
+                                                                            lanes.peaks[(size_t) e].data() + place.firstColumn,
+                                                                            lanes.lowEnvelope[(size_t) e].data() + place.firstColumn,
+                                                                            place.columnCount, true, lanes.lowPassAt (e, place.firstColumn)));
             }
         }
         const int slot = slots[(size_t) k];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layers/aggregator/logic/HeldColumns.h"
 #include "layers/aggregator/logic/LayerScopeRenderer.h"
 
 #include <array>
@@ -23,6 +24,9 @@ struct ScopeLanes
     static constexpr int kLowPassLanes = 2;
     /** Per column the signed low-pass value of largest magnitude (polarity applied), first lanes only. */
     std::array<std::vector<float>, kLowPassLanes> lowPass;
+    /** The columns of those lanes that got all their samples this frame (or, frozen, when the lane
+        was last reduced): what the PHASE meter may compare. */
+    std::array<HeldColumns, kLowPassLanes> lowPassHeld;
     std::array<std::int32_t, kMaxLanes> slots {};    ///< hub slot of each lane trace
     std::array<std::uint32_t, kMaxLanes> colours {}; ///< ARGB colour of each lane trace
     std::vector<LayerScopeRenderer::Trace> traces;
@@ -35,13 +39,25 @@ struct ScopeLanes
         gridLines.clear();
     }
 
-    /** Sets lane e's peak, envelope (and low-pass) columns to 2,048 zeros. Allocates only the first time. */
+    /** Sets lane e's peak, envelope (and low-pass) columns to 2,048 zeros, none of them held.
+        Allocates only the first time. */
     void zeroLane (int e)
     {
         peaks[(size_t) e].assign ((size_t) kColumns, 0.0f);
         lowEnvelope[(size_t) e].assign ((size_t) kColumns, 0.0f);
         if (e < kLowPassLanes)
+        {
             lowPass[(size_t) e].assign ((size_t) kColumns, 0.0f);
+            lowPassHeld[(size_t) e] = HeldColumns::none();
+        }
+    }
+
+    /** Notes that lane e holds the columns `run` counts from `firstColumn` (what a reduction over
+        the columns from firstColumn on returned). Lanes without low-pass columns keep no record. */
+    void holdColumns (int e, int firstColumn, ColumnRun run) noexcept
+    {
+        if (e >= 0 && e < kLowPassLanes && ! run.isEmpty())
+            lowPassHeld[(size_t) e].add ({ firstColumn + run.begin, firstColumn + run.end });
     }
 
     /** Lane e's low-pass columns from `firstColumn` on, null for a lane that carries none. */
