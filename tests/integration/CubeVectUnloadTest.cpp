@@ -63,8 +63,8 @@ TEST_P (CubeVectUnload, UnloadingWithBothWindowsOpenIsSafe)
     SUCCEED();
 }
 
-/** The threads of this process whose names are those the plug-in's JUCE and frame threads take
-    (the kernel keeps 15 characters of a name). */
+/** The threads of this process named as the plug-in's timer and frame threads are (the LV2
+    wrapper's message thread keeps the host's name: its own is longer than the kernel keeps). */
 std::set<std::string> pluginNamedThreads()
 {
     std::set<std::string> found;
@@ -73,7 +73,7 @@ std::set<std::string> pluginNamedThreads()
         std::ifstream comm (task.getChildFile ("comm").getFullPathName().toStdString());
         std::string name;
         std::getline (comm, name);
-        if (name == "JUCE Timer" || name == "JUCE Plugin Mes" || name == "lumenoid-frame")
+        if (name == "JUCE Timer" || name == "lumenoid-frame")
             found.insert (task.getFileName().toStdString() + " " + name);
     }
     return found;
