@@ -4,10 +4,14 @@
 # that name. A JUCE whose wrapper no longer defines the entry point under the format's name fails
 # the build here (the guard's call to the renamed function does not link) or with two definitions
 # of the format's name: never silently without the guard.
+#
+# Both binaries also keep the threads their JUCE detaches joinable and join them before the library
+# unloads (plugin/LibraryThreads.cpp, through the linker's --wrap=pthread_detach).
 
 set(LUMENOID_FORMAT_GUARD_SOURCES
     ${CMAKE_SOURCE_DIR}/plugin/Vst3EntryGuard.cpp
-    ${CMAKE_SOURCE_DIR}/plugin/Lv2EntryGuard.cpp)
+    ${CMAKE_SOURCE_DIR}/plugin/Lv2EntryGuard.cpp
+    ${CMAKE_SOURCE_DIR}/plugin/LibraryThreads.cpp)
 
 # lumenoid_guard_format_entries (<plugin target>)
 # Puts the guards in front of the VST3 and LV2 wrappers of one juce_add_plugin target.
@@ -36,6 +40,7 @@ function(lumenoid_guard_format_entries target)
             set_property(SOURCE ${wrapper} APPEND PROPERTY COMPILE_DEFINITIONS ${entry}=${renamed})
             set_property(GLOBAL PROPERTY LUMENOID_${kind}_ENTRY_RENAMED ON)
         endif()
-        target_sources(${target}_${kind} PRIVATE ${guard})
+        target_sources(${target}_${kind} PRIVATE ${guard} ${CMAKE_SOURCE_DIR}/plugin/LibraryThreads.cpp)
+        target_link_options(${target}_${kind} PRIVATE -Wl,--wrap=pthread_detach)
     endforeach()
 endfunction()
