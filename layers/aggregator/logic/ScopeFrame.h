@@ -53,10 +53,13 @@ struct ScopeArea
       1. compute (hub, inputs);
       2. when shouldClearAlignMarkers(): post the marker clearing to the message thread;
       3. when hasAlignSnapshot(): swap or copy getAlignSnapshot() into the published one under its mutex;
-      4. with the drawable's size: area = placeScope (widthPx, heightPx, scale), then copy
-         getTimebase() into the published time base under the layout mutex;
-      5. when area.drawable: renderer.buildDrawList (area.x, area.y, area.width, area.height,
+      4. copy getTimebase() into the published time base under the layout mutex and lay its plot
+         out in the drawable, which is the scope area of the window's split (AggregatorLayout):
+         fillScopePlotLayout (published, width / scale, height / scale);
+      5. when the drawable is larger than a pixel: renderer.buildDrawList (0, 0, width, height,
          getDrawTraces(), getGridLines(), getMode(), scale) and draw the list.
+    A drawable that is the whole window, sidebar and strip included (benches, tests), takes its
+    scope area from placeScope (widthPx, heightPx, scale) instead.
 
     Every lane is placed by the song position of its own samples, relative to the time base lane
     (ScopeFrameLaneTime): a track the host has rendered a block further or less far than the time
@@ -97,9 +100,10 @@ public:
     /** The align snapshot of this frame; the caller may swap it out (the next frame refills it). */
     AlignTraceSnapshot& getAlignSnapshot() noexcept { return alignSnapshot; }
 
-    /** Places the scope in a drawable of widthPx by heightPx pixels at `scale` pixels per point
-        (not above 0 counts as 1): right of the 260-point sidebar and below the strip, and fills the
-        time base's plot rectangle for that size in points. */
+    /** Places the scope in a whole-window drawable of widthPx by heightPx pixels at `scale` pixels
+        per point (not above 0 counts as 1): right of the 260-point sidebar and below the strip, and
+        fills the time base's plot rectangle for that size in points. The window itself draws into
+        the scope area alone (see the steps above); benches and tests use this. */
     ScopeArea placeScope (int widthPx, int heightPx, float scale) noexcept;
 
     /** The frame's time base (the working copy; publish a copy of it after placeScope). */

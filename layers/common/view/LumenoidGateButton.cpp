@@ -60,7 +60,7 @@ void LumenoidGateButton::paint (juce::Graphics& g)
 
     if (hovered)
     {
-        g.setColour (juce::Colour (0x1a6ee5a0));
+        g.setColour (juce::Colour (lumenoid::Look::withAlpha (lumenoid::Look::kGreen, 0x1a)));
         g.fillRoundedRectangle (-1.5f, -1.5f, w + 3.0f, h + 3.0f, 7.5f);
     }
     g.setColour (juce::Colour (0x99080c0c));
@@ -69,7 +69,7 @@ void LumenoidGateButton::paint (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 6.0f, 1.0f);
     if (pressed)
     {
-        g.setColour (juce::Colour (0x1a6ee5a0));
+        g.setColour (juce::Colour (lumenoid::Look::withAlpha (lumenoid::Look::kGreen, 0x1a)));
         g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
     }
 
@@ -77,19 +77,19 @@ void LumenoidGateButton::paint (juce::Graphics& g)
     const juce::Point<float> c (16.0f, h / 2.0f);
     if (hovered)
     {
-        g.setColour (juce::Colour (0x386ee5a0));
+        g.setColour (juce::Colour (lumenoid::Look::withAlpha (lumenoid::Look::kGreen, 0x38)));
         g.fillEllipse (c.x - 10.5f, c.y - 10.5f, 21.0f, 21.0f);
     }
-    g.setColour (juce::Colour (hovered ? 0xff6ee5a0u : 0xa66ee5a0u));
+    g.setColour (juce::Colour (hovered ? lumenoid::Look::kGreen : lumenoid::Look::withAlpha (lumenoid::Look::kGreen, 0xa6)));
     g.drawEllipse (c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f, 1.5f);
     g.fillEllipse (c.x - 3.6f, c.y - 3.6f, 7.2f, 7.2f);
 
     g.setFont (LookFonts::monoFont (11.0f, juce::Font::plain, 0.22f));
-    g.setColour (juce::Colour (hovered ? 0xff6ee5a0u : 0xe0d6e8dcu));
+    g.setColour (juce::Colour (hovered ? lumenoid::Look::kGreen : lumenoid::Look::withAlpha (lumenoid::Look::kMist, 0xe0)));
     g.drawText ("OPEN THE GATE", juce::Rectangle<float> (30.0f, 0.0f, w - 64.0f, h), juce::Justification::centredLeft, false);
 
     g.setFont (LookFonts::monoFont (9.0f));
-    g.setColour (juce::Colour (hovered ? 0x8cd6e8dcu : 0x61d6e8dcu));
+    g.setColour (juce::Colour (hovered ? lumenoid::Look::withAlpha (lumenoid::Look::kMist, 0x8c) : lumenoid::Look::withAlpha (lumenoid::Look::kMist, 0x61)));
     g.drawText (juce::String::fromUTF8 ("\xe2\x8c\xa5G"), juce::Rectangle<int> ((int) (w - 32.0f), 0, 28, (int) h),
                 juce::Justification::centredRight, false);
 }

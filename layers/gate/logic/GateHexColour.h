@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ui/Look.h"
+
 #include <cstdint>
 #include <string>
 
 namespace lumenoid
 {
 /** The colour the chrome gives an unreadable accent text: the accent green. */
-constexpr std::uint32_t kGateFallbackAccent = 0xff6ee5a0u;
+constexpr std::uint32_t kGateFallbackAccent = Look::kGreen;
 
 /** Reads a preset's accent text as opaque ARGB for the chrome. A text of exactly seven characters
     that begins with "#" gives red, green and blue from characters 2-3, 4-5 and 6-7, each read as a

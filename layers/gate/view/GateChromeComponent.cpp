@@ -1,12 +1,13 @@
 #include "layers/gate/view/GateChromeComponent.h"
 
 #include "layers/gate/logic/GateHexColour.h"
+#include "ui/Look.h"
 
 namespace lumenoid
 {
 namespace
 {
-constexpr std::uint32_t kWhite = 0xffffffffu, kBlack = 0xff000000u, kAccentGreen = 0xff6ee5a0u;
+constexpr std::uint32_t kWhite = 0xffffffffu, kBlack = 0xff000000u, kAccentGreen = Look::kGreen;
 constexpr std::uint32_t kBarGround = 0xff080a0eu, kTileGround = 0xff0e1014u;
 constexpr int kDragStripRows = 32; // the window's drag strip lies above the chrome
 constexpr float kPaintThreshold = 0.01f;
