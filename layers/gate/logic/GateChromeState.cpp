@@ -31,9 +31,9 @@ GateChromeLayout GateChromeLayout::forSize (int w, int h) noexcept
     return l;
 }
 
-GateChromeRect GateChromeLayout::panel() const noexcept { return { kPanelInset, kPanelInset, panelWidth, panelHeight }; }
+PtRect GateChromeLayout::panel() const noexcept { return { kPanelInset, kPanelInset, panelWidth, panelHeight }; }
 
-GateChromeRect GateChromeLayout::tile (int k) const noexcept
+PtRect GateChromeLayout::tile (int k) const noexcept
 {
     const int column = k % kTileColumns, row = k / kTileColumns;
     return { kGridLeft + column * (tileWidth + kGridGap), kGridTop + row * (tileHeight + kRowGap), tileWidth, tileHeight + kCaptionHeight };
@@ -48,13 +48,13 @@ int GateChromeLayout::presetTileAt (int x, int y, int numPresets) const noexcept
 }
 
 // clang-format off
-GateChromeRect GateChromeLayout::bar() const noexcept              { return { 16, height - 72, width - 32, 56 }; }
-GateChromeRect GateChromeLayout::previousArrow() const noexcept    { return { 34, height - 51, 26, 14 }; }
-GateChromeRect GateChromeLayout::nextArrow() const noexcept        { return { 324, height - 51, 26, 14 }; }
-GateChromeRect GateChromeLayout::browseButton() const noexcept     { return { 374, height - 57, 96, 26 }; }
-GateChromeRect GateChromeLayout::slider() const noexcept           { return { width - 446, height - 50, kSliderWidth, 24 }; }
-GateChromeRect GateChromeLayout::fullscreenButton() const noexcept { return { width - 209, height - 57, 76, 26 }; }
-GateChromeRect GateChromeLayout::closeButton() const noexcept      { return { width - 126, height - 57, 92, 26 }; }
+PtRect GateChromeLayout::bar() const noexcept              { return { 16, height - 72, width - 32, 56 }; }
+PtRect GateChromeLayout::previousArrow() const noexcept    { return { 34, height - 51, 26, 14 }; }
+PtRect GateChromeLayout::nextArrow() const noexcept        { return { 324, height - 51, 26, 14 }; }
+PtRect GateChromeLayout::browseButton() const noexcept     { return { 374, height - 57, 96, 26 }; }
+PtRect GateChromeLayout::slider() const noexcept           { return { width - 446, height - 50, kSliderWidth, 24 }; }
+PtRect GateChromeLayout::fullscreenButton() const noexcept { return { width - 209, height - 57, 76, 26 }; }
+PtRect GateChromeLayout::closeButton() const noexcept      { return { width - 126, height - 57, 92, 26 }; }
 // clang-format on
 
 float GateChromeLayout::sliderValueAt (int x) const noexcept

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "layers/common/logic/Rects.h"
+
 #include <cstdint>
 
 namespace lumenoid
 {
-/** A rectangle in the chrome's pixels, half-open: x0 <= x < x0 + w and y0 <= y < y0 + h. */
-struct GateChromeRect
-{
-    int x = 0, y = 0, w = 0, h = 0;
-
-    bool contains (int px, int py) const noexcept { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
 //==============================================================================
 /** Where the chrome's parts lie for a chrome of width x height pixels; shared by hover tracking,
     presses and painting. Integer arithmetic, divisions truncate toward zero. */
@@ -23,20 +17,20 @@ struct GateChromeLayout
 
     static GateChromeLayout forSize (int width, int height) noexcept;
 
-    GateChromeRect panel() const noexcept;
+    PtRect panel() const noexcept;
     /** Tile k (k >= 0): column k mod 4, row k / 4; tileWidth x (tileHeight + 56). Tile n (one past
         the last preset) is the marketplace tile. */
-    GateChromeRect tile (int k) const noexcept;
+    PtRect tile (int k) const noexcept;
     /** The lowest preset tile 0..n-1 holding the point, -1 for none. */
     int presetTileAt (int x, int y, int numPresets) const noexcept;
 
-    GateChromeRect bar() const noexcept;
-    GateChromeRect previousArrow() const noexcept;
-    GateChromeRect nextArrow() const noexcept;
-    GateChromeRect browseButton() const noexcept;
-    GateChromeRect slider() const noexcept;
-    GateChromeRect fullscreenButton() const noexcept;
-    GateChromeRect closeButton() const noexcept;
+    PtRect bar() const noexcept;
+    PtRect previousArrow() const noexcept;
+    PtRect nextArrow() const noexcept;
+    PtRect browseButton() const noexcept;
+    PtRect slider() const noexcept;
+    PtRect fullscreenButton() const noexcept;
+    PtRect closeButton() const noexcept;
 
     /** The slider value a press at x sets: (x - (W - 446)) / 180, clamped to 0..1. */
     float sliderValueAt (int x) const noexcept;
