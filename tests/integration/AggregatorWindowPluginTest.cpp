@@ -183,7 +183,10 @@ TEST_P (AggregatorWindowPlugin, ShadersThatDoNotCompileLeaveTheClearColourAndThe
         breakShaders (1);
         const auto aggregator = clickAggTile();
         ASSERT_NE (aggregator, 0u) << "the window opens although its shaders do not compile";
-        pumpMessages (600);
+        // The frame thread compiles after the window shows, as late as a loaded machine makes it.
+        EXPECT_TRUE (pumpUntil ([&] { return errors.count (kCompileLine) >= 1; }, kLoadedWaitMs))
+            << "the compile log went to standard error";
+        pumpMessages (1500); // the window's other programs fail in the same set-up, right after
         const auto shot = x.capture (aggregator, shots.getChildFile (juce::String ("broken_shaders_") + formatName (GetParam()) + ".png"));
         ASSERT_TRUE (shot.isValid());
         EXPECT_EQ (litPlotPixels (shot), 0) << "only the clear colour where the scope would draw";
@@ -191,7 +194,6 @@ TEST_P (AggregatorWindowPlugin, ShadersThatDoNotCompileLeaveTheClearColourAndThe
         EXPECT_EQ (shot.getPixelAt (plot.getCentreX(), plot.getCentreY()).getARGB() | 0xff000000u, Look::kBackground | 0xff000000u)
             << "the window's clear colour";
         const int logged = errors.count (kCompileLine);
-        EXPECT_GE (logged, 1) << "the compile log went to standard error";
         pumpMessages (500); // many more frames
         EXPECT_EQ (errors.count (kCompileLine), logged) << "the log is written once, not every frame";
         EXPECT_TRUE (x.server().isViewable (aggregator)) << "the host and the window are still there";
