@@ -110,21 +110,26 @@ void SpectrumAnalyser::analyseWindowed (double sampleRate, Levels& levelsOut) no
     fft.perform();
 
     // The bins as interleaved (real, imaginary) floats, so the loop below vectorises.
-    const auto* x = reinterpret_cast<const float*> (fft.getOutput());
+    const auto* __restrict x = reinterpret_cast<const float*> (fft.getOutput());
+    float* __restrict power = binPower.data();
     constexpr int kBins = SpectrumColumnTable::kBins;
     // Bin 0 in packed form: DC and Nyquist share it.
-    binPower[0] = x[0] * x[0] + x[2 * kBins] * x[2 * kBins];
-    for (int b = 1; b < kBins; ++b)
-        binPower[(size_t) b] = x[2 * b] * x[2 * b] + x[2 * b + 1] * x[2 * b + 1];
+    power[0] = x[0] * x[0] + x[2 * kBins] * x[2 * kBins];
 
     // Huge or NaN samples can overflow the transform. Such bins count as infinitely loud, so the
-    // columns that read them show full scale instead of NaN. (An all-ones exponent is inf or NaN.)
-    std::uint32_t nonFinite = 0;
-    for (int b = 0; b < kBins; ++b)
-    {
+    // columns that read them show full scale instead of NaN. Looked for in the same pass (an
+    // all-ones exponent is inf or NaN).
+    const auto isNonFinite = [] (float p) noexcept {
         std::uint32_t bits;
-        std::memcpy (&bits, &binPower[(size_t) b], sizeof (bits));
-        nonFinite |= (bits & kExponentBits) == kExponentBits ? 1u : 0u;
+        std::memcpy (&bits, &p, sizeof (bits));
+        return (bits & kExponentBits) == kExponentBits ? 1u : 0u;
+    };
+    std::uint32_t nonFinite = isNonFinite (power[0]);
+    for (int b = 1; b < kBins; ++b)
+    {
+        const float p = x[2 * b] * x[2 * b] + x[2 * b + 1] * x[2 * b + 1];
+        power[b] = p;
+        nonFinite |= isNonFinite (p);
     }
     if (nonFinite != 0)
         for (auto& p : binPower)
@@ -133,7 +138,7 @@ void SpectrumAnalyser::analyseWindowed (double sampleRate, Levels& levelsOut) no
 
     const double rate = sampleRate > 0.0 ? sampleRate : kAnalyserDefaultRate;
     lastTable = &tableFor (rate);
-    lastTable->columnLevels (binPower.data(), amplitudeScale, levelsOut);
+    lastTable->columnLevels (binPower.data(), amplitudeScale, levelsOut, loudestBins.data());
 }
 
 float SpectrumAnalyser::refinedPeakBin (const float* power, int bins, int m) noexcept
@@ -152,31 +157,6 @@ float SpectrumAnalyser::refinedPeakBin (const float* power, int bins, int m) noe
     const float d = (2.0f * r - 1.0f) / (r + 1.0f);
     return (float) k + std::clamp (d, 0.0f, 1.0f);
 }
-
-namespace
-{
-/** The first of the loudest bins in [first, last] (no NaN among them): the largest power in four
-    running maxima, then the first bin that holds it. */
-int firstLoudestBin (const float* power, int first, int last) noexcept
-{
-    float m0 = power[first], m1 = m0, m2 = m0, m3 = m0;
-    int b = first + 1;
-    for (; b + 3 <= last; b += 4)
-    {
-        m0 = std::max (m0, power[b]);
-        m1 = std::max (m1, power[b + 1]);
-        m2 = std::max (m2, power[b + 2]);
-        m3 = std::max (m3, power[b + 3]);
-    }
-    for (; b <= last; ++b)
-        m0 = std::max (m0, power[b]);
-    const float loudest = std::max (std::max (m0, m1), std::max (m2, m3));
-    int m = first;
-    while (power[m] != loudest)
-        ++m;
-    return m;
-}
-} // namespace
 
 void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
 {
@@ -199,15 +179,13 @@ void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
     float lastHz = 0.0f;
     for (int l = 0; l < kColumns; ++l)
     {
-        const auto& c = lastTable->getColumn (l);
         hzOut[l] = 0.0f;
-        if (c.silent || c.first >= kBins)
+        if (loudestBins[(size_t) l] < 0)
             continue;
-        // The loudest bin the column reads.
-        const int last = c.narrow ? std::min ((int) c.end, kBins - 1) : std::min ((int) c.end, kBins) - 1;
-        // Uphill to the peak it belongs to (bin 0 holds DC and Nyquist: never a peak here): up
-        // the bins while the next is louder, else down them while the one before is louder.
-        const int m = std::max (firstLoudestBin (power, c.first, last), 1);
+        // From the loudest bin the column reads (found with its level), uphill to the peak it
+        // belongs to (bin 0 holds DC and Nyquist: never a peak here): up the bins while the next
+        // is louder, else down them while the one before is louder.
+        const int m = std::max ((int) loudestBins[(size_t) l], 1);
         if (m < slopeFrom || m > slopeTo)
         {
             const auto onSlope = [&] (int b, bool rises) { return rises == slopeRises && b >= slopeFrom && b <= slopeTo; };
@@ -250,35 +228,62 @@ void SpectrumAnalyser::columnPeakFrequencies (Levels& hzOut) const noexcept
 
 void SpectrumAnalyser::advanceRows (const Levels& v, Rows& rows) noexcept
 {
-    // Each column's dB value once, with the edge columns repeated three times on either side.
+    // Four columns at a time, each step the scalar formula's own operations in its order, so every
+    // value is the one a column-by-column loop gives. (The compiler leaves chains of comparisons
+    // like these unvectorised while floating-point traps may be observed.)
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    const auto load = [] (const float* p) noexcept {
+        Floats4 x;
+        std::memcpy (&x, p, sizeof (x));
+        return x;
+    };
+    const auto store = [] (float* p, Floats4 x) noexcept { std::memcpy (p, &x, sizeof (x)); };
+    const auto splat = [] (float x) noexcept { return Floats4 { x, x, x, x }; };
+    // std::min and std::max as they compare: the first argument on a tie or a NaN.
+    const auto minOf = [] (Floats4 a, Floats4 b) noexcept { return b < a ? b : a; };
+    const auto maxOf = [] (Floats4 a, Floats4 b) noexcept { return a < b ? b : a; };
+    static_assert (kColumns % 4 == 0);
+
+    // Each column's dB value once (SpectrumColumns::dbOfLevel), with the edge columns repeated
+    // three times on either side.
     constexpr int kPad = kAverageHalfWidth;
+    const auto floorDb = splat (SpectrumColumns::kFloorDb), ceilingDb = splat (SpectrumColumns::kCeilingDb);
+    const auto rangeDb = splat (SpectrumColumns::kRangeDb), one = splat (1.0f), zero = splat (0.0f);
     float db[kColumns + 2 * kPad];
-    for (int l = 0; l < kColumns; ++l)
-        db[l + kPad] = SpectrumColumns::dbOfLevel (v[l]);
+    for (int l = 0; l < kColumns; l += 4)
+    {
+        const auto level = load (v + l);
+        const auto d = minOf (maxOf (minOf (level, one) * rangeDb + floorDb, floorDb), ceilingDb);
+        store (db + l + kPad, level < zero ? floorDb : d);
+    }
     for (int k = 0; k < kPad; ++k)
     {
         db[k] = db[kPad];
         db[kColumns + kPad + k] = db[kColumns + kPad - 1];
     }
 
-    // Summed in column order, l - 3 first; every column in the same order, so it vectorises.
-    for (int l = 0; l < kColumns; ++l)
+    // Summed in column order, l - 3 first (SpectrumColumns::levelOfDb of the mean).
+    const auto width = splat ((float) (2 * kAverageHalfWidth + 1));
+    for (int l = 0; l < kColumns; l += 4)
     {
-        const float sumDb = db[l] + db[l + 1] + db[l + 2] + db[l + 3] + db[l + 4] + db[l + 5] + db[l + 6];
-        rows[1][l] = SpectrumColumns::levelOfDb (sumDb / (float) (2 * kAverageHalfWidth + 1));
+        const auto sumDb = load (db + l) + load (db + l + 1) + load (db + l + 2) + load (db + l + 3) + load (db + l + 4)
+                           + load (db + l + 5) + load (db + l + 6);
+        const auto mean = sumDb / width;
+        store (rows[1] + l, minOf (maxOf ((mean - floorDb) / rangeDb, zero), one));
     }
 
-    for (int l = 0; l < kColumns; ++l)
+    // Row 0 rises half way and falls 12 % of the way; row 2 holds and falls 1/300 a frame.
+    const auto rise = splat (kRiseCoefficient), fall = splat (kFallCoefficient), peakFall = splat (kPeakFallPerFrame);
+    for (int l = 0; l < kColumns; l += 4)
     {
-        const float old = rows[0][l];
-        const float k = v[l] > old ? kRiseCoefficient : kFallCoefficient;
-        rows[0][l] = old + (v[l] - old) * k;
-    }
+        const auto in = load (v + l);
+        const auto old = load (rows[0] + l);
+        const auto k = in > old ? rise : fall;
+        store (rows[0] + l, old + (in - old) * k);
 
-    for (int l = 0; l < kColumns; ++l)
-    {
-        const float held = rows[2][l];
-        rows[2][l] = v[l] >= held ? v[l] : std::max (held - kPeakFallPerFrame, 0.0f);
+        const auto held = load (rows[2] + l);
+        const auto fallen = maxOf (held - peakFall, zero);
+        store (rows[2] + l, in >= held ? in : fallen);
     }
 }
 } // namespace lumenoid

@@ -5,6 +5,7 @@
 #include "platform/Realtime.h"
 
 #include <array>
+#include <cstdint>
 
 namespace lumenoid
 {
@@ -86,6 +87,7 @@ private:
     RealFft fft;
     std::array<float, kFftSize> window {};
     std::array<float, SpectrumColumnTable::kBins> binPower {};
+    std::array<std::int32_t, kColumns> loudestBins {}; // per column, of the last analysis (-1 none)
     float windowSum = 0;
     float amplitudeScale = 0;
     const SpectrumColumnTable* lastTable = nullptr; // the table of the last analysis

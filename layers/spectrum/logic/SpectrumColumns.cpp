@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace lumenoid
 {
 namespace
 {
 constexpr double kColumnsDefaultRate = 48000.0;
-constexpr float kMinAmplitude = 1.0e-6f; // -120 dB: below the floor in any case
+constexpr float kMinAmplitude = 1.0e-6f;      // -120 dB: below the floor in any case
+constexpr float kSurelyBelowFloor = 1.99e-6f; // -114.02 dB (-114 dB is 1.9953e-6)
+constexpr float kSurelyAboveCeiling = 2.0f;   // +6.02 dB (+6 dB is 1.9953)
 
 double edgeHz (double exponentColumns) noexcept
 {
@@ -51,6 +57,12 @@ int SpectrumColumns::lastColumnUpTo (double hz) noexcept
 float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
 {
     if (! std::isfinite (amplitude))
+        return 1.0f;
+    // Most columns of a quiet track lie well below the floor: no logarithm for those, nor for
+    // those well above the ceiling (the margins dwarf any rounding of the logarithm).
+    if (amplitude < kSurelyBelowFloor)
+        return 0.0f;
+    if (amplitude > kSurelyAboveCeiling)
         return 1.0f;
     const float db = dbOfAmplitude (amplitude, kMinAmplitude);
     if (db < kFloorDb)
@@ -98,7 +110,41 @@ void SpectrumColumnTable::build (double sampleRate) noexcept
     }
 }
 
-void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeScale, float* levelsOut) const noexcept
+namespace
+{
+/** The first of the loudest bins in [first, end) (first < end, no NaN among them). Four bins at a
+    time: power is never NaN nor -0, so the order of the comparisons cannot change which value is
+    the largest, and a last group of four that overlaps the one before changes nothing either. */
+std::int32_t firstLoudestBin (const float* power, std::int32_t first, std::int32_t end) noexcept
+{
+#if defined(__SSE2__)
+    if (end - first >= 4)
+    {
+        __m128 m = _mm_loadu_ps (power + first);
+        auto b = first + 4;
+        for (; b + 4 <= end; b += 4)
+            m = _mm_max_ps (m, _mm_loadu_ps (power + b));
+        if (b < end)
+            m = _mm_max_ps (m, _mm_loadu_ps (power + end - 4));
+        m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (2, 3, 0, 1)));
+        m = _mm_max_ps (m, _mm_shuffle_ps (m, m, _MM_SHUFFLE (1, 0, 3, 2))); // every lane the loudest
+        for (b = first; b + 4 <= end; b += 4)
+            if (const int hits = _mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (power + b), m)); hits != 0)
+                return b + __builtin_ctz ((unsigned) hits);
+        // The last bins, in a group that ends at `end` (the ones before them are not the loudest).
+        const int hits = _mm_movemask_ps (_mm_cmpeq_ps (_mm_loadu_ps (power + end - 4), m));
+        return end - 4 + __builtin_ctz ((unsigned) hits);
+    }
+#endif
+    auto m = first;
+    for (auto b = first + 1; b < end; ++b)
+        if (power[b] > power[m])
+            m = b;
+    return m;
+}
+} // namespace
+
+void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeScale, float* levelsOut, std::int32_t* loudestBinsOut) const noexcept
 {
     // The narrow columns interpolate between the few lowest bins; take each of those bins'
     // amplitude once.
@@ -110,6 +156,7 @@ void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeSc
     {
         const auto& c = columns[(size_t) l];
         float value = 0.0f;
+        std::int32_t loudest = -1;
         if (c.narrow)
         {
             if (! c.silent)
@@ -117,26 +164,17 @@ void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeSc
                 const float lo = amplitude[(size_t) c.first];
                 const float hi = amplitude[(size_t) c.end];
                 value = lo + (hi - lo) * c.fraction;
+                loudest = binPower[c.end] > binPower[c.first] ? c.end : c.first;
             }
         }
         else if (c.first < c.end)
         {
             // The square root is monotonic: the loudest bin's power gives the loudest amplitude.
-            // Four running maxima, as the bins hold no NaN (the analyser turns those into inf).
-            float m0 = binPower[c.first], m1 = m0, m2 = m0, m3 = m0;
-            auto b = c.first + 1;
-            for (; b + 3 < c.end; b += 4)
-            {
-                m0 = std::max (m0, binPower[b]);
-                m1 = std::max (m1, binPower[b + 1]);
-                m2 = std::max (m2, binPower[b + 2]);
-                m3 = std::max (m3, binPower[b + 3]);
-            }
-            for (; b < c.end; ++b)
-                m0 = std::max (m0, binPower[b]);
-            value = std::sqrt (std::max (std::max (m0, m1), std::max (m2, m3))) * amplitudeScale;
+            loudest = firstLoudestBin (binPower, c.first, c.end);
+            value = std::sqrt (binPower[loudest]) * amplitudeScale;
         }
         levelsOut[l] = SpectrumColumns::levelOfAmplitude (value);
+        loudestBinsOut[l] = loudest;
     }
 }
 } // namespace lumenoid

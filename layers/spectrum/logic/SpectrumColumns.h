@@ -73,8 +73,11 @@ public:
     /** Fills the 256 column levels from the bins' squared magnitudes (2048 values) and the factor
         that turns a bin's magnitude into an amplitude: per wide column the largest squared
         magnitude, then one square root. The powers must hold no NaN (infinity is fine); a
-        non-finite column value reads as full scale. */
-    void columnLevels (const float* binPower, float amplitudeScale, float* levelsOut) const noexcept LUMENOID_NONBLOCKING;
+        non-finite column value reads as full scale.
+        loudestBinsOut receives, per column, the first of the loudest bins it reads (for a narrow
+        column the louder of its two, the lower on a tie), or -1 where it reads none (a silent
+        column, or a wide one above the last bin). */
+    void columnLevels (const float* binPower, float amplitudeScale, float* levelsOut, std::int32_t* loudestBinsOut) const noexcept LUMENOID_NONBLOCKING;
 
     /** What one column reads. Wide: bins [first, end), empty when first >= end. Narrow: bins
         `first` and `end` (lo and hi), weighted by `fraction` towards hi. */
