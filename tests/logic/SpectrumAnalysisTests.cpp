@@ -9,7 +9,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -212,6 +215,80 @@ TEST (SpectrumColumnTable, ColumnsAboveNyquistReadNothing)
     EXPECT_GE (top.first, top.end);
     const auto levels = analyse (8000, [] (int n) { return (float) std::sin (n * 0.3); });
     EXPECT_EQ (levels[255], 0.0f);
+}
+
+TEST (SpectrumColumnTable, LevelsMatchAPlainReadingBitForBit)
+{
+    // The analyser reads the wide columns' loudest bins several at a time and the levels in
+    // batches; each level must be the one a plain column-by-column reading gives.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    const std::function<float (int)> signals[] = {
+        [] (int) { return 0.0f; },
+        [&] (int) { return uniform (random); },
+        [&] (int) { return 1e-6f * uniform (random); },
+        [] (int n) { return (float) (0.5 * std::sin (0.37 * n) + 1e-5 * std::sin (2.9 * n)); },
+        [] (int n) { return n % 64 == 0 ? 4.0f : 0.0f; },      // equal bins: ties everywhere
+        [] (int n) { return n == 7 ? INFINITY : 0.1f; },       // infinite bins
+        [] (int n) { return (float) ((n / 512) % 3) - 1.0f; }, // flat runs
+    };
+    for (const double rate : { 48000.0, 44100.0, 8000.0, 192000.0 })
+        for (size_t s = 0; s < std::size (signals); ++s)
+        {
+            SpectrumAnalyser analyser;
+            ASSERT_TRUE (analyser.isReady());
+            for (int n = 0; n < SpectrumAnalyser::kFftSize; ++n)
+                analyser.getInput()[n] = signals[s](n);
+            SpectrumAnalyser::Levels levels {};
+            analyser.analyse (rate, levels);
+
+            SpectrumColumnTable table;
+            table.build (rate);
+            const float* power = analyser.getBinPower();
+            const float scale = 2.0f * (1.0f / analyser.getWindowSum());
+            const auto amplitude = [&] (int b) { return std::sqrt (power[b]) * scale; };
+            for (int l = 0; l < SpectrumColumns::kColumns; ++l)
+            {
+                const auto& c = table.getColumn (l);
+                float value = 0.0f;
+                if (c.narrow && ! c.silent)
+                    value = amplitude (c.first) + (amplitude (c.end) - amplitude (c.first)) * c.fraction;
+                else if (! c.narrow)
+                    for (int b = c.first; b < c.end; ++b)
+                        value = std::max (value, amplitude (b));
+                ASSERT_EQ (levels[l], SpectrumColumns::levelOfAmplitude (value)) << "rate " << rate << ", signal " << s << ", column " << l;
+            }
+        }
+}
+
+//==============================================================================
+TEST (SpectrumRows, AdvanceMatchesThePlainFormulasBitForBit)
+{
+    // The rows advance four columns at a time; each value must be the plain formula's.
+    std::mt19937 random (9);
+    std::uniform_real_distribution<float> uniform (-0.25f, 1.25f);
+    SpectrumAnalyser::Rows rows {}, plain {};
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        SpectrumAnalyser::Levels v {};
+        for (auto& x : v)
+            x = frame % 7 == 0 ? 0.0f : uniform (random);
+        SpectrumAnalyser::advanceRows (v, rows);
+
+        const auto db = [&] (int l) { return SpectrumColumns::dbOfLevel (v[std::clamp (l, 0, 255)]); };
+        SpectrumAnalyser::Rows next {};
+        for (int l = 0; l < 256; ++l)
+        {
+            const float sum = db (l - 3) + db (l - 2) + db (l - 1) + db (l) + db (l + 1) + db (l + 2) + db (l + 3);
+            next[1][l] = SpectrumColumns::levelOfDb (sum / 7.0f);
+            next[0][l] = plain[0][l] + (v[l] - plain[0][l]) * (v[l] > plain[0][l] ? 0.5f : 0.12f);
+            next[2][l] = v[l] >= plain[2][l] ? v[l] : std::max (plain[2][l] - 1.0f / 300.0f, 0.0f);
+        }
+        std::memcpy (plain, next, sizeof (plain));
+        for (int r = 0; r < 3; ++r)
+            for (int l = 0; l < 256; ++l)
+                ASSERT_EQ (rows[r][l], plain[r][l]) << "frame " << frame << ", row " << r << ", column " << l;
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace lumenoid
 {
 namespace
@@ -58,26 +62,43 @@ void SpectrumAnalyser::analyse (double sampleRate, Levels& levelsOut) noexcept
 
 void SpectrumAnalyser::loadWindowedMix (const float* left, const float* right, int offset, int count, float sign) noexcept
 {
+    using Floats4 = float __attribute__ ((vector_size (16)));
     auto* in = fft.getInput() + offset;
     const float* w = window.data() + offset;
     int i = 0;
+    const auto mixOne = [&] (int k) noexcept {
+        in[k] = ((sign * rt::relaxedLoad (left[k]) + sign * rt::relaxedLoad (right[k])) * 0.5f) * w[k];
+    };
+    const auto mixFour = [&] (int k, Floats4 l, Floats4 r) noexcept {
+        // The same operations in the same order on every sample as mixOne.
+        Floats4 wv;
+        std::memcpy (&wv, w + k, sizeof (wv));
+        const Floats4 mixed = ((sign * l + sign * r) * 0.5f) * wv;
+        std::memcpy (in + k, &mixed, sizeof (mixed));
+    };
+
+#if defined(__SSE2__) && ! LUMENOID_THREAD_SANITIZER
+    // Four samples of each ring per aligned 16-byte load, the way rt::relaxedCopyIn stores them:
+    // x86 reads every aligned float of such a load whole, so a sample is old or new, never torn.
+    // Both rings share the alignment of the first index; up to three samples go alone first.
+    for (; i < count && (reinterpret_cast<std::uintptr_t> (left + i) % sizeof (__m128)) != 0; ++i)
+        mixOne (i);
+    if ((reinterpret_cast<std::uintptr_t> (right + i) % sizeof (__m128)) == 0)
+        for (; i + 3 < count; i += 4)
+            mixFour (i, (Floats4) _mm_load_ps (left + i), (Floats4) _mm_load_ps (right + i));
+#endif
 
     // Pairs of samples through 64-bit relaxed loads: half the loads of one float at a time.
     // Both rings share the alignment of the first index; an odd start takes one sample alone.
-    if (count > 0 && (reinterpret_cast<std::uintptr_t> (left) % sizeof (std::uint64_t)) != 0)
-    {
-        in[0] = ((sign * rt::relaxedLoad (left[0]) + sign * rt::relaxedLoad (right[0])) * 0.5f) * w[0];
-        i = 1;
-    }
+    if (i < count && (reinterpret_cast<std::uintptr_t> (left + i) % sizeof (std::uint64_t)) != 0)
+        mixOne (i++);
     const bool pairsAligned = (reinterpret_cast<std::uintptr_t> (left + i) % sizeof (std::uint64_t)) == 0
                               && (reinterpret_cast<std::uintptr_t> (right + i) % sizeof (std::uint64_t)) == 0;
     if (pairsAligned)
     {
         // Four samples of each ring at a time, as two 64-bit loads each, mixed and windowed as one
-        // vector: the same operations in the same order on every sample as the loop below.
-        // The pairs go straight into vector registers (through memory, the two halves of each
-        // vector would stall the load that joins them).
-        using Floats4 = float __attribute__ ((vector_size (16)));
+        // vector. The pairs go straight into vector registers (through memory, the two halves of
+        // each vector would stall the load that joins them).
         using Pairs2 = std::uint64_t __attribute__ ((vector_size (16)));
         for (; i + 3 < count; i += 4)
         {
@@ -85,15 +106,11 @@ void SpectrumAnalyser::loadWindowedMix (const float* left, const float* right, i
             const auto* r64 = reinterpret_cast<const std::uint64_t*> (right + i);
             const Pairs2 lBits { rt::relaxedLoad (l64[0]), rt::relaxedLoad (l64[1]) };
             const Pairs2 rBits { rt::relaxedLoad (r64[0]), rt::relaxedLoad (r64[1]) };
-            const auto l = (Floats4) lBits, r = (Floats4) rBits;
-            Floats4 wv;
-            std::memcpy (&wv, w + i, sizeof (wv));
-            const Floats4 mixed = ((sign * l + sign * r) * 0.5f) * wv;
-            std::memcpy (in + i, &mixed, sizeof (mixed));
+            mixFour (i, (Floats4) lBits, (Floats4) rBits);
         }
     }
     for (; i < count; ++i)
-        in[i] = ((sign * rt::relaxedLoad (left[i]) + sign * rt::relaxedLoad (right[i])) * 0.5f) * w[i];
+        mixOne (i);
 }
 
 void SpectrumAnalyser::clearInputFrom (int from) noexcept

@@ -45,8 +45,9 @@ public:
 
     /** The way in from shared rings: mixes `count` stereo samples to mono, (sign * L + sign * R) / 2,
         windows them and stores them at input positions offset..offset + count - 1, in one pass.
-        The ring samples are read with relaxed atomic loads (the writer may be appending beside
-        them). Requires offset + count <= 4096 and a ready analyser. [frame thread] */
+        The writer may be appending beside the ring samples: each is read whole, with relaxed
+        atomic loads, or (outside ThreadSanitizer, on x86) with aligned 16-byte loads, the way the
+        hub's writer stores them. Requires offset + count <= 4096 and a ready analyser. [frame thread] */
     void loadWindowedMix (const float* sharedLeft, const float* sharedRight, int offset, int count, float sign) noexcept LUMENOID_NONBLOCKING;
 
     /** Silences the input from position `from` to its end (zero padding after a short read). */

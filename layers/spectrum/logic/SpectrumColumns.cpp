@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -54,23 +56,33 @@ int SpectrumColumns::lastColumnUpTo (double hz) noexcept
     return -1;
 }
 
-float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept
+namespace
 {
-    if (! std::isfinite (amplitude))
-        return 1.0f;
-    // Most columns of a quiet track lie well below the floor: no logarithm for those, nor for
-    // those well above the ceiling (the margins dwarf any rounding of the logarithm).
+/** levelOfAmplitude's first half: the amplitude's dB, or -inf where the level is surely 0 and +inf
+    where it is 1 (not finite, or far above the ceiling). Most columns of a quiet track lie well
+    below the floor: no logarithm for those, nor for those well above the ceiling (the margins
+    dwarf any rounding of the logarithm). */
+float levelDbOf (float amplitude) noexcept
+{
+    if (! std::isfinite (amplitude) || amplitude > kSurelyAboveCeiling)
+        return std::numeric_limits<float>::infinity();
     if (amplitude < kSurelyBelowFloor)
-        return 0.0f;
-    if (amplitude > kSurelyAboveCeiling)
-        return 1.0f;
-    const float db = dbOfAmplitude (amplitude, kMinAmplitude);
-    if (db < kFloorDb)
-        return 0.0f;
-    if (db > kCeilingDb)
-        return 1.0f;
-    return (db - kFloorDb) / kRangeDb;
+        return -std::numeric_limits<float>::infinity();
+    return dbOfAmplitude (amplitude, kMinAmplitude);
 }
+
+/** levelOfAmplitude's second half, from levelDbOf's value. */
+float levelOfLevelDb (float db) noexcept
+{
+    if (db < SpectrumColumns::kFloorDb)
+        return 0.0f;
+    if (db > SpectrumColumns::kCeilingDb)
+        return 1.0f;
+    return (db - SpectrumColumns::kFloorDb) / SpectrumColumns::kRangeDb;
+}
+} // namespace
+
+float SpectrumColumns::levelOfAmplitude (float amplitude) noexcept { return levelOfLevelDb (levelDbOf (amplitude)); }
 
 //==============================================================================
 void SpectrumColumnTable::build (double sampleRate) noexcept
@@ -149,6 +161,7 @@ void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeSc
     // The narrow columns interpolate between the few lowest bins; take each of those bins'
     // amplitude once.
     std::array<float, kBins> amplitude;
+    std::array<float, SpectrumColumns::kColumns> db; // levelDbOf each column's amplitude
     for (int b = 0; b <= narrowTopBin; ++b)
         amplitude[(size_t) b] = std::sqrt (binPower[b]) * amplitudeScale;
 
@@ -173,8 +186,22 @@ void SpectrumColumnTable::columnLevels (const float* binPower, float amplitudeSc
             loudest = firstLoudestBin (binPower, c.first, c.end);
             value = std::sqrt (binPower[loudest]) * amplitudeScale;
         }
-        levelsOut[l] = SpectrumColumns::levelOfAmplitude (value);
+        db[(size_t) l] = levelDbOf (value);
         loudestBinsOut[l] = loudest;
+    }
+
+    // The rest of levelOfAmplitude four columns at a time: the scalar function's comparisons and
+    // arithmetic, lane by lane.
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    static_assert (SpectrumColumns::kColumns % 4 == 0);
+    const Floats4 floorDb = Floats4 {} + SpectrumColumns::kFloorDb, ceilingDb = Floats4 {} + SpectrumColumns::kCeilingDb;
+    const Floats4 zero {}, one = Floats4 {} + 1.0f;
+    for (int l = 0; l < SpectrumColumns::kColumns; l += 4)
+    {
+        Floats4 d;
+        std::memcpy (&d, db.data() + l, sizeof (d));
+        const Floats4 level = d < floorDb ? zero : (d > ceilingDb ? one : (d - floorDb) / SpectrumColumns::kRangeDb);
+        std::memcpy (levelsOut + l, &level, sizeof (level));
     }
 }
 } // namespace lumenoid
