@@ -15,6 +15,13 @@
 // of a walk from every column (the columns over a tone's skirt each walked down it), the two
 // builds by turns, four runs each, load average 41-47: ratio 4.53-5.10 -> 3.05-3.38 (live
 // 297-352 us -> 176-269 us against 58-86 us of bare transforms).
+// Each column's loudest bin found once (with its level, four bins at a time, and reused by the
+// peak walk), the levels and rows in batches of four columns, the rings read four samples per
+// aligned load outside ThreadSanitizer: the two builds by turns, four runs each (medians of three
+// repetitions), load average 33-40: ratio 2.68-3.02 -> 2.41-2.83, medians 2.91 -> 2.50 (live
+// 190-273 us -> 161-224 us against 56-97 us of bare transforms). What the analysis adds is now
+// spread over the column levels (the loudest bins, one square root and one logarithm a column),
+// the peak walks, the ring reads and the rows, each about a third of a transform or less.
 
 #include "layers/spectrum/logic/SpectrumFrame.h"
 #include "platform/Fft.h"
