@@ -135,6 +135,34 @@ void BM_LoudnessMeter512Stereo (benchmark::State& state)
 }
 LUMENOID_BENCHMARK (BM_LoudnessMeter512Stereo);
 
+#if LUMENOID_METER_AVX
+// The meter with its four filter stages in one AVX register, as the render thread runs it, with
+// the plain sums of squares and nothing alongside.
+void BM_LoudnessMeterAvx512Stereo (benchmark::State& state)
+{
+    if (! __builtin_cpu_supports ("avx"))
+    {
+        state.SkipWithError ("this processor has no AVX");
+        return;
+    }
+    lumenoid::LoudnessMeter meter;
+    meter.prepare (kRate);
+    meter.reset();
+    const auto buffer = testBlock();
+    const float* l = buffer.getReadPointer (0);
+    const float* r = buffer.getReadPointer (1);
+    lumenoid::LoudnessMeter::SumsOfSquares sums;
+    for (auto _ : state)
+    {
+        meter.addSamplesWithAvx (l, r, kBlock, sums, [] (int) noexcept {});
+        benchmark::DoNotOptimize (meter.momentaryLufs);
+        benchmark::DoNotOptimize (sums);
+    }
+    state.SetItemsProcessed (state.iterations() * kBlock);
+}
+LUMENOID_BENCHMARK (BM_LoudnessMeterAvx512Stereo);
+#endif
+
 // Analysis and loudness only.
 void BM_ProcessBlockWithoutSlot (benchmark::State& state) { runProcessBlock (state, { kRate, false, false }); }
 LUMENOID_BENCHMARK (BM_ProcessBlockWithoutSlot);
