@@ -73,7 +73,10 @@ template <bool withAvx>
         auto detect = [&] (int i) noexcept {
             lp += (l[i] - lp) * coeff;
             const float a = std::abs (lp);
-            env += (a - env) * (a > env ? kLowEndAttack : kLowEndRelease);
+            // Both steps are computed and the comparison only picks one: the envelope's recursion
+            // then waits on a subtract, a multiply and an add, not on the comparison before them.
+            const float d = a - env, up = env + d * kLowEndAttack, down = env + d * kLowEndRelease;
+            env = a > env ? up : down;
             lastAbove = env > threshold ? i : lastAbove;
         };
         if (measure)
