@@ -118,7 +118,9 @@ LUMENOID_BENCHMARK (BM_CopyBlock512Stereo);
 
 //==============================================================================
 // The parts.
-void BM_LoudnessMeter512Stereo (benchmark::State& state)
+/** Feeds the same 512-frame block to a prepared meter through `add` on every iteration. */
+template <typename Add>
+void runMeter (benchmark::State& state, Add&& add)
 {
     lumenoid::LoudnessMeter meter;
     meter.prepare (kRate);
@@ -128,10 +130,15 @@ void BM_LoudnessMeter512Stereo (benchmark::State& state)
     const float* r = buffer.getReadPointer (1);
     for (auto _ : state)
     {
-        meter.addSamples (l, r, kBlock);
+        add (meter, l, r);
         benchmark::DoNotOptimize (meter.momentaryLufs);
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
+}
+
+void BM_LoudnessMeter512Stereo (benchmark::State& state)
+{
+    runMeter (state, [] (lumenoid::LoudnessMeter& m, const float* l, const float* r) { m.addSamples (l, r, kBlock); });
 }
 LUMENOID_BENCHMARK (BM_LoudnessMeter512Stereo);
 
@@ -145,20 +152,11 @@ void BM_LoudnessMeterAvx512Stereo (benchmark::State& state)
         state.SkipWithError ("this processor has no AVX");
         return;
     }
-    lumenoid::LoudnessMeter meter;
-    meter.prepare (kRate);
-    meter.reset();
-    const auto buffer = testBlock();
-    const float* l = buffer.getReadPointer (0);
-    const float* r = buffer.getReadPointer (1);
     lumenoid::LoudnessMeter::SumsOfSquares sums;
-    for (auto _ : state)
-    {
-        meter.addSamplesWithAvx (l, r, kBlock, sums, [] (int) noexcept {});
-        benchmark::DoNotOptimize (meter.momentaryLufs);
+    runMeter (state, [&sums] (lumenoid::LoudnessMeter& m, const float* l, const float* r) {
+        m.addSamplesWithAvx (l, r, kBlock, sums, [] (int) noexcept {});
         benchmark::DoNotOptimize (sums);
-    }
-    state.SetItemsProcessed (state.iterations() * kBlock);
+    });
 }
 LUMENOID_BENCHMARK (BM_LoudnessMeterAvx512Stereo);
 #endif
