@@ -118,7 +118,9 @@ LUMENOID_BENCHMARK (BM_CopyBlock512Stereo);
 
 //==============================================================================
 // The parts.
-void BM_LoudnessMeter512Stereo (benchmark::State& state)
+/** Feeds the same 512-frame block to a prepared meter through `add` on every iteration. */
+template <typename Add>
+void runMeter (benchmark::State& state, Add&& add)
 {
     lumenoid::LoudnessMeter meter;
     meter.prepare (kRate);
@@ -128,12 +130,36 @@ void BM_LoudnessMeter512Stereo (benchmark::State& state)
     const float* r = buffer.getReadPointer (1);
     for (auto _ : state)
     {
-        meter.addSamples (l, r, kBlock);
+        add (meter, l, r);
         benchmark::DoNotOptimize (meter.momentaryLufs);
     }
     state.SetItemsProcessed (state.iterations() * kBlock);
 }
+
+void BM_LoudnessMeter512Stereo (benchmark::State& state)
+{
+    runMeter (state, [] (lumenoid::LoudnessMeter& m, const float* l, const float* r) { m.addSamples (l, r, kBlock); });
+}
 LUMENOID_BENCHMARK (BM_LoudnessMeter512Stereo);
+
+#if LUMENOID_METER_AVX
+// The meter with its four filter stages in one AVX register, as the render thread runs it, with
+// the plain sums of squares and nothing alongside.
+void BM_LoudnessMeterAvx512Stereo (benchmark::State& state)
+{
+    if (! __builtin_cpu_supports ("avx"))
+    {
+        state.SkipWithError ("this processor has no AVX");
+        return;
+    }
+    lumenoid::LoudnessMeter::SumsOfSquares sums;
+    runMeter (state, [&sums] (lumenoid::LoudnessMeter& m, const float* l, const float* r) {
+        m.addSamplesWithAvx (l, r, kBlock, sums, [] (int) noexcept {});
+        benchmark::DoNotOptimize (sums);
+    });
+}
+LUMENOID_BENCHMARK (BM_LoudnessMeterAvx512Stereo);
+#endif
 
 // Analysis and loudness only.
 void BM_ProcessBlockWithoutSlot (benchmark::State& state) { runProcessBlock (state, { kRate, false, false }); }

@@ -52,6 +52,7 @@ constexpr float kLowEndRelease = 0.002f;
     Detector, sums of squares and the meter's filters share one pass, so their independent
     recursions overlap; the detector's state sits in locals to stay in registers, and it notes
     only the last index above the threshold, leaving the flag and the position to the end. */
+template <bool withAvx>
 [[gnu::always_inline]] inline BlockLevels scanBlockPass (LumenoidAudioProcessor& p, const float* left, const float* right, int n, bool measure) noexcept
 {
     BlockLevels levels;
@@ -72,12 +73,20 @@ constexpr float kLowEndRelease = 0.002f;
         auto detect = [&] (int i) noexcept {
             lp += (l[i] - lp) * coeff;
             const float a = std::abs (lp);
-            env += (a - env) * (a > env ? kLowEndAttack : kLowEndRelease);
+            // Both steps are computed and the comparison only picks one: the envelope's recursion
+            // then waits on a subtract, a multiply and an add, not on the comparison before them.
+            const float d = a - env, up = env + d * kLowEndAttack, down = env + d * kLowEndRelease;
+            env = a > env ? up : down;
             lastAbove = env > threshold ? i : lastAbove;
         };
         if (measure)
         {
-            p.meter.addSamples (l, staging.right.data(), count, levels.sums, detect);
+#if LUMENOID_METER_AVX
+            if constexpr (withAvx)
+                p.meter.addSamplesWithAvx (l, staging.right.data(), count, levels.sums, detect);
+            else
+#endif
+                p.meter.addSamples (l, staging.right.data(), count, levels.sums, detect);
         }
         else
         {
@@ -108,7 +117,7 @@ constexpr float kLowEndRelease = 0.002f;
 // same (AVX without FMA contracts nothing).
 [[gnu::flatten]] BlockLevels scanBlockBaseline (LumenoidAudioProcessor& p, const float* left, const float* right, int n, bool measure) noexcept
 {
-    return scanBlockPass (p, left, right, n, measure);
+    return scanBlockPass<false> (p, left, right, n, measure);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -116,7 +125,7 @@ namespace
 {
 [[gnu::target ("avx"), gnu::flatten]] BlockLevels scanBlockAvx (LumenoidAudioProcessor& p, const float* left, const float* right, int n, bool measure) noexcept
 {
-    return scanBlockPass (p, left, right, n, measure);
+    return scanBlockPass<true> (p, left, right, n, measure);
 }
 
 const bool gScanWithAvx = [] {

@@ -11,6 +11,12 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #include <immintrin.h>
+ #define LUMENOID_METER_AVX 1
+#else
+ #define LUMENOID_METER_AVX 0
+#endif
 
 namespace lumenoid
 {
@@ -71,6 +77,17 @@ public:
     {
         run<true> (left, right, n, &sums, alongside);
     }
+
+#if LUMENOID_METER_AVX
+    /** As the addSamples above, the same results bit for bit, with all four filter stages in the
+        four lanes of one AVX register. Only for code that has checked the processor has AVX (a
+        build of it with AVX enabled inlines the loop). [render thread] */
+    template <typename Alongside>
+    void addSamplesWithAvx (const float* left, const float* right, int n, SumsOfSquares& sums, Alongside&& alongside) noexcept LUMENOID_NONBLOCKING
+    {
+        runWith<QuadFilter, true> (left, right, n, &sums, alongside);
+    }
+#endif
 
     //==============================================================================
     std::array<Biquad, 4> stages {}; ///< left shelf, left high-pass, right shelf, right high-pass
@@ -310,6 +327,136 @@ private:
 
         std::array<Biquad, 4> stages;
         SumsOfSquares sums;
+    };
+#endif
+
+#if LUMENOID_METER_AVX
+    /** The four stages in the four double lanes of AVX registers: left shelf, right shelf, left
+        high-pass, right high-pass. One step runs the shelves on sample k and the high-passes on
+        sample k - 2, whose shelf outputs came out two steps before, so the step does not wait on
+        the rounding and lane move of the one before it; the energy of sample k - 2 is added to
+        the sum then, in sample order. Every lane runs the operations of the scalar form in its
+        order (b0 x and b2 x included: the high-pass's taps of 1 give x * 1 = x exactly), and no
+        FMA contracts them, so the results are those of StereoFilter bit for bit. */
+    struct QuadFilter
+    {
+        explicit QuadFilter (const std::array<Biquad, 4>& s) noexcept
+        {
+            constexpr int lane[4] = { 0, 2, 1, 3 }; // stage index of each lane
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& b = s[(size_t) lane[i]];
+                b0[i] = b.b0;
+                b1[i] = b.b1;
+                b2[i] = b.b2;
+                a1[i] = b.a1;
+                a2[i] = b.a2;
+                z1[i] = b.z1;
+                z2[i] = b.z2;
+            }
+        }
+
+        void store (std::array<Biquad, 4>& s) const noexcept
+        {
+            constexpr int lane[4] = { 0, 2, 1, 3 };
+            for (int i = 0; i < 4; ++i)
+            {
+                s[(size_t) lane[i]].z1 = z1[i];
+                s[(size_t) lane[i]].z2 = z2[i];
+            }
+        }
+
+        void loadSums (const SumsOfSquares& s) noexcept { squares = s; }
+        void storeSums (SumsOfSquares& s) const noexcept { s = squares; }
+
+        template <bool withSums, typename Alongside>
+        [[gnu::target ("avx")]] double runPipelined (const float* left, const float* right, int from, int end, double sum,
+                                                     Alongside& alongside) noexcept
+        {
+            Lanes l { _mm256_load_pd (b0), _mm256_load_pd (b1), _mm256_load_pd (b2), _mm256_load_pd (a1), _mm256_load_pd (a2),
+                      _mm256_load_pd (z1), _mm256_load_pd (z2), _mm_set_pd (squares.right, squares.left) };
+            const __m128d none = _mm_setzero_pd();
+
+            // `older` and `newer`: the shelves' outputs of the two samples before k.
+            alongside (from);
+            __m128d older = _mm256_castpd256_pd128 (step<kShelves> (l, l.input<withSums> (left[from], right[from]), none));
+            __m128d newer = none;
+            if (end - from >= 2)
+            {
+                alongside (from + 1);
+                newer = _mm256_castpd256_pd128 (step<kShelves> (l, l.input<withSums> (left[from + 1], right[from + 1]), none));
+            }
+            for (int k = from + 2; k < end; ++k)
+            {
+                alongside (k);
+                const __m256d r = step<kAllLanes> (l, l.input<withSums> (left[k], right[k]), older);
+                sum += energy (r);
+                older = newer;
+                newer = _mm256_castpd256_pd128 (r);
+            }
+            sum += energy (step<kHighPasses> (l, none, older));
+            if (end - from >= 2)
+                sum += energy (step<kHighPasses> (l, none, newer));
+
+            _mm256_store_pd (z1, l.z1);
+            _mm256_store_pd (z2, l.z2);
+            _mm_storel_pd (&squares.left, l.squares);
+            _mm_storeh_pd (&squares.right, l.squares);
+            return sum;
+        }
+
+    private:
+        static constexpr int kShelves = 3, kHighPasses = 12, kAllLanes = 15; // bit i: lane i
+
+        /** The coefficients and state in registers for the loop. */
+        struct Lanes
+        {
+            __m256d b0, b1, b2, a1, a2, z1, z2;
+            __m128d squares;
+
+            /** The sample pair in double; with sums, its squares are added to them. */
+            template <bool withSums>
+            [[gnu::target ("avx"), gnu::always_inline]] inline __m128d input (float left, float right) noexcept
+            {
+                const __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right)));
+                if constexpr (withSums)
+                    squares = _mm_add_pd (squares, _mm_mul_pd (x, x));
+                return x;
+            }
+        };
+
+        /** One step of the lanes in `active`, the others keeping their state: y = b0 x + z1,
+            z1 = b1 x - a1 y + z2, z2 = b2 x - a2 y; returns y rounded to single precision. */
+        template <int active>
+        [[gnu::target ("avx"), gnu::always_inline]] static inline __m256d step (Lanes& l, __m128d shelfIn, __m128d highPassIn) noexcept
+        {
+            const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (shelfIn), highPassIn, 1);
+            const __m256d y = _mm256_add_pd (_mm256_mul_pd (l.b0, x), l.z1);
+            const __m256d z1 = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (l.b1, x), _mm256_mul_pd (l.a1, y)), l.z2);
+            const __m256d z2 = _mm256_sub_pd (_mm256_mul_pd (l.b2, x), _mm256_mul_pd (l.a2, y));
+            if constexpr (active == kAllLanes)
+            {
+                l.z1 = z1;
+                l.z2 = z2;
+            }
+            else
+            {
+                l.z1 = _mm256_blend_pd (l.z1, z1, active);
+                l.z2 = _mm256_blend_pd (l.z2, z2, active);
+            }
+            return _mm256_cvtps_pd (_mm256_cvtpd_ps (y));
+        }
+
+        /** yL * yL + yR * yR of the high-passes' lanes. */
+        [[gnu::target ("avx"), gnu::always_inline]] static inline double energy (__m256d r) noexcept
+        {
+            const __m128d h = _mm256_extractf128_pd (r, 1);
+            const __m128d e = _mm_mul_pd (h, h);
+            return _mm_cvtsd_f64 (_mm_add_sd (e, _mm_unpackhi_pd (e, e)));
+        }
+
+        alignas (32) double b0[4], b1[4], b2[4], a1[4], a2[4], z1[4], z2[4];
+        SumsOfSquares squares;
     };
 #endif
 

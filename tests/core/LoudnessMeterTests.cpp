@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -494,13 +495,16 @@ private:
     std::array<double, 1000> energies {};
 };
 
-TEST (LoudnessMeter, BlockFeedingMatchesAPlainPerSampleMeterBitForBit)
+/** Feeds 12 s of noise whose level wanders over 60 dB to a meter through `add` in blocks of the
+    given sizes, in turn, and to a PlainMeter sample by sample; the three results must agree bit
+    for bit after every block. */
+template <typename Add>
+void expectMatchesPlainMeter (const std::vector<int>& blockSizes, Add&& add)
 {
     constexpr double rate = 44100.0;
     auto meter = preparedMeter (rate);
     PlainMeter plain (meter);
 
-    // Noise whose level wanders over 60 dB, fed in uneven blocks.
     juce::Random random (1234);
     const auto n = (size_t) (rate * 12);
     std::vector<float> left (n), right (n);
@@ -510,12 +514,11 @@ TEST (LoudnessMeter, BlockFeedingMatchesAPlainPerSampleMeterBitForBit)
         left[i] = (float) (level * (2.0 * random.nextDouble() - 1.0));
         right[i] = (float) (0.5 * level * (2.0 * random.nextDouble() - 1.0));
     }
-    const int blockSizes[] = { 1, 512, 4410, 4411, 7, 0, 10000, 33 };
     size_t done = 0;
     for (size_t b = 0; done < n; ++b)
     {
-        const int count = (int) std::min ((size_t) blockSizes[b % 8], n - done);
-        meter.addSamples (left.data() + done, right.data() + done, count);
+        const int count = (int) std::min ((size_t) blockSizes[b % blockSizes.size()], n - done);
+        add (meter, left.data() + done, right.data() + done, count);
         for (int i = 0; i < count; ++i)
             plain.add (left[done + (size_t) i], right[done + (size_t) i]);
         done += (size_t) count;
@@ -525,4 +528,40 @@ TEST (LoudnessMeter, BlockFeedingMatchesAPlainPerSampleMeterBitForBit)
     }
     EXPECT_TRUE (std::isfinite (meter.integratedLufs));
 }
+
+TEST (LoudnessMeter, BlockFeedingMatchesAPlainPerSampleMeterBitForBit)
+{
+    expectMatchesPlainMeter ({ 1, 512, 4410, 4411, 7, 0, 10000, 33 },
+                             [] (LoudnessMeter& m, const float* l, const float* r, int count) { m.addSamples (l, r, count); });
+}
+
+#if LUMENOID_METER_AVX
+// The four-lane build runs two samples behind on its high-passes and catches up at the end of
+// every piece: blocks of one, two and three samples and pieces cut by the hop boundaries take
+// each of its start and end paths. Its sums of squares and its calls alongside are checked too.
+TEST (LoudnessMeter, FourLaneFeedingMatchesAPlainPerSampleMeterBitForBit)
+{
+    if (! __builtin_cpu_supports ("avx"))
+        GTEST_SKIP() << "this processor has no AVX";
+
+    LoudnessMeter::SumsOfSquares sums, plainSums;
+    bool inOrder = true;
+    expectMatchesPlainMeter ({ 1, 2, 3, 512, 4410, 4411, 7, 0, 10000, 33, 2 }, [&] (LoudnessMeter& m, const float* l, const float* r, int count) {
+        int next = 0;
+        m.addSamplesWithAvx (l, r, count, sums, [&] (int i) noexcept {
+            inOrder = inOrder && i == next;
+            ++next;
+        });
+        inOrder = inOrder && next == count;
+        for (int i = 0; i < count; ++i)
+        {
+            plainSums.left += (double) l[i] * l[i];
+            plainSums.right += (double) r[i] * r[i];
+        }
+    });
+    EXPECT_TRUE (inOrder) << "every index once, in order";
+    EXPECT_EQ (std::memcmp (&sums.left, &plainSums.left, sizeof (double)), 0);
+    EXPECT_EQ (std::memcmp (&sums.right, &plainSums.right, sizeof (double)), 0);
+}
+#endif
 } // namespace
