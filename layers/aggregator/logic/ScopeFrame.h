@@ -73,11 +73,12 @@ struct ScopeArea
     Costs, once: a hub slot that becomes a lane for the first time allocates its cache (about
     0.6 MB of summaries, 0.8 MB for the first two lanes) and streams its whole ring through the
     envelope filter (about 35 ms for a full ring); a cache that moves up to the first two lanes
-    allocates its low-pass summaries and runs the filter over what it holds again (about a fifth
-    of that), and as long as the window has not moved past the oldest saved filter state
-    (1,024 samples at most) its oldest low-pass columns stay out of the held ones; the first freeze allocates the capture's track storage (3 MB a track); a freeze
-    copies each captured track's samples and keeps using its slot's cache, which a captured slot
-    that was not a live lane takes over from the pool and fills from its ring.
+    allocates its low-pass summaries and runs the filter once more over what it holds (about
+    6 ms for a full ring), and until the window has moved past the saved filter state it starts
+    from (1,024 samples at most) its oldest low-pass columns stay out of the held ones; the first
+    freeze allocates the capture's track storage (3 MB a track); a freeze copies each captured
+    track's samples and keeps using its slot's cache, which a captured slot that was not a live
+    lane takes over from the pool and fills from its ring.
 
     [frame thread] only; not copyable. Otherwise it does not allocate once the lane count has been
     reached, nor while the first two lanes stay the same slots. Takes the hub mutex briefly per lane
