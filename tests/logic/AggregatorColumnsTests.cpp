@@ -602,7 +602,7 @@ TEST (ColumnCache, LowPassSummariesAreFreedAndRebuiltAsTheRunningFilterHadThem)
     // Every sample since the reset is still held: the summaries come back whole.
     pair.later.keepLowPass (whole);
     EXPECT_EQ (pair.later.lowPassFirstIndex(), pair.later.firstIndex());
-    for (const auto [first, count] : { std::pair<std::uint64_t, int> { origin, 400'000 }, { origin + 17, 3'001 }, { origin + 399'000, 1'000 } })
+    for (const auto& [first, count] : { std::pair<std::uint64_t, int> { origin, 400'000 }, { origin + 17, 3'001 }, { origin + 399'000, 1'000 } })
         EXPECT_EQ (LowPassPair::lowPassOf (pair.later, whole, first, count), LowPassPair::lowPassOf (pair.kept, whole, first, count));
 
     // And run on with the stream as the other's do.
