@@ -18,6 +18,9 @@
 // runs, each the median of 5 repetitions): live, 16 lanes at 8 bars: 8.1 ms (CPU 7.3 ms);
 // heap held 65.9 MiB: the capture's samples 46.9 MiB, the 16 lanes' summaries 12.7 MiB, the draw
 // list's band pixels, ribbon stretches and column rows about 5.5 MiB.
+// With low-pass summaries only in the first two lanes' caches, beside the build before it (three
+// alternating runs each, load average 29 to 32): heap held 62.5 MiB (was 65.0), peak 66.0 MiB (was
+// 68.6); live, 16 lanes at 8 bars: median 7.0 ms against 6.9 ms, the same within the noise.
 
 #include "AllocationCounter.h"
 

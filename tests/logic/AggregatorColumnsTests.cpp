@@ -1,6 +1,7 @@
 #include "layers/aggregator/logic/LowEndEnvelopeFilter.h"
 #include "layers/aggregator/logic/PeakEnvelopeColumns.h"
 #include "layers/aggregator/logic/PhaseCorrelation.h"
+#include "layers/aggregator/logic/ScopeFrameLaneTime.h"
 #include "layers/aggregator/logic/ScopeLaneColumnCache.h"
 
 #include <gtest/gtest.h>
@@ -549,6 +550,105 @@ TEST (ColumnCache, WideColumnsStayWithinEightSamplesOfTheExactLayout)
                                        peaks.data(), nullptr, columns));
     decimatePeakInto (signal, {}, (int) signal.size(), 1.0f, exact, 0, columns, 0);
     EXPECT_EQ (peaks, exact);
+}
+
+//==============================================================================
+/** Two caches fed the same stream from the same origin: one keeps its low-pass summaries all
+    along, the other only from keepLowPass on. */
+struct LowPassPair
+{
+    ScopeLaneColumnCache kept, later;
+
+    LowPassPair (const std::vector<float>& signal, std::uint64_t origin)
+    {
+        later.dropLowPass();
+        kept.reset (origin, 44100.0);
+        later.reset (origin, 44100.0);
+        feed (signal, 0, signal.size());
+    }
+
+    void feed (const std::vector<float>& signal, size_t from, size_t to)
+    {
+        for (size_t done = from; done < to; done += 4096)
+        {
+            const int n = (int) std::min<size_t> (4096, to - done);
+            kept.appendMono (signal.data() + done, n);
+            later.appendMono (signal.data() + done, n);
+        }
+    }
+
+    static std::vector<float> lowPassOf (const ScopeLaneColumnCache& cache, const ScopeLaneColumnCache::SampleSource& source,
+                                         std::uint64_t first, int count)
+    {
+        std::vector<float> out (2048, kUnwritten);
+        EXPECT_TRUE (cache.computeColumns (source, first, count, -1.0f, nullptr, nullptr, 2048, false, out.data()));
+        return out;
+    }
+};
+
+TEST (ColumnCache, LowPassSummariesAreFreedAndRebuiltAsTheRunningFilterHadThem)
+{
+    const std::uint64_t origin = 1'000'003; // off the block and checkpoint grids
+    const auto signal = awkwardSignal (400'000, 11);
+    const ScopeLaneColumnCache::MonoSource whole (signal.data(), origin);
+
+    LowPassPair pair (signal, origin);
+    EXPECT_FALSE (pair.later.keepsLowPass());
+    EXPECT_EQ (pair.later.lowPassFirstIndex(), pair.later.endIndex());
+    EXPECT_EQ (pair.kept.bytesHeld() - pair.later.bytesHeld(),
+               (size_t) (ScopeLaneColumnCache::kCapacity / ScopeLaneColumnCache::kBlockSize) * sizeof (float));
+    EXPECT_EQ (LowPassPair::lowPassOf (pair.later, whole, origin + 5, 100'000), std::vector<float> (2048, 0.0f));
+
+    // Every sample since the reset is still held: the summaries come back whole.
+    pair.later.keepLowPass (whole);
+    EXPECT_EQ (pair.later.lowPassFirstIndex(), pair.later.firstIndex());
+    for (const auto& [first, count] : { std::pair<std::uint64_t, int> { origin, 400'000 }, { origin + 17, 3'001 }, { origin + 399'000, 1'000 } })
+        EXPECT_EQ (LowPassPair::lowPassOf (pair.later, whole, first, count), LowPassPair::lowPassOf (pair.kept, whole, first, count));
+
+    // And run on with the stream as the other's do.
+    const auto more = awkwardSignal (ScopeLaneColumnCache::kCapacity, 12);
+    pair.feed (more, 0, more.size());
+    const ScopeLaneColumnCache::MonoSource newest (more.data(), origin + signal.size());
+    const auto first = pair.kept.firstIndex();
+    EXPECT_EQ (LowPassPair::lowPassOf (pair.later, newest, first, ScopeLaneColumnCache::kWindow),
+               LowPassPair::lowPassOf (pair.kept, newest, first, ScopeLaneColumnCache::kWindow));
+}
+
+TEST (ColumnCache, LowPassSummariesRebuiltFromTheWindowAloneStartAtASavedState)
+{
+    // A full window whose source, like a hub ring, holds the window's samples and nothing older.
+    const std::uint64_t origin = 7'777;
+    const auto signal = awkwardSignal ((size_t) ScopeLaneColumnCache::kCapacity + 123'457, 13);
+    LowPassPair pair (signal, origin);
+    const auto first = pair.kept.firstIndex();
+    const ScopeLaneColumnCache::MonoSource window (signal.data() + (first - origin), first);
+    pair.later.keepLowPass (window);
+
+    const auto known = pair.later.lowPassFirstIndex();
+    EXPECT_EQ (known % ScopeLaneColumnCache::kCheckpointInterval, 0u);
+    EXPECT_GE (known, first);
+    EXPECT_LT (known - first, (std::uint64_t) ScopeLaneColumnCache::kCheckpointInterval);
+
+    const int count = (int) (pair.kept.endIndex() - known);
+    EXPECT_EQ (LowPassPair::lowPassOf (pair.later, window, known, count), LowPassPair::lowPassOf (pair.kept, window, known, count));
+
+    // Over the whole window the columns before that point are left out of the held ones, and the
+    // held ones read as the other cache's.
+    std::vector<float> expected (2048, 0.0f), lowPass (2048, 0.0f), peaks (2048), envelope (2048), keptPeaks (2048), keptEnvelope (2048);
+    const auto all = ScopeFrameLaneTime::reduceAvailable (pair.kept, window, first, pair.kept.endIndex(), (std::int64_t) first,
+                                                          ScopeLaneColumnCache::kWindow, 1.0f, keptPeaks.data(), keptEnvelope.data(), 2048,
+                                                          false, expected.data());
+    const auto held = ScopeFrameLaneTime::reduceAvailable (pair.later, window, first, pair.later.endIndex(), (std::int64_t) first,
+                                                           ScopeLaneColumnCache::kWindow, 1.0f, peaks.data(), envelope.data(), 2048,
+                                                           false, lowPass.data());
+    EXPECT_EQ (all.begin, 0);
+    EXPECT_EQ (held.end, 2048);
+    EXPECT_GT (held.begin, 0);
+    EXPECT_LE (held.begin, 3); // 1,024 samples at most, 375 to a column
+    EXPECT_EQ (peaks, keptPeaks);
+    EXPECT_EQ (envelope, keptEnvelope);
+    for (int i = held.begin; i < 2048; ++i)
+        ASSERT_EQ (lowPass[(size_t) i], expected[(size_t) i]) << "column " << i;
 }
 
 TEST (ColumnCache, RefusesStretchesItDoesNotHold)

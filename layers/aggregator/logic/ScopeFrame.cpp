@@ -121,7 +121,7 @@ void ScopeFrame::compute (const LumenoidInstanceHub& hub, const ScopeFrameInputs
             // brought up to date, another slot's cache is taken over and filled from its ring.
             std::array<int, kMaxLanes> captured {};
             int capturedCount = 0;
-            frozen.capture (hub, laneSnapshot, [&] (int slot, double rate) -> const ScopeLaneColumnCache* {
+            frozen.capture (hub, laneSnapshot, [&] (int slot, double rate) -> ScopeLaneColumnCache* {
                 auto* cache = capturedCount < kMaxLanes ? cacheFor (slot, captured, capturedCount) : nullptr;
                 if (cache == nullptr)
                     return nullptr;
@@ -285,7 +285,14 @@ void ScopeFrame::computeLive (const LumenoidInstanceHub& hub, const ScopeFrameIn
         const auto& s = HubReader (hub).ringsOf (slot);
         auto* cache = cacheFor (slot, laneSlotList, laneCount);
         if (cache != nullptr)
+        {
+            // Only the first lanes' low-pass columns are read: the others' caches do without them.
+            if (e >= ScopeLanes::kLowPassLanes)
+                cache->dropLowPass();
             updateCache (*cache, s, win.rate);
+            if (e < ScopeLanes::kLowPassLanes)
+                cache->keepLowPass (ScopeRingSampleSource (s));
+        }
 
         // The lane's ring index at the frame's "now" (the time base's newest sample): by the song
         // position of its own samples while the time base has one, else its own newest sample.

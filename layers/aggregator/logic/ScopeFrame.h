@@ -67,16 +67,22 @@ struct ScopeArea
 
     Each lane's column work is cached per hub slot (ScopeLaneColumnCache): a frame only streams
     the samples appended since the previous one and reduces the visible stretch from 16-sample
-    summaries. A frozen frame redoes no column work while the view stays put.
+    summaries. A frozen frame redoes no column work while the view stays put. Only the caches of
+    the first two lanes, whose low-pass columns the PHASE meter reads, keep low-pass summaries.
 
     Costs, once: a hub slot that becomes a lane for the first time allocates its cache (about
-    0.6 MB of summaries) and streams its whole ring through the envelope filter (about 35 ms for
-    a full ring); the first freeze allocates the capture's track storage (3 MB a track); a freeze
-    copies each captured track's samples and keeps using its slot's cache, which a captured slot
-    that was not a live lane takes over from the pool and fills from its ring.
+    0.6 MB of summaries, 0.8 MB for the first two lanes) and streams its whole ring through the
+    envelope filter (about 35 ms for a full ring); a cache that moves up to the first two lanes
+    allocates its low-pass summaries and runs the filter once more over what it holds (about
+    6 ms for a full ring), and until the window has moved past the saved filter state it starts
+    from (1,024 samples at most) its oldest low-pass columns stay out of the held ones; the first
+    freeze allocates the capture's track storage (3 MB a track); a freeze copies each captured
+    track's samples and keeps using its slot's cache, which a captured slot that was not a live
+    lane takes over from the pool and fills from its ring.
 
     [frame thread] only; not copyable. Otherwise it does not allocate once the lane count has been
-    reached. Takes the hub mutex briefly per lane to read the slot's colour. */
+    reached, nor while the first two lanes stay the same slots. Takes the hub mutex briefly per lane
+    to read the slot's colour. */
 class ScopeFrame
 {
 public:

@@ -30,10 +30,18 @@ ColumnRun ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache
         return {};
     const auto begin = (std::int64_t) std::max (availableBegin, cache.firstIndex());
     const auto end = (std::int64_t) std::min (availableEnd, cache.endIndex());
+    // Low-pass summaries may be known from a later sample than the others (a cache that has just
+    // started keeping them again): their columns count as held only from there.
+    const auto lowPassBegin = std::max (begin, (std::int64_t) cache.lowPassFirstIndex());
     if (first >= begin && first + count <= end)
     {
-        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes, lowPass);
-        return { 0, columns };
+        const bool lowPassWhole = lowPass == nullptr || first >= lowPassBegin;
+        cache.computeColumns (source, (std::uint64_t) first, (int) count, gain, peaks, envelope, columns, exactNarrowEnvelopes,
+                              lowPassWhole ? lowPass : nullptr);
+        if (lowPassWhole)
+            return { 0, columns };
+        return reduceAvailable (cache, source, (std::uint64_t) lowPassBegin, availableEnd, first, count, gain, nullptr, nullptr,
+                                columns, exactNarrowEnvelopes, lowPass);
     }
 
     // Column by column over the part that exists, with the column layout of the whole stretch:
@@ -57,7 +65,7 @@ ColumnRun ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache
     for (int i = 0; i < columns; ++i)
     {
         const auto [lowFrom, lowTo] = stretchOf (i, lowPassOnGrid);
-        if (lowFrom >= begin && lowTo <= end && lowFrom < lowTo)
+        if (lowFrom >= lowPassBegin && lowTo <= end && lowFrom < lowTo)
             whole = { std::min (whole.begin, i), i + 1 };
 
         auto [from, to] = stretchOf (i, peaksOnGrid);
@@ -68,7 +76,7 @@ ColumnRun ScopeFrameLaneTime::reduceAvailable (const ScopeLaneColumnCache& cache
                                   peaks != nullptr ? peaks + i : nullptr, envelope != nullptr ? envelope + i : nullptr, 1,
                                   exactNarrowEnvelopes);
 
-        const auto lowBegin = std::max (lowFrom, begin), lowEnd = std::min (lowTo, end);
+        const auto lowBegin = std::max (lowFrom, lowPassBegin), lowEnd = std::min (lowTo, end);
         if (lowPass != nullptr && lowBegin < lowEnd)
             cache.computeColumns (source, (std::uint64_t) lowBegin, (int) (lowEnd - lowBegin), gain, nullptr, nullptr, 1,
                                   exactNarrowEnvelopes, lowPass + i);

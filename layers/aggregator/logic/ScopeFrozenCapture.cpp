@@ -32,7 +32,7 @@ double ScopeFrozenCapture::beatsPerBarOf (int numerator, int denominator) noexce
 float ScopeFrozenCapture::getSample (int k, int i) const noexcept { return values[(size_t) k][(size_t) i]; }
 
 void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
-                                  const std::function<const ScopeLaneColumnCache*(int, double)>& cacheFor)
+                                  const std::function<ScopeLaneColumnCache*(int, double)>& cacheFor)
 {
     count = 0;
     ++generation;
@@ -62,7 +62,7 @@ void ScopeFrozenCapture::capture (const LumenoidInstanceHub& hub, AudioDataSnaps
         const auto& s = HubReader (hub).ringsOf (slot);
         const auto limit = windowSamples (beatsPerBar * kBarsCaptured, bpm, sampleRate);
         // The slot's cache brought up to date fixes the newest sample of the capture.
-        const auto* cache = cacheFor ? cacheFor (slot, sampleRate) : nullptr;
+        auto* cache = cacheFor ? cacheFor (slot, sampleRate) : nullptr;
         if (cache == nullptr)
             continue;
         const auto written = cache->endIndex();
@@ -168,11 +168,14 @@ void ScopeFrozenCapture::rebuildTraces (const LumenoidInstanceHub& hub, int bars
                 // The summaries are the slot's unsigned ones: the sign bakes the polarity in again.
                 // Markers snap to the envelope of a frozen view, which is reduced once: exact there.
                 // They still describe the captured samples while the slot's cache has not moved on.
-                const auto* cache = summaries[(size_t) k];
+                auto* cache = summaries[(size_t) k];
                 const auto origin = origins[(size_t) k];
+                const ScopeLaneColumnCache::MonoSource source (values[(size_t) k].data(), origin, signs[(size_t) k]);
+                if (cache != nullptr && cache->endIndex() == origin + (std::uint64_t) cnt && lanes.lowPassAt (e, 0) != nullptr)
+                    cache->keepLowPass (source);
                 if (cache != nullptr && cache->endIndex() == origin + (std::uint64_t) cnt)
                     lanes.holdColumns (e, place.firstColumn,
-                                       ScopeFrameLaneTime::reduceAvailable (*cache, ScopeLaneColumnCache::MonoSource (values[(size_t) k].data(), origin, signs[(size_t) k]),
+                                       ScopeFrameLaneTime::reduceAvailable (*cache, source,
                                                                             origin, playedEnds[(size_t) k],
                                                                             (std::int64_t) ends[(size_t) k] - W + place.skip, place.count, signs[(size_t) k],
                                                                             lanes.peaks[(size_t) e].data() + place.firstColumn,

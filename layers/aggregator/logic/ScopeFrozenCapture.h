@@ -41,11 +41,13 @@ public:
         snapshot copies.
         `cacheFor` returns the column cache of a slot, brought up to the slot's newest sample at the
         given envelope rate (null when it has none: the slot is then not captured). The capture
-        reads its summaries while frozen; the caller must not append to it until the next capture.
+        reads its summaries while frozen (and has the first two lanes' caches keep their low-pass
+        summaries, rebuilt from the capture where they were not kept); the caller must not append
+        to it until the next capture.
         Samples that the slot's processor overwrites while they are copied (only the oldest ones
         of a capture as long as the ring, while the host plays) are taken as they are read. */
     void capture (const LumenoidInstanceHub& hub, AudioDataSnapshot& scratch,
-                  const std::function<const ScopeLaneColumnCache*(int slot, double sampleRate)>& cacheFor);
+                  const std::function<ScopeLaneColumnCache*(int slot, double sampleRate)>& cacheFor);
 
     /** Builds the lane traces, beat grid and time base of a frozen frame for the sidebar's `bars`
         (1..8 useful; at most the eight captured bars are shown). The lanes are the compare pair
@@ -91,10 +93,10 @@ private:
         }
     };
 
-    std::array<std::vector<float>, kMaxTracks> values;                // captured mono samples, oldest first
-    std::array<const ScopeLaneColumnCache*, kMaxTracks> summaries {}; // the slot's cache at capture
-    std::array<std::uint64_t, kMaxTracks> origins {};                 // ring index of each track's oldest sample
-    std::array<float, kMaxTracks> signs {};                           // -1 where the polarity was inverted
+    std::array<std::vector<float>, kMaxTracks> values;          // captured mono samples, oldest first
+    std::array<ScopeLaneColumnCache*, kMaxTracks> summaries {}; // the slot's cache at capture
+    std::array<std::uint64_t, kMaxTracks> origins {};           // ring index of each track's oldest sample
+    std::array<float, kMaxTracks> signs {};                     // -1 where the polarity was inverted
     std::array<std::int32_t, kMaxTracks> counts {};
     std::array<std::uint64_t, kMaxTracks> ends {};       // ring index of each track at the capture's end beat
     std::array<std::uint64_t, kMaxTracks> playedEnds {}; // one past each track's last sample with a song position

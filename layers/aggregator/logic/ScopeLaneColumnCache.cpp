@@ -166,18 +166,20 @@ void ScopeLaneColumnCache::reset (std::uint64_t newNextIndex, double sampleRate)
     if (peakBlocks.empty())
     {
         peakBlocks.assign ((size_t) kPeakBlocks, 0.0f);
-        lowPassBlocks.assign ((size_t) kPeakBlocks, 0.0f);
         envelopeBlocks.assign ((size_t) kEnvelopeBlocks, 0.0f);
         envelopeSpans.assign ((size_t) kEnvelopeSpans, 0.0f);
         checkpoints.assign ((size_t) (kCapacity / kCheckpointInterval), LowEndEnvelopeFilter::State {});
     }
-    nextIndex = resetIndex = newNextIndex;
+    if (lowPassKept && lowPassBlocks.empty())
+        lowPassBlocks.assign ((size_t) kPeakBlocks, 0.0f);
+    nextIndex = resetIndex = lowPassKnownFrom = newNextIndex;
     filter.setSampleRate (sampleRate);
 
     // The blocks the next sample falls into may start mid-block: give them clean summaries.
     const auto pos = (size_t) (nextIndex % kCapacity);
     peakBlocks[pos / kBlockSize] = 0.0f;
-    lowPassBlocks[pos / kBlockSize] = 0.0f;
+    if (lowPassKept)
+        lowPassBlocks[pos / kBlockSize] = 0.0f;
     blockMagnitude = -1.0f;
     lowPassMagnitude = -1.0f;
     envelopeBlocks[pos / kEnvelopeBlockSize] = 0.0f;
@@ -190,7 +192,81 @@ std::uint64_t ScopeLaneColumnCache::firstIndex() const noexcept
     return std::max (resetIndex, windowStart);
 }
 
-template <typename ValueAt>
+std::uint64_t ScopeLaneColumnCache::lowPassFirstIndex() const noexcept
+{
+    return lowPassKept ? std::max (firstIndex(), lowPassKnownFrom) : nextIndex;
+}
+
+void ScopeLaneColumnCache::dropLowPass() noexcept
+{
+    lowPassKept = false;
+    std::vector<float>().swap (lowPassBlocks);
+}
+
+void ScopeLaneColumnCache::keepLowPass (const SampleSource& source) noexcept
+{
+    if (lowPassKept)
+        return;
+    lowPassKept = true;
+    if (! isReady())
+        return; // the first reset allocates them
+    lowPassBlocks.assign ((size_t) kPeakBlocks, 0.0f);
+
+    // Where the filter can be run again exactly: from rest at the reset, or from the first saved
+    // state from which the source holds every sample (a saved state older than the reset belongs
+    // to another stream).
+    const auto held = source.firstReadable();
+    auto start = resetIndex;
+    LowEndEnvelopeFilter run = filter;
+    run.reset();
+    if (start < held || start < firstIndex())
+    {
+        const auto from = std::max (held, firstIndex());
+        start = (from + kCheckpointInterval - 1) / kCheckpointInterval * kCheckpointInterval;
+        if (start < nextIndex)
+            run.setState (checkpoints[(size_t) ((start % kCapacity) / kCheckpointInterval)]);
+    }
+    if (start >= nextIndex)
+    {
+        // Nothing can be rebuilt: the summaries start with the next whole block.
+        lowPassKnownFrom = (nextIndex + kPeakBlock - 1) / kPeakBlock * kPeakBlock;
+        lowPassBlocks[(size_t) ((nextIndex % kCapacity) / kBlockSize)] = 0.0f;
+        lowPassMagnitude = -1.0f;
+        return;
+    }
+
+    // The low-pass values as the running filter had them, into their blocks; each block starts
+    // where a block starts or where the run starts (both are block starts, or the reset).
+    float chunk[SampleSource::kMaxRead];
+    float magnitude = -1.0f;
+    for (auto k = start; k < nextIndex;)
+    {
+        const int n = (int) std::min<std::uint64_t> (nextIndex - k, (std::uint64_t) SampleSource::kMaxRead);
+        source.read (k, n, chunk);
+        for (int j = 0; j < n; ++j)
+        {
+            const auto pos = (size_t) ((k + (std::uint64_t) j) % kCapacity);
+            float& block = lowPassBlocks[pos / kBlockSize];
+            if (pos % kBlockSize == 0)
+            {
+                block = 0.0f;
+                magnitude = -1.0f;
+            }
+            float lp = 0.0f;
+            run.process (chunk[j], lp);
+            if (std::fabs (lp) > magnitude)
+            {
+                magnitude = std::fabs (lp);
+                block = lp;
+            }
+        }
+        k += (std::uint64_t) n;
+    }
+    lowPassMagnitude = magnitude;
+    lowPassKnownFrom = start;
+}
+
+template <bool keepLowPassBlocks, typename ValueAt>
 inline void ScopeLaneColumnCache::pushAll (ValueAt&& valueAt, int n) noexcept
 {
     if (n <= 0)
@@ -210,13 +286,15 @@ inline void ScopeLaneColumnCache::pushAll (ValueAt&& valueAt, int n) noexcept
     {
         const float v = valueAt (i);
         float& peak = peaks[pos / kBlockSize];
-        float& lowPassPeak = lowPasses[pos / kBlockSize];
         if (pos % kBlockSize == 0)
         {
             peak = 0.0f;
             blockMag = -1.0f;
-            lowPassPeak = 0.0f;
-            lowPassMag = -1.0f;
+            if constexpr (keepLowPassBlocks)
+            {
+                lowPasses[pos / kBlockSize] = 0.0f;
+                lowPassMag = -1.0f;
+            }
         }
         // Strictly greater: among equal magnitudes the earliest sample keeps the block. NaN never wins.
         const float magnitude = std::fabs (v);
@@ -230,10 +308,13 @@ inline void ScopeLaneColumnCache::pushAll (ValueAt&& valueAt, int n) noexcept
             states[pos / kCheckpointInterval] = run.getState();
         float lp = 0.0f;
         const float e = run.process (v, lp);
-        if (std::fabs (lp) > lowPassMag)
+        if constexpr (keepLowPassBlocks)
         {
-            lowPassMag = std::fabs (lp);
-            lowPassPeak = lp;
+            if (std::fabs (lp) > lowPassMag)
+            {
+                lowPassMag = std::fabs (lp);
+                lowPasses[pos / kBlockSize] = lp;
+            }
         }
         float& envelope = envelopes[pos / kEnvelopeBlockSize];
         envelope = pos % kEnvelopeBlockSize == 0 ? e : std::max (envelope, e);
@@ -249,6 +330,15 @@ inline void ScopeLaneColumnCache::pushAll (ValueAt&& valueAt, int n) noexcept
     nextIndex += (std::uint64_t) n;
 }
 
+template <typename ValueAt>
+inline void ScopeLaneColumnCache::push (ValueAt&& valueAt, int n) noexcept
+{
+    if (lowPassKept)
+        pushAll<true> (valueAt, n);
+    else
+        pushAll<false> (valueAt, n);
+}
+
 void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, int n) noexcept
 {
     if (! isReady() || left == nullptr)
@@ -256,14 +346,14 @@ void ScopeLaneColumnCache::appendStereo (const float* left, const float* right, 
     if (right == nullptr)
         appendMono (left, n);
     else
-        pushAll ([left, right] (int i) { return (left[i] + right[i]) * 0.5f; }, n);
+        push ([left, right] (int i) { return (left[i] + right[i]) * 0.5f; }, n);
 }
 
 void ScopeLaneColumnCache::appendMono (const float* v, int n) noexcept
 {
     if (! isReady() || v == nullptr)
         return;
-    pushAll ([v] (int i) { return v[i]; }, n);
+    push ([v] (int i) { return v[i]; }, n);
 }
 
 //==============================================================================
@@ -459,8 +549,10 @@ bool ScopeLaneColumnCache::computeColumns (const SampleSource& source, std::uint
     if (firstSample < firstIndex() || firstSample + (std::uint64_t) sampleCount > nextIndex)
         return false;
 
-    if (lowPassOut != nullptr)
+    if (lowPassOut != nullptr && lowPassKept)
         lowPassColumns (firstSample, sampleCount, gain, lowPassOut, columnCount);
+    else if (lowPassOut != nullptr)
+        std::fill (lowPassOut, lowPassOut + columnCount, 0.0f);
 
     const auto columns = (std::uint64_t) columnCount, count = (std::uint64_t) sampleCount;
     if (peaksOut != nullptr)

@@ -46,7 +46,9 @@ namespace lumenoid
     left edge shows the true envelope rather than a settling ramp), and a sample shared by two
     columns is not fed twice.
 
-    [frame thread] Allocates only in the first reset (about 0.6 MB); appending and computing never do. */
+    [frame thread] Allocates only in the first reset (about 0.8 MB, of which the low-pass summaries
+    are 0.2 MB) and when it starts keeping the low-pass summaries again; appending and computing
+    never do. */
 class ScopeLaneColumnCache
 {
 public:
@@ -134,6 +136,28 @@ public:
     /** True once reset has run. */
     bool isReady() const noexcept { return ! peakBlocks.empty(); }
 
+    /** Whether the cache keeps the signed low-pass summaries (on by default). Only the lanes
+        whose low-pass columns are read need them: a cache that stops keeping them frees them.
+
+        A cache that starts keeping them again rebuilds them for what it holds, exactly as they
+        would have been appended: the filter runs again from the last reset, or from the first
+        saved state (every kCheckpointInterval samples) from which `source` still holds every
+        sample, to the newest sample. The summaries before that point cannot be known (the hub's
+        ring holds no more than the window, so at most the oldest kCheckpointInterval - 1 samples
+        of a full window): lowPassFirstIndex() tells where they begin. Allocates when it starts
+        keeping them; the rebuild costs one filter step per sample held. */
+    void keepLowPass (const SampleSource& source) noexcept;
+
+    /** Stops keeping the low-pass summaries and frees them. */
+    void dropLowPass() noexcept;
+
+    /** True while the low-pass summaries are kept. */
+    bool keepsLowPass() const noexcept { return lowPassKept; }
+
+    /** Absolute index of the oldest sample whose low-pass summary is known: firstIndex() unless
+        the summaries were rebuilt from a later point; endIndex() while they are not kept. */
+    std::uint64_t lowPassFirstIndex() const noexcept;
+
     /** Heap bytes the summaries hold. */
     std::size_t bytesHeld() const noexcept
     {
@@ -158,8 +182,10 @@ public:
     static constexpr int kMaxFreshEnvelopeSamples = 2047;
 
 private:
-    template <typename ValueAt>
+    template <bool keepLowPassBlocks, typename ValueAt>
     void pushAll (ValueAt&& valueAt, int n) noexcept;
+    template <typename ValueAt>
+    void push (ValueAt&& valueAt, int n) noexcept;
     void peakOfSamples (const SampleSource& source, std::uint64_t begin, std::uint64_t end, float& value, float& magnitude) const noexcept;
     void peakOfSpan (const SampleSource& source, std::uint64_t begin, std::uint64_t end, float& value, float& magnitude) const noexcept;
     void exactPeaks (const SampleSource& source, std::uint64_t firstSample, int sampleCount, float gain,
@@ -179,6 +205,8 @@ private:
     float blockMagnitude = -1.0f;                         // magnitude of the newest peak block so far; -1 while it is empty
     float lowPassMagnitude = -1.0f;                       // the same for the newest low-pass block
     std::uint64_t nextIndex = 0, resetIndex = 0;
+    bool lowPassKept = true;
+    std::uint64_t lowPassKnownFrom = 0; // the first sample whose low-pass summary is known
     LowEndEnvelopeFilter filter;
 };
 } // namespace lumenoid
