@@ -404,3 +404,90 @@ void BM_CubeVectGlDrawLoudHistory (benchmark::State& state)
 }
 BENCHMARK (BM_CubeVectGlDrawLoudHistory)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+using namespace lumenoid;
+
+/** Shows the kept picture of a loud history again, the work of a frame in which the Cube has not
+    moved on a software renderer: into the window's own framebuffer (range 0) or into an
+    off-screen target of the same size (range 1). */
+struct KeptPictureRenderer : bench::OnDemandRenderer
+{
+    explicit KeptPictureRenderer (bool toWindow) : intoWindow (toWindow) {}
+
+    bool gpuStarted() override
+    {
+        ok = gl.create() && target.create (kDrawWidth, kDrawHeight);
+        gl.setKeepsPicture (true);
+        return ok;
+    }
+
+    void renderOne() override
+    {
+        if (intoWindow)
+            glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        else
+            target.bind();
+        if (! shown)
+        {
+            buildCubeDrawList (in, (float) kDrawWidth, (float) kDrawHeight, list);
+            gl.draw (list, in.palette.background, kDrawWidth, kDrawHeight, 1.0f);
+            shown = true;
+            return;
+        }
+        shown = gl.showKeptPicture (kDrawWidth, kDrawHeight);
+    }
+
+    void gpuStopping() override
+    {
+        gl.release();
+        target.release();
+    }
+
+    const bool intoWindow;
+    CubeFrameInputs in = loudHistory();
+    CubeDrawList list;
+    CubeGlRenderer gl;
+    GlRenderTarget target;
+    bool ok = false, shown = false;
+};
+
+/** A kept Cube picture of 1100 x 686 shown again (copied into the framebuffer and finished):
+    wall time and the process CPU per frame (cpu_ms). Into a window the copy is a full-window draw
+    for a software rasteriser; between two off-screen targets of one format it is a block copy. */
+void BM_CubeVectGlKeptPictureShown (benchmark::State& state)
+{
+    if (! bench::ensureGui())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    KeptPictureRenderer renderer (state.range (0) == 0);
+    bench::BenchGpuWindow window (renderer, 10, 10, kDrawWidth, kDrawHeight);
+    if (! window.started || ! renderer.ok)
+    {
+        state.SkipWithError ("no GL 3.2 core context");
+        return;
+    }
+    window.view.setActive (true);
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        renderer.runOne();
+    double cpu = 0.0;
+    int frames = 0;
+    for (auto _ : state)
+    {
+        if (! renderer.runOne() || ! renderer.shown)
+        {
+            state.SkipWithError ("no kept picture shown");
+            return;
+        }
+        state.SetIterationTime (renderer.lastSeconds);
+        cpu += renderer.lastCpuSeconds;
+        ++frames;
+    }
+    state.counters["cpu_ms"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
+    state.counters["software"] = renderer.gl.isSoftware() ? 1.0 : 0.0;
+}
+BENCHMARK (BM_CubeVectGlKeptPictureShown)->Arg (0)->Arg (1)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
+} // namespace
