@@ -36,6 +36,17 @@
 // a load average of 41-47 (the window made 33-46 fps there): pictures drawn 19-28 a second;
 // frame thread + rasteriser CPU per frame 24.3-28.1 -> 14.8-18.4 ms (medians 26.1 -> 17.2), per second 0.81-1.23 -> 0.56-0.78 cores;
 // frame median 18.0-24.5 -> 6.0-14.2 ms.
+// Where a frame's CPU goes on llvmpipe at 1100 x 686 (load average 25-41, so figures +-20%):
+//   - a kept picture shown again (GlKeptPictureShown): 4.3 ms process CPU, 7.7 ms wall into the
+//     window, 0.3 ms into an off-screen target. Every way into the window's buffer (a framebuffer
+//     blit, a texel-for-texel textured rectangle; RGBA, BGRA or BGRX textures; the origin turned
+//     to the window's row order; sRGB on or off) is drawn through llvmpipe's general pipeline, as
+//     is a textured rectangle into an off-screen target; only a blit between two off-screen
+//     targets of one format is a block copy. A window that only showed its kept picture again
+//     spent 6.1 ms of process CPU per frame (rasteriser 4.2), the same without the copy 2.4 (0):
+//     the copy is most of a kept frame and a sixth of a picture frame.
+//   - a new picture (GlDrawLoudHistory, one frame into its own target): 19-22 ms process CPU, of
+//     which the fills about 10 ms, the strokes, lines and dots about 7, all else 1.5.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
