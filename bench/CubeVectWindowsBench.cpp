@@ -440,14 +440,15 @@ struct KeptPictureRenderer : bench::OnDemandRenderer
             glBindFramebuffer (GL_FRAMEBUFFER, 0);
         else
             target.bind();
-        if (! shown)
+        if (! drawn)
         {
             buildCubeDrawList (in, (float) kDrawWidth, (float) kDrawHeight, list);
             gl.draw (list, in.palette.background, kDrawWidth, kDrawHeight, 1.0f);
-            shown = true;
+            drawn = true;
             return;
         }
-        shown = gl.showKeptPicture (kDrawWidth, kDrawHeight);
+        if (! gl.showKeptPicture (kDrawWidth, kDrawHeight))
+            ++notShown;
     }
 
     void gpuStopping() override
@@ -461,7 +462,8 @@ struct KeptPictureRenderer : bench::OnDemandRenderer
     CubeDrawList list;
     CubeGlRenderer gl;
     GlRenderTarget target;
-    bool ok = false, shown = false;
+    bool ok = false, drawn = false;
+    int notShown = 0; // frames in which there was no kept picture to show
 };
 
 /** A kept Cube picture of 1100 x 686 shown again (copied into the framebuffer and finished):
@@ -475,29 +477,10 @@ void BM_CubeVectGlKeptPictureShown (benchmark::State& state)
         return;
     }
     KeptPictureRenderer renderer (state.range (0) == 0);
-    bench::BenchGpuWindow window (renderer, 10, 10, kDrawWidth, kDrawHeight);
-    if (! window.started || ! renderer.ok)
-    {
-        state.SkipWithError ("no GL 3.2 core context");
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, kWarmUpFrames, "no GL 3.2 core context", 0, kDrawWidth, kDrawHeight))
         return;
-    }
-    window.view.setActive (true);
-    for (int i = 0; i < kWarmUpFrames; ++i)
-        renderer.runOne();
-    double cpu = 0.0;
-    int frames = 0;
-    for (auto _ : state)
-    {
-        if (! renderer.runOne() || ! renderer.shown)
-        {
-            state.SkipWithError ("no kept picture shown");
-            return;
-        }
-        state.SetIterationTime (renderer.lastSeconds);
-        cpu += renderer.lastCpuSeconds;
-        ++frames;
-    }
-    state.counters["cpu_ms"] = frames > 0 ? 1000.0 * cpu / frames : 0.0;
+    if (renderer.notShown > 0)
+        state.SkipWithError ("no kept picture to show");
     state.counters["software"] = renderer.gl.isSoftware() ? 1.0 : 0.0;
 }
 BENCHMARK (BM_CubeVectGlKeptPictureShown)->Arg (0)->Arg (1)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
