@@ -97,14 +97,14 @@ struct BenchGpuWindow
     bool started = false;
 };
 
-/** Runs `warmUp` frames of an on-demand renderer in a small window, then one timed frame per
-    benchmark iteration; sets the counter cpu_ms (process CPU per frame). False, with the
-    benchmark's error set, when the window or its renderer did not start (`ready` false) or a frame
-    timed out. The frame thread runs at `frameThreadNice`. */
+/** Runs `warmUp` frames of an on-demand renderer in a window (small unless the renderer draws
+    into the window itself), then one timed frame per benchmark iteration; sets the counter cpu_ms
+    (process CPU per frame). False, with the benchmark's error set, when the window or its renderer
+    did not start (`ready` false) or a frame timed out. The frame thread runs at `frameThreadNice`. */
 inline bool timeOnDemandFrames (benchmark::State& state, OnDemandRenderer& renderer, const bool& ready, int warmUp, const char* notReady,
-                                int frameThreadNice = 0)
+                                int frameThreadNice = 0, int windowWidth = 64, int windowHeight = 64)
 {
-    BenchGpuWindow window (renderer, 10, 10, 64, 64, frameThreadNice);
+    BenchGpuWindow window (renderer, 10, 10, windowWidth, windowHeight, frameThreadNice);
     if (! window.started || ! ready)
     {
         state.SkipWithError (notReady);

@@ -36,6 +36,17 @@
 // a load average of 41-47 (the window made 33-46 fps there): pictures drawn 19-28 a second;
 // frame thread + rasteriser CPU per frame 24.3-28.1 -> 14.8-18.4 ms (medians 26.1 -> 17.2), per second 0.81-1.23 -> 0.56-0.78 cores;
 // frame median 18.0-24.5 -> 6.0-14.2 ms.
+// Where a frame's CPU goes on llvmpipe at 1100 x 686 (load average 25-41, so figures +-20%):
+//   - a kept picture shown again (GlKeptPictureShown): 4.3 ms process CPU, 7.7 ms wall into the
+//     window, 0.3 ms into an off-screen target. Every way into the window's buffer (a framebuffer
+//     blit, a texel-for-texel textured rectangle; RGBA, BGRA or BGRX textures; the origin turned
+//     to the window's row order; sRGB on or off) is drawn through llvmpipe's general pipeline, as
+//     is a textured rectangle into an off-screen target; only a blit between two off-screen
+//     targets of one format is a block copy. A window that only showed its kept picture again
+//     spent 6.1 ms of process CPU per frame (rasteriser 4.2), the same without the copy 2.4 (0):
+//     the copy is most of a kept frame and a sixth of a picture frame.
+//   - a new picture (GlDrawLoudHistory, one frame into its own target): 19-22 ms process CPU, of
+//     which the fills about 10 ms, the strokes, lines and dots about 7, all else 1.5.
 
 #include "BenchGpuWindow.h"
 #include "BenchGui.h"
@@ -403,4 +414,74 @@ void BM_CubeVectGlDrawLoudHistory (benchmark::State& state)
     state.counters["draws"] = (double) mesh.runs.size();
 }
 BENCHMARK (BM_CubeVectGlDrawLoudHistory)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+using namespace lumenoid;
+
+/** Shows the kept picture of a loud history again, the work of a frame in which the Cube has not
+    moved on a software renderer: into the window's own framebuffer (range 0) or into an
+    off-screen target of the same size (range 1). */
+struct KeptPictureRenderer : bench::OnDemandRenderer
+{
+    explicit KeptPictureRenderer (bool toWindow) : intoWindow (toWindow) {}
+
+    bool gpuStarted() override
+    {
+        ok = gl.create() && target.create (kDrawWidth, kDrawHeight);
+        gl.setKeepsPicture (true);
+        return ok;
+    }
+
+    void renderOne() override
+    {
+        if (intoWindow)
+            glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        else
+            target.bind();
+        if (! drawn)
+        {
+            buildCubeDrawList (in, (float) kDrawWidth, (float) kDrawHeight, list);
+            gl.draw (list, in.palette.background, kDrawWidth, kDrawHeight, 1.0f);
+            drawn = true;
+            return;
+        }
+        if (! gl.showKeptPicture (kDrawWidth, kDrawHeight))
+            ++notShown;
+    }
+
+    void gpuStopping() override
+    {
+        gl.release();
+        target.release();
+    }
+
+    const bool intoWindow;
+    CubeFrameInputs in = loudHistory();
+    CubeDrawList list;
+    CubeGlRenderer gl;
+    GlRenderTarget target;
+    bool ok = false, drawn = false;
+    int notShown = 0; // frames in which there was no kept picture to show
+};
+
+/** A kept Cube picture of 1100 x 686 shown again (copied into the framebuffer and finished):
+    wall time and the process CPU per frame (cpu_ms). Into a window the copy is a full-window draw
+    for a software rasteriser; between two off-screen targets of one format it is a block copy. */
+void BM_CubeVectGlKeptPictureShown (benchmark::State& state)
+{
+    if (! bench::ensureGui())
+    {
+        state.SkipWithError ("no X display");
+        return;
+    }
+    KeptPictureRenderer renderer (state.range (0) == 0);
+    if (! bench::timeOnDemandFrames (state, renderer, renderer.ok, kWarmUpFrames, "no GL 3.2 core context", 0, kDrawWidth, kDrawHeight))
+        return;
+    if (renderer.notShown > 0)
+        state.SkipWithError ("no kept picture to show");
+    state.counters["software"] = renderer.gl.isSoftware() ? 1.0 : 0.0;
+}
+BENCHMARK (BM_CubeVectGlKeptPictureShown)->Arg (0)->Arg (1)->UseManualTime()->Iterations (60)->Unit (benchmark::kMillisecond);
 } // namespace
