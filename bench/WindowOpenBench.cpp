@@ -135,6 +135,7 @@ public:
             startWatchdog();
         currentLabel = label;
         firstSample = (int) std::min<std::size_t> (used.load(), kCapacity);
+        startCpuMs = threadCpuMs();
         startedNs.store (nowNs(), std::memory_order_release);
     }
 
@@ -149,8 +150,13 @@ public:
         {
             auto& kept = byLabel[currentLabel];
             ++kept.turns;
+            // Each sample stands for the CPU time the thread used since the one before.
+            double before = startCpuMs;
             for (int i = firstSample; i < last; ++i)
-                kept.samples.push_back (i);
+            {
+                kept.samples.push_back ({ i, std::max (0.0, samples[(size_t) i].cpuMs - before) });
+                before = samples[(size_t) i].cpuMs;
+            }
         }
     }
 
@@ -163,24 +169,26 @@ public:
         std::map<void*, std::string> names = nameFrames();
         for (const auto& [label, kept] : byLabel)
         {
-            std::map<std::string, int> inclusive, leaf;
-            for (int i : kept.samples)
+            std::map<std::string, Weight> inclusive, leaf;
+            double cpuMs = 0.0;
+            for (const auto& [i, cpu] : kept.samples)
             {
                 const auto& s = samples[(size_t) i];
                 std::set<std::string> seen;
                 bool first = true;
+                cpuMs += cpu;
                 for (int f = kSkipFrames; f < s.depth; ++f)
                 {
                     const auto& name = names[s.frames[f]];
                     if (first)
-                        ++leaf[name];
+                        leaf[name].add (cpu);
                     first = false;
                     if (seen.insert (name).second)
-                        ++inclusive[name];
+                        inclusive[name].add (cpu);
                 }
             }
-            std::fprintf (stderr, "\n== stalls %s: %d turns over %.0f ms, %zu samples (every %d ms)\n", label.c_str(),
-                          kept.turns, thresholdMs, kept.samples.size(), kPeriodMs);
+            std::fprintf (stderr, "\n== stalls %s: %d turns over %.0f ms, %zu samples (every %d ms), %.1f ms CPU in them\n",
+                          label.c_str(), kept.turns, thresholdMs, kept.samples.size(), kPeriodMs, cpuMs);
             print ("innermost", leaf, kept.samples.size(), 12);
             print ("anywhere on the stack", inclusive, kept.samples.size(), 45);
         }
@@ -198,11 +206,22 @@ private:
     {
         void* frames[kDepth];
         int depth;
+        double cpuMs; // the thread's CPU time when it was taken
     };
     struct Kept
     {
         int turns = 0;
-        std::vector<int> samples;
+        std::vector<std::pair<int, double>> samples; // index, CPU time it stands for
+    };
+    struct Weight
+    {
+        int samples = 0;
+        double cpuMs = 0.0;
+        void add (double cpu)
+        {
+            ++samples;
+            cpuMs += cpu;
+        }
     };
 
     StallSampler()
@@ -230,7 +249,10 @@ private:
         auto& s = get();
         const auto i = s.used.fetch_add (1);
         if (i < kCapacity)
+        {
             s.samples[i].depth = backtrace (s.samples[i].frames, kDepth);
+            s.samples[i].cpuMs = threadCpuMs(); // clock_gettime is async-signal-safe
+        }
         s.taken.store (true, std::memory_order_release);
     }
 
@@ -329,16 +351,19 @@ private:
         return names;
     }
 
-    static void print (const char* title, const std::map<std::string, int>& counts, std::size_t total, int rows)
+    /** The functions seen most often (share of the samples, i.e. of the wall time) with the CPU
+        time the thread used in them. */
+    static void print (const char* title, const std::map<std::string, Weight>& counts, std::size_t total, int rows)
     {
-        std::vector<std::pair<int, std::string>> sorted;
-        for (const auto& [name, n] : counts)
-            sorted.push_back ({ n, name });
-        std::sort (sorted.begin(), sorted.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
-        std::fprintf (stderr, "-- %s\n", title);
+        std::vector<std::pair<Weight, std::string>> sorted;
+        for (const auto& [name, w] : counts)
+            sorted.push_back ({ w, name });
+        std::sort (sorted.begin(), sorted.end(), [] (const auto& a, const auto& b) { return a.first.samples > b.first.samples; });
+        std::fprintf (stderr, "-- %s (share of wall, ms of CPU)\n", title);
         for (int i = 0; i < (int) sorted.size() && i < rows; ++i)
-            std::fprintf (stderr, "%5.1f%%  %s\n", 100.0 * sorted[(size_t) i].first / (double) std::max<std::size_t> (1, total),
-                          sorted[(size_t) i].second.substr (0, 200).c_str());
+            std::fprintf (stderr, "%5.1f%% %7.1f  %s\n",
+                          100.0 * sorted[(size_t) i].first.samples / (double) std::max<std::size_t> (1, total),
+                          sorted[(size_t) i].first.cpuMs, sorted[(size_t) i].second.substr (0, 200).c_str());
     }
 
     double thresholdMs = 0.0;
@@ -350,6 +375,7 @@ private:
     std::thread watchdog;
     std::string currentLabel;
     int firstSample = 0;
+    double startCpuMs = 0.0;
     std::map<std::string, Kept> byLabel;
 };
 
