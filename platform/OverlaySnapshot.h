@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -8,8 +9,9 @@ namespace lumenoid
 {
 /** Hands the pixels of the JUCE overlays above a GPU area from the message thread, which paints
     them only when they change, to the frame thread, which uploads them when they are newer than
-    what it has and blends them over its frame (premultiplied). The copy is made under a mutex held
-    only for the copy. */
+    what it has and blends them over its frame (premultiplied). Each picture is a buffer of its own,
+    never changed once published; the mutex is held only to hand a buffer over, and every copy
+    is made outside it. */
 class OverlaySnapshot
 {
 public:
@@ -26,7 +28,7 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::vector<std::uint32_t> pixels; // guarded by mutex
+    std::shared_ptr<const std::vector<std::uint32_t>> pixels; // guarded by mutex
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t published = 0;
 };

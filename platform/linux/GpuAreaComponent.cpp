@@ -12,6 +12,26 @@ GpuAreaComponent::GpuAreaComponent (GpuLayer& l, OverlaySnapshot& o)
 
 GpuAreaComponent::~GpuAreaComponent() { cancelPendingUpdate(); }
 
+namespace
+{
+/** This component and every parent visible, and the top one on the desktop. Unlike
+    Component::isShowing() it asks the X server nothing: that also asks whether the window is
+    minimised, a round trip on every move, resize and visibility change which, on a loaded
+    machine, holds the message thread for as long as the server takes to answer. The windows
+    decide whether they show the same way. */
+bool shownOnDesktop (const juce::Component& c)
+{
+    const juce::Component* top = &c;
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (! p->isVisible())
+            return false;
+        top = p;
+    }
+    return top->isOnDesktop();
+}
+} // namespace
+
 void GpuAreaComponent::updateLayerGeometry()
 {
     GpuLayerGeometry g;
@@ -26,7 +46,7 @@ void GpuAreaComponent::updateLayerGeometry()
         g.width = px.getWidth();
         g.height = px.getHeight();
         g.contentsScale = scale;
-        g.visible = isShowing() && g.width > 0 && g.height > 0;
+        g.visible = shownOnDesktop (*this) && g.width > 0 && g.height > 0;
     }
     layer.setGeometry (g);
 }
