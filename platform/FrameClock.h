@@ -44,7 +44,8 @@ public:
 
     start() and stop() are called by the window's owner on the message thread (or any one thread).
     stop() sets a flag, wakes the thread and waits at most kStopWaitMs for it to end (a frame under
-    way returns, then frameThreadStopping() runs); then it joins. A thread that has not ended by then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
+    way returns, then frameThreadStopping() runs); then it joins. The last frame thread of the
+    process to end first hands the memory the frame threads freed back to the system. A thread that has not ended by then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
     that call returns, and it keeps the client alive while it runs. Threads the owner no longer
     waits for are joined once they have ended, and at the latest when the program ends or the
     plug-in's library is unloaded, so that none runs on inside code that is going. stop() called on
@@ -117,7 +118,8 @@ private:
         std::condition_variable wakeCondition;
         bool stopRequested = false; // guarded by wakeMutex
         bool wakeRequested = false; // guarded by wakeMutex
-        bool finished = false;      // guarded by wakeMutex
+        bool finished = false;      // guarded by wakeMutex: the client is no longer called nor held
+        bool exited = false;        // guarded by wakeMutex: the thread has left run() but for its return
 
         std::atomic<bool> active { true };
         std::atomic<bool> pacedByPresent { false };

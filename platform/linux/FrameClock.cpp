@@ -2,6 +2,10 @@
 
 #include <pthread.h>
 
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -13,7 +17,7 @@ namespace
 double sanePeriod (double framesPerSecond) { return 1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0); }
 
 /** Threads that stop() left behind, still inside a call to the X server or the GL driver. They
-    are joined once done: by the next start() or stop() of any clock, and at the latest when
+    are joined once they have left: by the next start() or stop() of any clock, and at the latest when
     this object goes with the program or the plug-in's library (it is built when the library is
     loaded, so it goes after every object that could stop a clock). No thread of this code runs
     on after that. */
@@ -75,6 +79,37 @@ private:
 };
 
 FinishingThreads finishingThreads;
+
+/** Frame threads of the process that have not yet left FrameClock::run(). */
+std::atomic<int> frameThreadsAlive { 0 };
+
+/** Run by the last frame thread to end, after its client has let go of the GL context and the
+    X connection (stop() joins the thread, so the close of the last window waits for it).
+
+    glibc gives each thread that allocates an arena of its own (up to eight per processor), and a
+    software rasteriser's threads, started with every GL context, take theirs too. Memory freed
+    into an arena stays with the arena: the trim threshold is 64 MB once the process has freed a
+    large block (see GpuLayer.cpp), so the freed frames of every opening stayed resident in
+    whichever arenas its threads were given, tens of MB per arena, and a host that opened and
+    closed windows grew by gigabytes. With no frame thread left, the free pages of every arena go
+    back to the system (malloc_trim: milliseconds, more on a loaded machine); the arenas stay for
+    the next opening, which faults its pages in again once. Other allocators keep their own ways. */
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
+}
+
+/** The wait FinishingThreads uses for a thread of this state: until it has left run(). */
+template <class State>
+std::function<bool (int)> waitForExit (std::shared_ptr<State> s)
+{
+    return [s = std::move (s)] (int waitMs) {
+        std::unique_lock<std::mutex> lock (s->wakeMutex);
+        return s->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs), [&s] { return s->exited; });
+    };
+}
 
 void FinishingThreads::park (Entry entry)
 {
@@ -158,15 +193,14 @@ bool FrameClock::stop (int waitMs)
     }
     if (ended)
     {
-        thread.join(); // the thread has left its loop: this returns at once
+        // The thread has left its loop; the last one of the process still gives memory back
+        // before it returns. Joined here, so that no thread of this code outlives its stop().
+        thread.join();
         return true;
     }
     // Still inside the X server or the driver: the thread ends by itself when that call returns
-    // and is joined once it has (see FinishingThreads).
-    finishingThreads.park ({ std::move (thread), [s = state] (int waitMs) {
-                                std::unique_lock<std::mutex> lock (s->wakeMutex);
-                                return s->wakeCondition.wait_for (lock, std::chrono::milliseconds (waitMs), [&s] { return s->finished; });
-                            } });
+    // and is joined once it has left (see FinishingThreads).
+    finishingThreads.park ({ std::move (thread), waitForExit (state) });
     finishingThreads.joinFinished();
     return ended;
 }
@@ -195,6 +229,7 @@ void FrameClock::wake()
 void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> period)
 {
     pthread_setname_np (pthread_self(), "lumenoid-frame");
+    frameThreadsAlive.fetch_add (1, std::memory_order_acq_rel);
     using Clock = std::chrono::steady_clock;
     const auto step = std::chrono::duration_cast<Clock::duration> (period);
     auto& client = *s->client;
@@ -259,11 +294,21 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
     }
 
     client.frameThreadStopping();
-    std::shared_ptr<FrameClockClient> last; // let go by this thread, not by whoever joins it
+    {
+        std::shared_ptr<FrameClockClient> last; // let go by this thread, not by whoever joins it
+        {
+            const std::lock_guard<std::mutex> lock (s->wakeMutex);
+            s->finished = true;
+            last = std::move (s->client);
+        }
+        s->wakeCondition.notify_all();
+    }
+
+    if (frameThreadsAlive.fetch_sub (1, std::memory_order_acq_rel) == 1)
+        giveBackFreedMemory();
     {
         const std::lock_guard<std::mutex> lock (s->wakeMutex);
-        s->finished = true;
-        last = std::move (s->client);
+        s->exited = true;
     }
     s->wakeCondition.notify_all();
 }
