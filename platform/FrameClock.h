@@ -80,6 +80,15 @@ public:
         of JUCE). [owner thread, or the frame thread itself] */
     bool stop (int waitMs = kStopWaitMs);
 
+    /** Waits up to waitMs in all for the threads stop() left behind and joins every one that has
+        ended; true when none is left. Call it before the code those threads run can go (the
+        plug-in's JUCE shutdown, which comes before its library is unloaded): a thread leaving the
+        GL driver unloads the driver's own libraries, which needs the dynamic loader's lock, and
+        an unload holds that lock while it runs the library's destructors, so a destructor could
+        only wait for such a thread until its limit and then leave it to crash. [any thread but a
+        frame thread] */
+    static bool finishLeftThreads (int waitMs);
+
     /** Frames run only while active; an inactive thread sleeps until woken. [any thread] */
     void setActive (bool shouldRun);
 

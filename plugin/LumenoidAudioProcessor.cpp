@@ -1,5 +1,6 @@
 #include "plugin/LumenoidAudioProcessor.h"
 
+#include "platform/FrameClock.h"
 #include "platform/WindowLifetime.h"
 #include "platform/Realtime.h"
 #include "plugin/BlockScan.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace lumenoid
 {
@@ -103,6 +105,10 @@ public:
         // JUCE is about to go: every window goes at once (The Gate's cannot wait for its fade-out).
         for (const auto& window : lumenoid::lumenoidWindows())
             window.releaseNow();
+        // Frame threads still leaving the GL driver end here, while the library is whole and the
+        // dynamic loader free: once an unload has begun they could no longer finish.
+        if (! lumenoid::FrameClock::finishLeftThreads (kLeavingFrameThreadsMs))
+            std::fputs ("Lumenoid: a window's frame thread had not ended when the plug-in shut down\n", stderr);
     }
 
 private:
@@ -129,6 +135,9 @@ private:
         static juce::SpinLock lock;
         return lock;
     }
+    /** How long shutdown waits for frame threads still leaving the driver (a loaded machine under
+        a sanitizer can take seconds). */
+    static constexpr int kLeavingFrameThreadsMs = 30000;
     static inline WindowTeardownAtShutdown* instance = nullptr;
     bool armed = true; ///< false for one that renew() replaced: the new one does the work
 };

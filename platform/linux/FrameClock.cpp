@@ -6,6 +6,8 @@
  #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -46,6 +48,34 @@ public:
                 e.thread.detach(); // still inside the X server or the driver
         }
         entries.clear();
+    }
+
+    /** Waits up to waitMs in all and joins the parked threads that ended; true when none is left. */
+    bool joinWithin (int waitMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs > 0 ? waitMs : 0);
+        std::vector<Entry> ended;
+        bool allEnded = true;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            for (auto it = entries.begin(); it != entries.end();)
+            {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+                if (it->waitFinished ((int) std::max<long long> (0, left.count())))
+                {
+                    ended.push_back (std::move (*it));
+                    it = entries.erase (it);
+                }
+                else
+                {
+                    allEnded = false;
+                    ++it;
+                }
+            }
+        }
+        for (auto& e : ended)
+            e.thread.join(); // it has left its last call: returns at once
+        return allEnded;
     }
 
     void park (Entry entry);
@@ -204,6 +234,8 @@ bool FrameClock::stop (int waitMs)
     finishingThreads.joinFinished();
     return ended;
 }
+
+bool FrameClock::finishLeftThreads (int waitMs) { return finishingThreads.joinWithin (waitMs); }
 
 void FrameClock::setActive (bool shouldRun)
 {
