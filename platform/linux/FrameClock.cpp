@@ -114,7 +114,7 @@ FinishingThreads finishingThreads;
 std::atomic<int> frameThreadsAlive { 0 };
 
 /** Run by the last frame thread to end, after its client has let go of the GL context and the
-    X connection (stop() joins the thread, so the close of the last window waits for it).
+    X connection; the window that stopped it does not wait for this (see FrameClock::stop()).
 
     glibc gives each thread that allocates an arena of its own (up to eight per processor), and a
     software rasteriser's threads, started with every GL context, take theirs too. Memory freed
@@ -223,9 +223,20 @@ bool FrameClock::stop (int waitMs)
     }
     if (ended)
     {
-        // The thread has left its loop; the last one of the process still gives memory back
-        // before it returns. Joined here, so that no thread of this code outlives its stop().
-        thread.join();
+        bool exited = false;
+        {
+            const std::lock_guard<std::mutex> lock (state->wakeMutex);
+            exited = state->exited;
+        }
+        if (exited)
+        {
+            thread.join(); // it has left run(): returns at once
+            return true;
+        }
+        // The thread has left its loop and let go of the client; the last one of the process is
+        // still giving memory back, which the closing window need not wait for. It is joined once
+        // it has left (see FinishingThreads), at the latest at the plug-in's shutdown.
+        finishingThreads.park ({ std::move (thread), waitForExit (state) });
         return true;
     }
     // Still inside the X server or the driver: the thread ends by itself when that call returns
