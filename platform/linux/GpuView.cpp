@@ -1,5 +1,6 @@
 #include "platform/GpuView.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <chrono>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace lumenoid
 {
@@ -26,6 +30,49 @@ void niceThisThread (int nice)
     if (errno != 0 || current >= nice)
         return;
     (void) setpriority (PRIO_PROCESS, self, nice);
+}
+
+/** The ids of the process's threads whose name starts with `prefix`. */
+std::vector<pid_t> threadsNamed (const char* prefix)
+{
+    std::vector<pid_t> ids;
+    if (auto* dir = opendir ("/proc/self/task"))
+    {
+        while (const auto* entry = readdir (dir))
+        {
+            if (! std::isdigit ((unsigned char) entry->d_name[0]))
+                continue;
+            char path[64], name[32] = {};
+            std::snprintf (path, sizeof (path), "/proc/self/task/%s/comm", entry->d_name);
+            if (auto* f = std::fopen (path, "r"))
+            {
+                if (std::fgets (name, sizeof (name), f) != nullptr && std::strncmp (name, prefix, std::strlen (prefix)) == 0)
+                    ids.push_back ((pid_t) std::atoi (entry->d_name));
+                std::fclose (f);
+            }
+        }
+        closedir (dir);
+    }
+    return ids;
+}
+
+/** A software rasteriser's threads, which the driver starts with each context, are named so. */
+constexpr const char* kRasteriserThreadName = "llvmpipe";
+
+/** Gives the rasteriser threads started since `before` was taken a nice value of at least
+    `nice` (threads inherit their creator's priority, but the creator sets up its context at its
+    own: see frameThreadStarted). */
+void niceNewRasteriserThreads (const std::vector<pid_t>& before, int nice)
+{
+    for (const auto id : threadsNamed (kRasteriserThreadName))
+    {
+        if (std::find (before.begin(), before.end(), id) != before.end())
+            continue;
+        errno = 0;
+        const int current = getpriority (PRIO_PROCESS, (id_t) id);
+        if (errno == 0 && current < nice)
+            (void) setpriority (PRIO_PROCESS, (id_t) id, nice);
+    }
 }
 
 /** Held by a frame thread while it makes or destroys its GL context. The GL driver's first
@@ -82,16 +129,23 @@ public:
 
     void frameThreadStarted() override
     {
-        // Before the context: the driver's threads start with it and take the thread's priority.
-        niceThisThread (nice.load (std::memory_order_acquire));
+        // A lowered priority applies from the first frame on: the context, its compiles and the
+        // first frame run at the thread's own priority, so that a busy machine cannot hold the
+        // opening back (nor every other window, which waits for the set-up lock meanwhile). The
+        // rasteriser threads the context starts get the lowered priority at once.
         waitWhileAttachHeld (quiet);
+        drewFirstFrame = false;
 
         bool ok = false;
         {
             const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
+            const int lowered = nice.load (std::memory_order_acquire);
+            const auto rasterisersBefore = lowered > 0 ? threadsNamed (kRasteriserThreadName) : std::vector<pid_t>();
             ok = ! quiet.load (std::memory_order_acquire) && layer.attach();
             if (ok)
             {
+                if (lowered > 0)
+                    niceNewRasteriserThreads (rasterisersBefore, lowered);
                 compositor.create();
                 const std::lock_guard<std::mutex> lock (rendererMutex);
                 pipelines.store (renderer != nullptr && renderer->gpuStarted(), std::memory_order_release);
@@ -189,6 +243,11 @@ public:
         lastFrameMs.store (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count(),
                            std::memory_order_relaxed);
         framesDrawn.fetch_add (1, std::memory_order_acq_rel);
+        if (! drewFirstFrame)
+        {
+            drewFirstFrame = true;
+            niceThisThread (nice.load (std::memory_order_acquire));
+        }
     }
 
     void frameThreadStopping() override
@@ -239,6 +298,7 @@ public:
     std::atomic<std::uint64_t> hiddenFrames { 0 };
     std::atomic<int> trapped { 0 };
     std::atomic<std::uint64_t> framesDrawn { 0 };
+    bool drewFirstFrame = false; ///< since this thread attached [frame thread]
     std::atomic<double> lastFrameMs { 0.0 };
 
     std::mutex attachMutex;
