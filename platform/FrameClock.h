@@ -47,8 +47,9 @@ public:
     way returns, then frameThreadStopping() runs); then it joins. The last frame thread of the
     process to end first hands the memory the frame threads freed back to the system. A thread that has not ended by then (stuck in a call to the X server or the GL driver) is left behind: it ends by itself when
     that call returns, and it keeps the client alive while it runs. Threads the owner no longer
-    waits for are joined once they have ended, and at the latest when the program ends or the
-    plug-in's library is unloaded, so that none runs on inside code that is going. stop() called on
+    waits for are joined once they have ended, and at the latest when the program ends; a
+    plug-in's library that has left one behind stays loaded until then, so that none runs on
+    inside code that is gone. stop() called on
     the frame thread itself only asks the thread to end: a thread never joins itself.
 
     While inactive (a hidden window) the thread sleeps without drawing; setActive (true) resumes

@@ -1,5 +1,6 @@
 #include "platform/FrameClock.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 #if defined(__GLIBC__)
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -19,10 +21,12 @@ namespace
 double sanePeriod (double framesPerSecond) { return 1.0 / (framesPerSecond > 1.0 ? framesPerSecond : 60.0); }
 
 /** Threads that stop() left behind, still inside a call to the X server or the GL driver. They
-    are joined once they have left: by the next start() or stop() of any clock, and at the latest when
-    this object goes with the program or the plug-in's library (it is built when the library is
-    loaded, so it goes after every object that could stop a clock). No thread of this code runs
-    on after that. */
+    are joined once they have left: by the next start() or stop() of any clock, at the plug-in's
+    JUCE shutdown (finishLeftThreads), and at the latest when this object goes with the program
+    (it is built when the library is loaded, so it goes after every object that could stop a
+    clock). A plug-in's library whose shutdown found a thread still inside the driver stays loaded
+    until the program ends (see keepThisLibraryLoaded): no thread of this code runs on after its
+    code is gone. */
 class FinishingThreads
 {
 public:
@@ -43,9 +47,14 @@ public:
         for (auto& e : entries)
         {
             if (e.waitFinished (kExitWaitMs))
+            {
                 e.thread.join();
+            }
             else
-                e.thread.detach(); // still inside the X server or the driver
+            {
+                std::fputs ("Lumenoid: a frame thread was still inside the GL driver when the program ended\n", stderr);
+                e.thread.detach();
+            }
         }
         entries.clear();
     }
@@ -141,12 +150,21 @@ std::function<bool (int)> waitForExit (std::shared_ptr<State> s)
     };
 }
 
+/** Keeps the shared library that holds this code (a plug-in's) loaded until the program ends;
+    does nothing in a program's own code. */
+void keepThisLibraryLoaded()
+{
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<const void*> (&keepThisLibraryLoaded), &info) != 0 && info.dli_fname != nullptr)
+        (void) dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 void FinishingThreads::park (Entry entry)
 {
     // The GL driver registers its own exit handlers when the first context is made, and those run
     // in the reverse order of registration: registered after them, this one runs first, so that
-    // no thread is still destroying its context while the driver takes itself down (at the
-    // program's exit, or when the plug-in's library is unloaded).
+    // no thread is still destroying its context while the driver takes itself down at the
+    // program's exit.
     static const bool joinedAtExit = std::atexit ([] { finishingThreads.joinAll(); }) == 0;
     (void) joinedAtExit;
     const std::lock_guard<std::mutex> lock (mutex);
@@ -246,7 +264,19 @@ bool FrameClock::stop (int waitMs)
     return ended;
 }
 
-bool FrameClock::finishLeftThreads (int waitMs) { return finishingThreads.joinWithin (waitMs); }
+bool FrameClock::finishLeftThreads (int waitMs)
+{
+    if (finishingThreads.joinWithin (waitMs))
+        return true;
+    // A host may unload the plug-in's library after this while a thread is still inside the
+    // driver (seen on a loaded machine: setting up a context for longer than any wait), and a
+    // thread that returns into unmapped code crashes the host. Nor can the unload itself wait: it
+    // runs under the loader's lock, which the driver takes too when it loads and lets go of its
+    // parts. The library stays loaded instead; the thread ends on its own and is joined at the
+    // latest when the program ends.
+    keepThisLibraryLoaded();
+    return false;
+}
 
 void FrameClock::setActive (bool shouldRun)
 {

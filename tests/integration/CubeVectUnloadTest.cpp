@@ -7,7 +7,6 @@
 #include "testhost/PluginHubProbe.h"
 #include "testhost/RenderThread.h"
 
-#include <fstream>
 #include <set>
 
 using namespace lumenoid;
@@ -67,16 +66,8 @@ TEST_P (CubeVectUnload, UnloadingWithBothWindowsOpenIsSafe)
     wrapper's message thread keeps the host's name: its own is longer than the kernel keeps). */
 std::set<std::string> pluginNamedThreads()
 {
-    std::set<std::string> found;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        std::ifstream comm (task.getChildFile ("comm").getFullPathName().toStdString());
-        std::string name;
-        std::getline (comm, name);
-        if (name == "JUCE Timer" || name == "lumenoid-frame")
-            found.insert (task.getFileName().toStdString() + " " + name);
-    }
-    return found;
+    const auto named = threadsNamed ({ "JUCE Timer", "lumenoid-frame" });
+    return { named.begin(), named.end() };
 }
 
 /** The LV2 binary goes with its last instance (JUCE's VST3 hosting keeps a module loaded). */
@@ -130,14 +121,7 @@ TEST_F (Lv2Unload, UnloadingEndsEveryThreadOfThePlugin)
     } // the window goes with the last instance, then the binary
 
     const auto binary = PluginHubProbe::findBinaryInBundle (builtBundle (format)).getFullPathName().toStdString();
-    EXPECT_TRUE (pumpUntil ([&] {
-        std::ifstream maps ("/proc/self/maps");
-        for (std::string line; std::getline (maps, line);)
-            if (line.find (binary) != std::string::npos)
-                return false;
-        return true;
-    })) << "waited "
-        << kLoadedWaitMs << " ms for " << binary << " to unload";
+    EXPECT_TRUE (pumpUntil ([&] { return ! isMappedIntoThisProcess (binary); })) << "waited " << kLoadedWaitMs << " ms for " << binary << " to unload";
 
     std::set<std::string> left;
     EXPECT_TRUE (pumpUntil ([&] {

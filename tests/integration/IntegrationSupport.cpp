@@ -5,6 +5,7 @@
 #include "testhost/XDisplayCheck.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace lumenoid::integration
 {
@@ -68,5 +69,28 @@ bool pumpUntil (const std::function<bool()>& condition, int limitMs)
             return false;
         pumpMessages (10);
     }
+}
+std::vector<std::string> threadsNamed (const std::vector<std::string>& names)
+{
+    std::vector<std::string> found;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream comm (task.getChildFile ("comm").getFullPathName().toStdString());
+        std::string name;
+        std::getline (comm, name);
+        for (const auto& wanted : names)
+            if (name == wanted)
+                found.push_back (task.getFileName().toStdString() + " " + name);
+    }
+    return found;
+}
+
+bool isMappedIntoThisProcess (const std::string& path)
+{
+    std::ifstream maps ("/proc/self/maps");
+    for (std::string line; std::getline (maps, line);)
+        if (line.find (path) != std::string::npos)
+            return true;
+    return false;
 }
 } // namespace lumenoid::integration

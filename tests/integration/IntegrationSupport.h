@@ -7,6 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace lumenoid::integration
 {
@@ -42,4 +44,11 @@ constexpr int kLoadedWaitMs = 30000;
 /** Runs the host's message loop until `condition` holds or `limitMs` passes; true when it held.
     [message thread] */
 bool pumpUntil (const std::function<bool()>& condition, int limitMs = kLoadedWaitMs);
+
+/** This process's threads that bear one of `names` (as the kernel keeps them, at most 15
+    characters), each as "<thread id> <name>". */
+std::vector<std::string> threadsNamed (const std::vector<std::string>& names);
+
+/** True while the file at `path` is mapped into this process (a shared library still loaded). */
+bool isMappedIntoThisProcess (const std::string& path);
 } // namespace lumenoid::integration
