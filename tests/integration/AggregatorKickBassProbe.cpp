@@ -298,6 +298,46 @@ juce::Image KickBassX11::capture (Window w, const juce::File& file)
     return connection->capture (w, file, [] { pumpMessages (150); });
 }
 
+::testing::AssertionResult KickBassX11::captureStill (Window w, const juce::File& file, juce::Image& shot, const juce::Image& unlike)
+{
+    juce::Image previous;
+    int attempts = 0;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto isNew = [&] (const juce::Image& s) { return ! isBlack (s) && ! (unlike.isValid() && sameScope (unlike, s)); };
+    const bool still = pumpUntil (
+        [&] {
+        ++attempts;
+        previous = shot;
+        shot = connection->capture (w, [] { pumpMessages (150); });
+        return isNew (shot) && sameScope (previous, shot);
+        },
+        kLoadedWaitMs);
+    if (shot.isValid() && file != juce::File())
+        lumenoid::testing::writePng (shot, file);
+    if (still)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << (juce::Time::getMillisecondCounter() - start) << " ms (" << attempts
+                                         << " captures) for the window to show a new scope, not black"
+                                         << (unlike.isValid() ? " and unlike the one before" : "")
+                                         << ", the same in two captures in a row; the last was "
+                                         << (! shot.isValid() ? "missing (the window not viewable or covered)"
+                                             : isBlack (shot) ? "black"
+                                             : ! isNew (shot) ? "still the one before"
+                                                              : "still changing");
+}
+
+bool KickBassX11::sameScope (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = kStripHeight; y < a.getHeight(); ++y)
+        for (int x = kSidebarWidth; x < a.getWidth(); ++x)
+            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                return false;
+    return true;
+}
+
 bool KickBassX11::isBlack (const juce::Image& shot)
 {
     if (! shot.isValid() || shot.getWidth() <= kSidebarWidth + 40 || shot.getHeight() <= kStripHeight + 80)

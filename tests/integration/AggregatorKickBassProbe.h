@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -127,8 +128,20 @@ struct KickBassX11
     /** Lets the window draw and captures it in-process while nothing covers it (raising it when
         something does), writing the capture to `file`; invalid when it could not be captured. */
     juce::Image capture (Window w, const juce::File& file);
+    /** Captures the window until it shows a new picture that stands still: its scope area (right
+        of the sidebar, below the strip band) is not black, differs from `unlike`'s (when that is
+        valid: the picture before the change under test) and is the same in two captures in a
+        row, messages pumped between them. `shot` is the later of the two, also written to `file`
+        (unless that is File()). A window shows what the host and the message thread set only once
+        its frame thread has drawn it, late on a loaded machine: this waits for that with a
+        generous limit, and fails saying what it waited for. For pictures that do not change with
+        time (a parked or stopped transport). */
+    ::testing::AssertionResult captureStill (Window w, const juce::File& file, juce::Image& shot, const juce::Image& unlike = {});
     /** True when the plot of a capture is all black (or the capture is missing): nothing drew. */
     static bool isBlack (const juce::Image& shot);
+    /** True when both captures are valid, of one size, and their scope areas (right of the
+        sidebar, below the strip band) are the same pixel for pixel. */
+    static bool sameScope (const juce::Image& a, const juce::Image& b);
     /** A 40 x 40 patch around a tile's centre of the plug-in editor of the given size as the screen
         shows it, the pointer moved off the tile first (a tile under the pointer shows its hover
         highlight); invalid when it could not be captured. */

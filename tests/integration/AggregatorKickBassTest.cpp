@@ -154,18 +154,24 @@ protected:
         EXPECT_LT (countSumPixels (shot, geometry), 10) << "lanes never draw the SUM trace";
     }
 
-    juce::Image capture (KickBassX11& x, unsigned long window, const char* step)
+    /** The window's picture once it has drawn what the host and the display settings left it
+        (the transport is parked or stopped, so the picture then stands still). */
+    ::testing::AssertionResult capture (KickBassX11& x, unsigned long window, const char* step, juce::Image& shot)
     {
         const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String ("aggregator_kick_bass_") + formatName (format())
                                                                                  + (GetParam().bySidebar ? "_sidebar_" : "_") + step + ".png");
         file.getParentDirectory().createDirectory();
-        return x.capture (window, file);
+        const auto result = x.captureStill (window, file, shot, shown);
+        shown = shot;
+        return result;
     }
 
     // The sidebar runs: the window the clicks go to and what its controls show.
     KickBassX11* sidebarX = nullptr;
     unsigned long sidebarWindow = 0;
     int shownMode = 0, shownSum = 0, shownBars = 1;
+    /** The picture the window showed at the step before: every step changes it. */
+    juce::Image shown;
 };
 
 TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
@@ -227,6 +233,7 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     setDisplay (host, 1, 0, 1);
     audio.stopThread (2000);
     const auto barStart = (transport.getPositionSamples() / kSamplesPerBar + 2) * kSamplesPerBar;
+    ASSERT_TRUE (x.captureStill (aggregator, {}, shown)) << "before the first step";
 
     // The same bar, probed as it fills: the plot always spans the bar line to "now".
     struct Moment
@@ -239,9 +246,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     {
         SCOPED_TRACE (m.step);
         parkAt (host, barStart + kSamplesPerBar * m.percent / 100);
-        pumpMessages (500);
-        const auto shot = capture (x, aggregator, m.step);
-        ASSERT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered";
+        juce::Image shot;
+        ASSERT_TRUE (capture (x, aggregator, m.step, shot));
         ASSERT_FALSE (KickBassX11::isBlack (shot)) << "the scope is black";
         probeLiveLanes (shot, ScopePlot::forLiveOneBar (4.0 * m.percent / 100.0), m.percent, kickLane, kickColour,
                         bassLane, bassColour);
@@ -253,7 +259,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     setDisplay (host, 0, 1, 1);
     {
         SCOPED_TRACE ("2: overlay with SUM");
-        const auto shot = capture (x, aggregator, "2_overlay_sum");
+        juce::Image shot;
+        ASSERT_TRUE (capture (x, aggregator, "2_overlay_sum", shot));
         const auto geometry = plot.geometry (shot, 1);
         const int sumPixels = countSumPixels (shot, geometry);
         const int kickPixels = countColourPixels (shot, geometry, 0, kickColour);
@@ -282,7 +289,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     const ScopePlot frozenPlot = ScopePlot::forFrozen (8);
     {
         SCOPED_TRACE ("3: frozen capture, eight bars, lanes");
-        const auto shot = capture (x, aggregator, "3_frozen_8_bars_lanes");
+        juce::Image shot;
+        ASSERT_TRUE (capture (x, aggregator, "3_frozen_8_bars_lanes", shot));
         const auto geometry = frozenPlot.geometry (shot, 2);
         int barLines = 0, beatLines = 0, kicksOnBeat = 0, bassesNearBeat = 0;
         for (int beat = 0; beat <= 32; ++beat)
@@ -315,7 +323,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     {
         SCOPED_TRACE ("4: frozen capture, one bar, lanes");
         const ScopePlot oneBar = ScopePlot::forFrozen (1);
-        const auto shot = capture (x, aggregator, "4_frozen_1_bar_lanes");
+        juce::Image shot;
+        ASSERT_TRUE (capture (x, aggregator, "4_frozen_1_bar_lanes", shot));
         ASSERT_FALSE (KickBassX11::isBlack (shot)) << "the scope is black";
         const auto geometry = oneBar.geometry (shot, 2);
         const double offsetPx = (double) kBassDelay / (double) kSamplesPerBar * geometry.width;
@@ -335,7 +344,8 @@ TEST_P (AggregatorKickBass, LanesOverlaySumAndFrozenCaptureOnTheBarGrid)
     setDisplay (host, 0, 1, 8);
     {
         SCOPED_TRACE ("5: frozen capture, eight bars, overlay with SUM");
-        const auto shot = capture (x, aggregator, "5_frozen_8_bars_overlay_sum");
+        juce::Image shot;
+        ASSERT_TRUE (capture (x, aggregator, "5_frozen_8_bars_overlay_sum", shot));
         const auto geometry = frozenPlot.geometry (shot, 1);
         const int sumPixels = countSumPixels (shot, geometry);
         std::printf ("[ frozen   ] overlay: SUM %d px\n", sumPixels);

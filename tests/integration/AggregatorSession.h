@@ -177,20 +177,39 @@ protected:
         return false;
     }
 
-    /** Captures the window into the screenshot folder as `<prefix>_<format>_<step>.png`. */
-    juce::Image capture (const char* prefix, const char* step)
+    /** `<prefix>_<format>_<step>.png` in the screenshot folder (which is made). */
+    juce::File shotFile (const char* prefix, const char* step)
     {
         const auto file = lumenoid::testing::screenshotDirectory().getChildFile (juce::String (prefix) + "_" + formatName (GetParam())
                                                                                  + "_" + step + ".png");
         file.getParentDirectory().createDirectory();
-        auto shot = x.capture (window, file);
+        return file;
+    }
+
+    /** Captures the window into the screenshot folder as `<prefix>_<format>_<step>.png`. */
+    juce::Image capture (const char* prefix, const char* step)
+    {
+        auto shot = x.capture (window, shotFile (prefix, step));
         EXPECT_TRUE (shot.isValid()) << "the Aggregator window could not be captured uncovered (" << step << ")";
+        return shot;
+    }
+
+    /** As capture(), once the window shows a new picture that stands still (see
+        KickBassX11::captureStill): for a transport that is parked or stopped, after a change that
+        alters the scope. The picture before is the last one this took. */
+    juce::Image captureStill (const char* prefix, const char* step)
+    {
+        juce::Image shot;
+        EXPECT_TRUE (x.captureStill (window, shotFile (prefix, step), shot, shown)) << step;
+        shown = shot;
         return shot;
     }
 
     TestHost host;
     KickBassX11 x;
     unsigned long window = 0;
+    /** The picture captureStill() took last. */
+    juce::Image shown;
 };
 
 /** A session whose tests read the measurement strip: the tracks' hub slots in the order their

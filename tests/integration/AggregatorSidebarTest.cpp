@@ -169,6 +169,7 @@ protected:
     }
 
     juce::Image capture (const char* step) { return AggregatorSession::capture ("aggregator_sidebar", step); }
+    juce::Image captureStill (const char* step) { return AggregatorSession::captureStill ("aggregator_sidebar", step); }
 
     /** Hub slots in ascending order: the rows' order when the instances came in that order. */
     std::vector<int> slotsInOrder() const
@@ -276,6 +277,7 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
     openAggregator (1100, 1000);
     if (HasFatalFailure())
         return;
+    captureStill ("0_opened");
     click (190, 60); // LANES
     parkAt (nextBarEnd());
 
@@ -284,7 +286,7 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
     const int kickLane = kickRow; // the lanes come in slot order, like the rows
     const auto kickColour = colourOf[kickSlot].getARGB(), bassColour = colourOf[bassSlot].getARGB();
 
-    auto shot = capture ("1_lanes");
+    auto shot = captureStill ("1_lanes");
     ASSERT_TRUE (shot.isValid());
     auto g = oneBar.geometry (shot, 3);
     const float excursion = peakExcursion (shot, g, kickLane, kickColour);
@@ -296,11 +298,11 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
     // many pixels (a bar's 96,000 samples would put the kick's first half cycle in one column).
     const int centreX = g.left + g.width / 2, centreY = g.top + g.height / 2;
     wheel (centreX, centreY, 4);
-    shot = capture ("2a_zoomed_on_beat_2");
+    shot = captureStill ("2a_zoomed_on_beat_2");
     const int beat2 = g.beatLineColumn (0.5);
     const int sideBefore = onsetSide (shot, g, kickLane, kickColour, beat2);
     click (kSidebarRowX + 223, sidebarRowMid (kickRow));
-    shot = capture ("2b_kick_inverted");
+    shot = captureStill ("2b_kick_inverted");
     const int sideAfter = onsetSide (shot, g, kickLane, kickColour, beat2);
     std::printf ("[ polarity ] the kick's first swing after beat 2: %+d, inverted %+d\n", sideBefore, sideAfter);
     EXPECT_EQ (sideBefore, 1) << "above the centre line";
@@ -310,17 +312,17 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
 
     // One wheel notch on the kick row's gain: x exp(1.4 * 50 / 256) = 1.3145; a double click resets.
     wheel (kSidebarRowX + 165, sidebarRowMid (kickRow), 1);
-    shot = capture ("3_kick_gain_up");
+    shot = captureStill ("3_kick_gain_up");
     const float raised = peakExcursion (shot, g, kickLane, kickColour);
     std::printf ("[ gain     ] peak excursion %.1f px -> %.1f px: x %.4f\n", excursion, raised, raised / excursion);
     EXPECT_NEAR (raised / excursion, 1.3145f, 0.03f * 1.3145f);
     click (kSidebarRowX + 165, sidebarRowMid (kickRow), 2);
-    shot = capture ("4_kick_gain_reset");
+    shot = captureStill ("4_kick_gain_reset");
     EXPECT_NEAR (peakExcursion (shot, g, kickLane, kickColour) / excursion, 1.0f, 0.03f) << "the double click brings the gain back to 1";
 
     // The eye on the bass row: its lane leaves the scope and the row dims.
     click (kSidebarRowX + 197, sidebarRowMid (bassRow));
-    shot = capture ("5_bass_hidden");
+    shot = captureStill ("5_bass_hidden");
     g = oneBar.geometry (shot, 2);
     EXPECT_LT (countColourPixels (shot, g, 0, bassColour) + countColourPixels (shot, g, 1, bassColour), 10) << "no bass trace";
     EXPECT_TRUE (near (dotPixel (shot, bassRow), overSidebar (colourOf[bassSlot], 0.45f), 4))
@@ -356,11 +358,11 @@ TEST_P (AggregatorSidebar, RowControlsReachTheScopeAndTheHub)
         // The mean distance between neighbouring lines (each lands on a whole pixel).
         return lines.size() < 2 ? 0.0 : (double) (lines.back() - lines.front()) / (double) (lines.size() - 1);
     };
-    shot = capture ("6_frozen_8_bars");
+    shot = captureStill ("6_frozen_8_bars");
     const double before = spacing (shot);
     const auto geo = ScopePlot::forFrozen (8).geometry (shot, 2);
     wheel (geo.left + geo.width / 2, geo.top + geo.height / 2, 4);
-    shot = capture ("7_zoomed");
+    shot = captureStill ("7_zoomed");
     const double after = spacing (shot);
     std::printf ("[ zoom     ] beat lines %.1f px apart -> %.1f px: x %.2f\n", before, after, after / std::max (before, 1.0));
     EXPECT_NEAR (before, 816.0 / 32.0, 1.0);
@@ -386,9 +388,9 @@ TEST_P (AggregatorSidebar, HoverReadoutFollowsThePointer)
 
     const int px = 260 + 214, py = 118 + 296;
     x.server().raise (window);
+    captureStill ("0_parked");
     ASSERT_TRUE (x.server().pointerMove (window, px, py, [] { pumpMessages (40); }));
-    pumpMessages (300);
-    auto shot = capture ("1_hover");
+    auto shot = captureStill ("1_hover");
     ASSERT_TRUE (shot.isValid());
     // The cursor line, white at 0x73, on the pointer's column: brighter and grey against its
     // neighbours in the plot's top rows, where no trace runs.
@@ -405,8 +407,7 @@ TEST_P (AggregatorSidebar, HoverReadoutFollowsThePointer)
     // Near the bottom-right corner the box flips to the upper left of the pointer.
     const int qx = 1100 - 12 - 20, qy = 720 - 10 - 20;
     ASSERT_TRUE (x.server().pointerMove (window, qx, qy, [] { pumpMessages (40); }));
-    pumpMessages (300);
-    shot = capture ("2_hover_corner");
+    shot = captureStill ("2_hover_corner");
     ASSERT_TRUE (shot.isValid());
     const int boxH = 15 * 5 + 12;
     EXPECT_GT (greenIn (shot, { qx - 198 + 8, qy - 14 - boxH + 6, 168, 15 }), 20) << "the box flipped above and left";

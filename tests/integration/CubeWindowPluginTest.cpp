@@ -65,6 +65,17 @@ protected:
         host.renderBlock (block); // parked: every slot holds this block from here on
     }
 
+    /** Waits until the Cube has drawn two frames more than when called: the first may have begun
+        before what the test just changed, the second shows it. */
+    static ::testing::AssertionResult waitForNewFrames (TestHost& host)
+    {
+        const auto target = layers (host).cubeFramesDrawn + 2;
+        if (pumpUntil ([&] { return layers (host).cubeFramesDrawn >= target; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << kLoadedWaitMs << " ms for the Cube to draw frame " << target << "; it drew "
+                                             << layers (host).cubeFramesDrawn;
+    }
+
     juce::Image capture (KickBassX11& x, unsigned long window, const juce::String& step)
     {
         const auto file = lumenoid::testing::screenshotDirectory().getChildFile ("cube_" + juce::String (formatName (GetParam())) + "_" + step + ".png");
@@ -180,7 +191,8 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     // Swatch 3 (violet): the colours change, the history stays.
     const auto beforePick = layers (host);
     x.server().click (window, 592, 17, [] { pumpMessages (60); });
-    pumpMessages (500);
+    EXPECT_TRUE (pumpUntil ([&] { return layers (host).cubePalette == 3; })) << "waited " << kLoadedWaitMs << " ms for the violet palette";
+    ASSERT_TRUE (waitForNewFrames (host)) << "in violet";
     for (int k = 0; k < 2; ++k)
     {
         SCOPED_TRACE ("violet " + std::to_string (k));
@@ -235,10 +247,11 @@ TEST_P (CubeWindowPlugin, WaterfallOfTheMixedTracksPalettesAndToggles)
     pumpMessages (600);
     const auto fresh = open();
     ASSERT_NE (fresh, 0u);
-    pumpMessages (300);
+    // Read as soon as it shows: the history grows with every tick from here on.
     const auto state = layers (host);
     EXPECT_EQ (state.cubePalette, 0);
     EXPECT_LT (state.cubeRowsAppended, 40u) << "a fresh history";
+    ASSERT_TRUE (waitForNewFrames (host)) << "in the fresh window";
     expectCorners (capture (x, fresh, "4_fresh"), 0xff04080a);
     host.getTrack (0).closeEditor();
 }

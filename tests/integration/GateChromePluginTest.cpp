@@ -97,10 +97,41 @@ protected:
         x.click (w, px, py, [] { pumpMessages (30); });
     }
 
-    juce::Image shot (lumenoid::testing::XTestDisplay::Window w, const char* name)
+    /** A capture of the window with the control bar fully shown. The bar hides after a few
+        seconds without input, which on a loaded machine can pass before a screenshot: the pointer
+        is moved over the window's middle (where hovering changes nothing the bar draws), again
+        before every attempt, until a capture shows `readyColour` (a colour the bar draws only at
+        full opacity) at `readyAt`. `shot` is that capture, also written as `<name>_<format>.png`. */
+    ::testing::AssertionResult captureWithBar (lumenoid::testing::XTestDisplay::Window w, const char* name, juce::Point<int> readyAt,
+                                               juce::uint32 readyColour, const char* readyWhat, juce::Image& shot)
     {
-        return x.capture (w, lumenoid::testing::screenshotDirectory().getChildFile (juce::String (name) + "_" + formatName (GetParam()) + ".png"),
-                          [] { pumpMessages (50); });
+        const auto size = x.sizeOf (w);
+        int moves = 0;
+        bool xtest = true;
+        const auto start = juce::Time::getMillisecondCounter();
+        const bool shown = pumpUntil (
+            [&] {
+            // Two places in turn: a move to where the pointer already is is no input.
+            const int px = size.x / 2 + (moves++ % 2 == 0 ? -40 : 40);
+            xtest = x.pointerMove (w, px, size.y / 2, [] { pumpMessages (30); });
+            if (! xtest)
+                return true;
+            shot = x.capture (w, [] { pumpMessages (50); });
+            return shot.isValid() && (shot.getPixelAt (readyAt.x, readyAt.y).getARGB() & 0xffffffu) == readyColour;
+            },
+            kLoadedWaitMs);
+        if (! xtest)
+            return ::testing::AssertionFailure() << "no XTEST to move the pointer with";
+        if (shot.isValid())
+            lumenoid::testing::writePng (shot, lumenoid::testing::screenshotDirectory().getChildFile (juce::String (name) + "_" + formatName (GetParam()) + ".png"));
+        if (shown)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "waited " << (juce::Time::getMillisecondCounter() - start) << " ms, " << moves
+                                             << " pointer moves, for a capture showing the control bar fully (" << readyWhat << ", 0x"
+                                             << juce::String::toHexString ((int) readyColour) << ", at " << readyAt.x << "," << readyAt.y
+                                             << "); the last capture "
+                                             << (shot.isValid() ? "had 0x" + juce::String::toHexString ((int) (shot.getPixelAt (readyAt.x, readyAt.y).getARGB() & 0xffffffu))
+                                                                : juce::String ("was missing"));
     }
 
     juce::TemporaryFile temp;
@@ -127,9 +158,10 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
     const auto window = x.findWindowTitled (kGateTitle);
     ASSERT_NE (window, 0u);
 
-    // The bar at 1280 x 720, intensity 0.7: the slider's fill in the accent green.
-    auto image = shot (window, "gate_chrome_bar");
-    ASSERT_TRUE (image.isValid());
+    // The bar at 1280 x 720, intensity 0.7: the slider's fill in the accent green, beside the
+    // ribbon's red accent dot.
+    juce::Image image;
+    ASSERT_TRUE (captureWithBar (window, "gate_chrome_bar", { 80, 676 }, 0xff0000u, "the ribbon's red accent dot", image));
     for (int px = 840; px <= 950; px += 10)
         for (int py : { 681, 682 })
             EXPECT_EQ (image.getPixelAt (px, py).getARGB() & 0xffffffu, 0x6ee5a0u) << px << "," << py;
@@ -177,9 +209,7 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
         pickerGone = c.getRed() <= c.getGreen() + 2;
     }
     ASSERT_TRUE (pickerGone) << "the picker stayed";
-    pumpMessages (300);
-    image = shot (window, "gate_chrome_triad");
-    ASSERT_TRUE (image.isValid());
+    ASSERT_TRUE (captureWithBar (window, "gate_chrome_triad", { 840, 681 }, 0x6ee5a0u, "the slider's green fill", image));
     EXPECT_EQ (image.getPixelAt (80, 676).getARGB() & 0xffffffu, 0x0000ffu) << "the triad's accent dot";
     // The 22 rays at the right edge: canvas height 210 + 5m at 2.4 pixels a unit.
     for (int k = 0; k < 22; ++k)
@@ -210,8 +240,12 @@ TEST_P (GateChromePlugin, BarPickerAndKeysDriveTheGate)
     const auto reopened = x.findWindowTitled (kGateTitle);
     keys (reopened, { XK_Alt_L, XK_f });
     ASSERT_TRUE (waitFor ([] (const auto& s) { return s.fullScreen == 1; }));
-    pumpMessages (300);
-    const auto size = x.sizeOf (reopened);
+    const auto size = x.sizeOf (x.root());
+    ASSERT_TRUE (pumpUntil ([&] { return x.sizeOf (reopened) == size; }))
+        << "waited " << kLoadedWaitMs << " ms for the window to fill the " << size.x << " x " << size.y << " screen";
+    // A press while the bar is hidden only wakes it: the bar is shown first.
+    juce::Image kiosk;
+    ASSERT_TRUE (captureWithBar (reopened, "gate_chrome_kiosk", { size.x - 440, size.y - 39 }, 0x6ee5a0u, "the slider's green fill", kiosk));
     click (reopened, size.x - 80, size.y - 44);
     EXPECT_TRUE (waitFor ([] (const auto& s) { return s.open == 0 && s.fullScreen == 0; }));
 

@@ -173,8 +173,11 @@ TEST_P (SpectrumWindowPlugin, SpecTileOpensTheLiveSpectrumWithClashesAndFreeze)
     EXPECT_EQ (spectrum (host)->frozen, 1);
     audio.stopThread (2000);
     host.getTrack (0).setGenerator (SignalGenerator (SignalGenerator::Kind::silence));
+    const auto silentFrom = host.getTransport().getPositionSamples();
     audio.startThread();
-    pumpMessages (400); // more than 4096 silent samples reach the ring
+    // More than 4096 silent samples reach the ring: a live spectrum would have lost the spike.
+    ASSERT_TRUE (pumpUntil ([&] { return host.getTransport().getPositionSamples() >= silentFrom + 2 * 4096; }))
+        << "waited " << kLoadedWaitMs << " ms for 8192 silent samples to be rendered";
     ASSERT_TRUE (frames (host, 20));
     shot = capture (window, "spectrum_frozen");
     int badge = 0;
