@@ -90,6 +90,10 @@ public:
         frame thread] */
     static bool finishLeftThreads (int waitMs);
 
+    /** True when the thread with this id (gettid) is a frame thread of a running clock; the
+        threads a frame thread starts inherit its name, not this. [any thread] */
+    static bool isFrameThread (int threadId);
+
     /** Frames run only while active; an inactive thread sleeps until woken. [any thread] */
     void setActive (bool shouldRun);
 

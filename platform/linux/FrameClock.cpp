@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
  #include <malloc.h>
@@ -121,6 +122,10 @@ FinishingThreads finishingThreads;
 
 /** Frame threads of the process that have not yet left FrameClock::run(). */
 std::atomic<int> frameThreadsAlive { 0 };
+
+/** Their thread ids. */
+std::mutex frameThreadIdsMutex;
+std::vector<int> frameThreadIds;
 
 /** Run by the last frame thread to end, after its client has let go of the GL context and the
     X connection; the window that stopped it does not wait for this (see FrameClock::stop()).
@@ -264,6 +269,12 @@ bool FrameClock::stop (int waitMs)
     return ended;
 }
 
+bool FrameClock::isFrameThread (int threadId)
+{
+    const std::lock_guard<std::mutex> lock (frameThreadIdsMutex);
+    return std::find (frameThreadIds.begin(), frameThreadIds.end(), threadId) != frameThreadIds.end();
+}
+
 bool FrameClock::finishLeftThreads (int waitMs)
 {
     if (finishingThreads.joinWithin (waitMs))
@@ -301,6 +312,11 @@ void FrameClock::wake()
 
 void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> period)
 {
+    const int threadId = (int) gettid();
+    {
+        const std::lock_guard<std::mutex> lock (frameThreadIdsMutex);
+        frameThreadIds.push_back (threadId); // before the name, which isFrameThread's callers read
+    }
     pthread_setname_np (pthread_self(), "lumenoid-frame");
     frameThreadsAlive.fetch_add (1, std::memory_order_acq_rel);
     using Clock = std::chrono::steady_clock;
@@ -377,6 +393,10 @@ void FrameClock::run (std::shared_ptr<State> s, std::chrono::duration<double> pe
         s->wakeCondition.notify_all();
     }
 
+    {
+        const std::lock_guard<std::mutex> lock (frameThreadIdsMutex);
+        frameThreadIds.erase (std::remove (frameThreadIds.begin(), frameThreadIds.end(), threadId), frameThreadIds.end());
+    }
     if (frameThreadsAlive.fetch_sub (1, std::memory_order_acq_rel) == 1)
         giveBackFreedMemory();
     {

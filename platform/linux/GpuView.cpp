@@ -56,15 +56,23 @@ std::vector<pid_t> threadsNamed (const char* prefix)
     return ids;
 }
 
-/** A software rasteriser's threads, which the driver starts with each context, are named so. */
-constexpr const char* kRasteriserThreadName = "llvmpipe";
-
-/** Gives the rasteriser threads started since `before` was taken a nice value of at least
-    `nice` (threads inherit their creator's priority, but the creator sets up its context at its
-    own: see frameThreadStarted). */
-void niceNewRasteriserThreads (const std::vector<pid_t>& before, int nice)
+/** The threads a context starts: a software rasteriser's are named so, and the driver's other
+    workers keep the name of the frame thread that started them. */
+std::vector<pid_t> driverThreads()
 {
-    for (const auto id : threadsNamed (kRasteriserThreadName))
+    auto ids = threadsNamed ("llvmpipe");
+    for (const auto id : threadsNamed ("lumenoid-frame"))
+        if (! FrameClock::isFrameThread ((int) id))
+            ids.push_back (id);
+    return ids;
+}
+
+/** Gives the driver threads started since `before` was taken a nice value of at least `nice`
+    (threads inherit their creator's priority, but the creator sets up its context at its own:
+    see frameThreadStarted). */
+void niceNewDriverThreads (const std::vector<pid_t>& before, int nice)
+{
+    for (const auto id : driverThreads())
     {
         if (std::find (before.begin(), before.end(), id) != before.end())
             continue;
@@ -132,7 +140,7 @@ public:
         // A lowered priority applies from the first frame on: the context, its compiles and the
         // first frame run at the thread's own priority, so that a busy machine cannot hold the
         // opening back (nor every other window, which waits for the set-up lock meanwhile). The
-        // rasteriser threads the context starts get the lowered priority at once.
+        // driver's threads the context starts get the lowered priority at once.
         waitWhileAttachHeld (quiet);
         drewFirstFrame = false;
 
@@ -140,12 +148,12 @@ public:
         {
             const std::lock_guard<std::mutex> setUp (glxSetUpMutex);
             const int lowered = nice.load (std::memory_order_acquire);
-            const auto rasterisersBefore = lowered > 0 ? threadsNamed (kRasteriserThreadName) : std::vector<pid_t>();
+            const auto driverThreadsBefore = lowered > 0 ? driverThreads() : std::vector<pid_t>();
             ok = ! quiet.load (std::memory_order_acquire) && layer.attach();
             if (ok)
             {
                 if (lowered > 0)
-                    niceNewRasteriserThreads (rasterisersBefore, lowered);
+                    niceNewDriverThreads (driverThreadsBefore, lowered);
                 compositor.create();
                 const std::lock_guard<std::mutex> lock (rendererMutex);
                 pipelines.store (renderer != nullptr && renderer->gpuStarted(), std::memory_order_release);
