@@ -110,17 +110,19 @@ stage() {
 # The sanitizer trees build in the background at the lowest priority while tests run (those leave
 # the processors idle much of the time): first the AddressSanitizer tree, during the unit and window
 # tests, then the ThreadSanitizer tree, which the AddressSanitizer tests leave room for. Each
-# sanitizer stage waits for its own tree only.
+# sanitizer stage waits for its own tree only. The builds run in a process group of their own, so
+# that they can be stopped as a whole (see below).
 sanitizerBuilds=
 asanBuilt="$BUILD_DIR/asan-build.done"
 rm -f "$asanBuilt"
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
-    (
+    export LUMENOID_ROOT asanBuilt
+    setsid bash -c '
         export LUMENOID_BUILD_ONLY=1
         nice -n 19 "$LUMENOID_ROOT/scripts/asan.sh" || true
         : >"$asanBuilt"
         nice -n 19 "$LUMENOID_ROOT/scripts/tsan.sh"
-    ) >"$BUILD_DIR/sanitizer-builds.log" 2>&1 &
+    ' >"$BUILD_DIR/sanitizer-builds.log" 2>&1 &
     sanitizerBuilds=$!
 fi
 
@@ -133,10 +135,16 @@ echo "window tests: $WINDOW_TEST_JOBS at a time, GL on $WINDOW_TEST_GL_THREADS t
 LP_NUM_THREADS="$WINDOW_TEST_GL_THREADS" stage gui "${CTEST[@]}" --output-junit "$BUILD_DIR/stage-gui.xml" -j "$WINDOW_TEST_JOBS" -L '^(gui|integration)$'
 
 if [ "${LUMENOID_QUICK:-0}" != 1 ]; then
-    # A failed background build shows again, with its errors, in the stage that builds it once more.
-    while [ ! -e "$asanBuilt" ] && kill -0 "$sanitizerBuilds" 2>/dev/null; do
-        sleep 2
-    done
+    # On a machine other work keeps busy, builds at the lowest priority barely move: when the
+    # AddressSanitizer tree is not built by the time the window tests end, the background builds
+    # stop, and each sanitizer stage builds the rest of its tree at the run's own priority (what the
+    # background build finished is kept). A failed background build shows again, with its errors,
+    # in the stage that builds it once more.
+    if [ ! -e "$asanBuilt" ] && kill -0 "$sanitizerBuilds" 2>/dev/null; then
+        echo "the sanitizer trees are not built yet: building them in the stages that use them"
+        kill -TERM -- "-$sanitizerBuilds" 2>/dev/null || true
+        wait "$sanitizerBuilds" 2>/dev/null || true
+    fi
     stage asan "$LUMENOID_ROOT/scripts/asan.sh"
     wait "$sanitizerBuilds" || true
     stage tsan "$LUMENOID_ROOT/scripts/tsan.sh"
