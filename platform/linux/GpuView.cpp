@@ -42,7 +42,7 @@ std::vector<pid_t> threadsNamed (const char* prefix)
         {
             if (! std::isdigit ((unsigned char) entry->d_name[0]))
                 continue;
-            char path[64], name[32] = {};
+            char path[320], name[32] = {};
             std::snprintf (path, sizeof (path), "/proc/self/task/%s/comm", entry->d_name);
             if (auto* f = std::fopen (path, "r"))
             {
