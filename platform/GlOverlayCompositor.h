@@ -36,7 +36,7 @@ private:
     GlTexture texture;
     unsigned int emptyVertexArray = 0;
     std::uint64_t uploadedGeneration = 0;
-    std::vector<std::uint32_t> scratch;
+    OverlaySnapshot::Picture picture; ///< the last picture taken, shared with the snapshot
     bool hasPicture = false;
     int pictureWidth = 0, pictureHeight = 0;
     static constexpr int kCellPixels = 32;

@@ -19,16 +19,19 @@ public:
         overlay. [message thread] */
     void publish (const std::uint32_t* argb, int width, int height, int strideBytes);
 
-    /** When the stored picture is newer than `generation`, copies it into `out`, updates the three
-        outputs and returns true; otherwise leaves them alone. [frame thread] */
-    bool takeIfNewer (std::uint64_t& generation, std::vector<std::uint32_t>& out, int& width, int& height) const;
+    /** A published picture: width x height pixels, never changed once published (null when empty). */
+    using Picture = std::shared_ptr<const std::vector<std::uint32_t>>;
+
+    /** When the stored picture is newer than `generation`, shares it into `out` (no copy), updates
+        the three outputs and returns true; otherwise leaves them alone. [frame thread] */
+    bool takeIfNewer (std::uint64_t& generation, Picture& out, int& width, int& height) const;
 
     /** How many pictures have been published. [any thread] */
     std::uint64_t getGeneration() const;
 
 private:
     mutable std::mutex mutex;
-    std::shared_ptr<const std::vector<std::uint32_t>> pixels; // guarded by mutex
+    Picture pixels; // guarded by mutex
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t published = 0;
 };

@@ -25,12 +25,12 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
         return false;
 
     int w = 0, h = 0;
-    if (snapshot.takeIfNewer (uploadedGeneration, scratch, w, h))
+    if (snapshot.takeIfNewer (uploadedGeneration, picture, w, h))
     {
-        hasPicture = w > 0 && h > 0;
+        hasPicture = picture != nullptr && w > 0 && h > 0;
         if (hasPicture)
         {
-            texture.upload (scratch.data(), w, h, w * 4);
+            texture.upload (picture->data(), w, h, w * 4);
             pictureWidth = w;
             pictureHeight = h;
             // Which cells of the picture hold a visible pixel, or one within two pixels of them
@@ -43,7 +43,7 @@ bool GlOverlayCompositor::draw (const OverlaySnapshot& snapshot, int drawableWid
             constexpr int kBleed = 2;
             for (int y = 0; y < h; ++y)
             {
-                const auto* row = scratch.data() + (std::size_t) y * (std::size_t) w;
+                const auto* row = picture->data() + (std::size_t) y * (std::size_t) w;
                 const int cy0 = std::max (y - kBleed, 0) / kCellPixels, cy1 = std::min (y + kBleed, h - 1) / kCellPixels;
                 for (int cx = 0; cx < cellsAcross; ++cx)
                 {

@@ -24,7 +24,7 @@ void OverlaySnapshot::publish (const std::uint32_t* argb, int width, int height,
                          reinterpret_cast<const char*> (argb) + (size_t) y * (size_t) strideBytes, (size_t) w * 4);
     }
 
-    std::shared_ptr<const std::vector<std::uint32_t>> old;
+    Picture old;
     {
         const std::lock_guard<std::mutex> lock (mutex);
         old = std::move (pixels);
@@ -33,25 +33,18 @@ void OverlaySnapshot::publish (const std::uint32_t* argb, int width, int height,
         pictureHeight = h;
         ++published;
     }
-    // The picture it replaced goes here, outside the lock (or with the frame thread's last copy).
+    // The picture it replaced goes here, outside the lock, or with the frame thread's next take.
 }
 
-bool OverlaySnapshot::takeIfNewer (std::uint64_t& generation, std::vector<std::uint32_t>& out, int& width, int& height) const
+bool OverlaySnapshot::takeIfNewer (std::uint64_t& generation, Picture& out, int& width, int& height) const
 {
-    std::shared_ptr<const std::vector<std::uint32_t>> picture;
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        if (published == generation)
-            return false;
-        picture = pixels;
-        width = pictureWidth;
-        height = pictureHeight;
-        generation = published;
-    }
-    if (picture != nullptr)
-        out.assign (picture->begin(), picture->end());
-    else
-        out.clear();
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (published == generation)
+        return false;
+    out = pixels;
+    width = pictureWidth;
+    height = pictureHeight;
+    generation = published;
     return true;
 }
 
