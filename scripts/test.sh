@@ -22,6 +22,8 @@ mkdir -p "$LUMENOID_SCREENSHOT_DIR"
 # "# GetParam() = ..." note).
 declare -A ALLOWED_SKIPS=(
     ["asan GpuFrameMemoryTest.FrameMemoryStaysMappedFromFrameToFrame"]="AddressSanitizer's allocator stands in for glibc's malloc, whose mappings the test watches"
+    ["unit LoudnessMeter.FourLaneFeedingMatchesAPlainPerSampleMeterBitForBit"]="the four-lane meter runs only on processors with AVX; without it the plain meter, tested beside it, is the one used"
+    ["asan LoudnessMeter.FourLaneFeedingMatchesAPlainPerSampleMeterBitForBit"]="the four-lane meter runs only on processors with AVX; without it the plain meter, tested beside it, is the one used"
 )
 
 passed=0
