@@ -467,6 +467,7 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
         zoomedIn = notches;
         // The view takes the zoom, then the smoothed reading settles on the cancelling kick.
         if (notches > 0)
+        {
             ASSERT_TRUE (waitFor (
                 "the view to show " + std::to_string (notches) + " notches of zoom", [&] {
                     transport.playInRealTime();
@@ -474,6 +475,7 @@ TEST_F (AggregatorReadings, PhaseSaysNothingOverSilenceAndReadsTheInvertedKickAt
                 },
                 kWindowWaitMs))
                 << "it shows " << c.getPublishedTimebase().visibleSamples << " samples";
+        }
         ASSERT_TRUE (waitFor (
             "-1.00 red at " + std::to_string (notches) + " notches", [&] {
                 transport.playInRealTime();

@@ -388,7 +388,9 @@ TEST_P (StripHeaderRows, ControlsMoveDownOrHide)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (h.tabs[(size_t) i], MeasurementStripLayout::tab (i));
         if (c.dawChips)
+        {
             EXPECT_EQ (h.dawChips[3], MeasurementStripLayout::dawChip (c.W, 3));
+        }
     }
 }
 INSTANTIATE_TEST_SUITE_P (Table, StripHeaderRows, ::testing::ValuesIn (headerCases),
